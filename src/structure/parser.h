@@ -1,0 +1,56 @@
+// The object parser: PDF source text to objects of a TPDFStructure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "structure/pdf_structure.h"
+
+namespace pagelore {
+
+// Deeper nesting than this ends a parse as a failure (a null object).
+constexpr int kMaxParseDepth = 256;
+
+// One object from the first non-blank byte of Text; never nil. Consumed is the
+// number of bytes read (how far the reader got when nothing could be read).
+TPDFObject* ParseObject(TPDFStructure& Table, std::string_view Text, size_t& Consumed);
+
+// Fetches an indirect object by number while a stream's /Length is looked up.
+struct TLengthResolver {
+  TPDFObject* (*Fetch)(void* Context, int32_t ObjNum) = nullptr;
+  void* Context = nullptr;
+};
+
+// An indirect object's text ("n g obj" and its body) to its object, marked indirect.
+TPDFObject* ReadIndirectObject(TPDFStructure& Table, const TLengthResolver& Resolver, std::string_view Text,
+                               int32_t ObjNum, int32_t GenNum);
+
+// Locates the stream data in Rest (the text after "obj"): 0-based Start and byte Count.
+bool FindStreamData(const TLengthResolver& Resolver, std::string_view Rest, int64_t& Start, int64_t& Count);
+
+// String tokens of content streams (Token includes its delimiters).
+std::string DecodeLiteralString(std::string_view Token);
+std::string DecodeHexString(std::string_view Token);
+
+// Parser byte classes.
+inline bool IsPDFWhitespace(unsigned char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+inline bool IsPDFDelimiter(unsigned char c) {
+  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '/' || c == '%';
+}
+inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline int HexValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Number text conversions shared by the parser and the content readers.
+// A decimal integer (optional leading '-'); false when invalid or out of range.
+bool ParseInt64(std::string_view Text, int64_t& Value);
+// Digits with at most one point and a leading '-': integer part plus at most
+// nine fraction digits (further digits dropped); 0 for an invalid text.
+double ParseRealToken(std::string_view Token);
+
+}  // namespace pagelore

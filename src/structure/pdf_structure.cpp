@@ -1,0 +1,213 @@
+#include "structure/pdf_structure.h"
+
+#include <array>
+
+#include "structure/parser.h"
+
+namespace pagelore {
+
+namespace {
+
+constexpr std::array<std::string_view, 31> kCommonNames = {
+    "MediaBox", "Length",    "CropBox", "Type",   "Subtype", "Name",    "Pages",  "Page",
+    "Parent",   "Font",      "Contents", "BaseFont", "PDF",   "Text",    "ImageB", "ImageC",
+    "ImageI",   "Resources", "ProcSet", "ExtGState", "Type1", "TrueType", "WinAnsiEncoding", "Filter",
+    "FlateDecode", "Annot",  "URI",     "Goto",   "XYZ",     "iMRB",    "Lumadoc"};
+
+constexpr std::string_view kCommonNameList =
+    "[MediaBox][Length][CropBox][Type][Subtype][Name][Pages][Page][Parent][Font][Contents][BaseFont][PDF]"
+    "[Text][ImageB][ImageC][ImageI][Resources][ProcSet][ExtGState][Type1][TrueType][WinAnsiEncoding]"
+    "[Filter][FlateDecode][Annot][URI][Goto][XYZ][iMRB][Lumadoc]";
+
+}  // namespace
+
+bool IsCommonName(std::string_view Name) {
+  // Membership is a substring test of "[" + Name + "]" against the list; since
+  // the brackets delimit whole entries this equals an exact match, but a name
+  // holding "][" could match across entries, so keep the substring form.
+  if (Name.size() + 2 > kCommonNameList.size()) return false;
+  if (Name.find(']') == std::string_view::npos && Name.find('[') == std::string_view::npos) {
+    for (std::string_view n : kCommonNames)
+      if (n == Name) return true;
+    return false;
+  }
+  std::string probe;
+  probe.reserve(Name.size() + 2);
+  probe += '[';
+  probe += Name;
+  probe += ']';
+  return kCommonNameList.find(probe) != std::string_view::npos;
+}
+
+TPDFStructure::TPDFStructure() { Clear(); }
+
+TPDFStructure::~TPDFStructure() {
+  FirstName_.clear();
+  Objects_.clear();
+}
+
+template <class T, class... Args>
+T* TPDFStructure::Make(Args&&... args) {
+  auto obj = std::make_unique<T>(this, std::forward<Args>(args)...);
+  T* raw = obj.get();
+  AddObject(std::move(obj));
+  return raw;
+}
+
+void TPDFStructure::AddObject(std::unique_ptr<TPDFObject> Obj) {
+  Obj->Slot_ = static_cast<uint32_t>(Objects_.size());
+  if (Obj->Class() == TPDFClass::Name) {
+    TPDFName* n = static_cast<TPDFName*>(Obj.get());
+    FirstName_.try_emplace(n->Value, n);
+  }
+  Objects_.push_back(std::move(Obj));
+  ++Live_;
+}
+
+TPDFDictionary* TPDFStructure::CreateDictionary() { return Make<TPDFDictionary>(); }
+TPDFArray* TPDFStructure::CreateArray() { return Make<TPDFArray>(); }
+
+TPDFArray* TPDFStructure::CreateArrayOf(std::span<TPDFObject* const> Objects) {
+  TPDFArray* a = CreateArray();
+  a->Reserve(static_cast<int32_t>(Objects.size()));
+  for (TPDFObject* o : Objects) a->Add(o);
+  return a;
+}
+
+TPDFArray* TPDFStructure::CreateIntegerArray(std::span<const int64_t> Integers) {
+  TPDFArray* a = CreateArray();
+  for (int64_t v : Integers) a->Add(CreateNumeric(static_cast<double>(v)));
+  return a;
+}
+
+TPDFArray* TPDFStructure::CreateRealArray(std::span<const double> Reals) {
+  TPDFArray* a = CreateArray();
+  for (double v : Reals) a->Add(CreateNumeric(v));
+  return a;
+}
+
+TPDFName* TPDFStructure::CreateName(std::string_view Bytes) { return Make<TPDFName>(std::string(Bytes)); }
+TPDFNumeric* TPDFStructure::CreateNumeric(double Value) { return Make<TPDFNumeric>(Value); }
+TPDFBoolean* TPDFStructure::CreateBoolean(bool Value) { return Make<TPDFBoolean>(Value); }
+TPDFNull* TPDFStructure::CreateNull() { return Make<TPDFNull>(); }
+TPDFString* TPDFStructure::CreateString(std::string Bytes, bool HexForm) {
+  return Make<TPDFString>(std::move(Bytes), HexForm);
+}
+TPDFIndRef* TPDFStructure::CreateIndRef(int32_t ObjNum, int32_t GenNum) { return Make<TPDFIndRef>(ObjNum, GenNum); }
+
+TPDFStream* TPDFStructure::CreateStream(std::string Bytes, bool Compress) {
+  TPDFStream* s = Make<TPDFStream>(CreateDictionary());
+  s->SetContent(std::move(Bytes), Compress);
+  return s;
+}
+
+TPDFName* TPDFStructure::GetName(std::string_view Bytes) {
+  TPDFName* n = nullptr;
+  if (IsCommonName(Bytes)) n = FindName(Bytes);
+  if (!n) n = CreateName(Bytes);
+  n->Shared = true;
+  return n;
+}
+
+TPDFName* TPDFStructure::FindName(std::string_view Bytes) const {
+  auto it = FirstName_.find(std::string(Bytes));
+  return it == FirstName_.end() ? nullptr : it->second;
+}
+
+void TPDFStructure::RenameName(TPDFName* Name, std::string_view NewValue) {
+  if (!Name || Name->Owner != this) return;
+  auto it = FirstName_.find(Name->Value);
+  bool wasFirst = it != FirstName_.end() && it->second == Name;
+  std::string oldValue = Name->Value;
+  Name->Value = std::string(NewValue);
+  if (wasFirst) {
+    FirstName_.erase(it);
+    // The next name of the old value in table order takes its place.
+    for (size_t i = Name->Slot_ + 1; i < Objects_.size(); ++i) {
+      TPDFName* other = As<TPDFName>(Objects_[i].get());
+      if (other && other->Value == oldValue) {
+        FirstName_.emplace(oldValue, other);
+        break;
+      }
+    }
+  }
+  auto jt = FirstName_.find(Name->Value);
+  if (jt == FirstName_.end() || jt->second->Slot_ > Name->Slot_) FirstName_[Name->Value] = Name;
+}
+
+void TPDFStructure::ReleaseObject(TPDFObject* Obj) {
+  if (!Obj || Obj->Owner != this) return;
+  if (Obj->Slot_ >= Objects_.size() || Objects_[Obj->Slot_].get() != Obj) return;
+  if (TPDFName* n = As<TPDFName>(Obj); n && n->Shared) return;
+  if (Obj->HolderCount_ > 0) return;
+  FreeObject(Obj);
+}
+
+void TPDFStructure::FreeObject(TPDFObject* Obj) {
+  // What a freed container held is no longer held by it; those objects stay registered.
+  switch (Obj->Class()) {
+    case TPDFClass::Array:
+      for (TPDFObject* item : static_cast<TPDFArray*>(Obj)->ItemVector())
+        if (item && item->HolderCount_ > 0) --item->HolderCount_;
+      break;
+    case TPDFClass::Dictionary:
+      for (const auto& e : static_cast<TPDFDictionary*>(Obj)->EntryVector()) {
+        if (e.Key && e.Key->HolderCount_ > 0) --e.Key->HolderCount_;
+        if (e.Value && e.Value->HolderCount_ > 0) --e.Value->HolderCount_;
+      }
+      break;
+    case TPDFClass::Stream:
+      if (TPDFDictionary* d = static_cast<TPDFStream*>(Obj)->Dictionary; d && d->HolderCount_ > 0) --d->HolderCount_;
+      break;
+    case TPDFClass::Name: {
+      TPDFName* n = static_cast<TPDFName*>(Obj);
+      auto it = FirstName_.find(n->Value);
+      if (it != FirstName_.end() && it->second == n) {
+        FirstName_.erase(it);
+        for (size_t i = n->Slot_ + 1; i < Objects_.size(); ++i) {
+          TPDFName* other = As<TPDFName>(Objects_[i].get());
+          if (other && other->Value == n->Value) {
+            FirstName_.emplace(n->Value, other);
+            break;
+          }
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  size_t slot = Obj->Slot_;
+  Objects_[slot].reset();
+  --Live_;
+  // Trailing empty slots can go at once; inner ones stay as placeholders.
+  while (!Objects_.empty() && !Objects_.back()) Objects_.pop_back();
+}
+
+void TPDFStructure::Reserve(size_t N) { Objects_.reserve(Objects_.size() + N); }
+
+void TPDFStructure::Clear() {
+  DecimalPlaces = 4;
+  MultiLineDictionaries = true;
+  FirstName_.clear();
+  Objects_.clear();
+  Live_ = 0;
+}
+
+TPDFObject* TPDFStructure::ParseObject(std::string_view Text, size_t& Consumed) {
+  return pagelore::ParseObject(*this, Text, Consumed);
+}
+
+TPDFObject* TPDFStructure::ParseText(std::string_view Text) {
+  size_t consumed = 0;
+  return pagelore::ParseObject(*this, Text, consumed);
+}
+
+TPDFIndRef* TPDFStructure::MakeIndirect(TPDFObject* Obj) {
+  if (!OnMakeIndirect || !Obj) return nullptr;
+  int32_t obj = 0, gen = 0;
+  OnMakeIndirect(MakeIndirectContext, nullptr, Obj, obj, gen);
+  return CreateIndRef(obj, gen);
+}
+
+}  // namespace pagelore

@@ -1,0 +1,87 @@
+// TPDFStructure: the object table of one document. It creates, registers and
+// owns every TPDFObject; nothing else frees an object.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "structure/pdf_object.h"
+
+namespace pagelore {
+
+// The names the table interns (GetName reuses one object per value).
+bool IsCommonName(std::string_view Name);
+
+class TPDFStructure {
+ public:
+  using ResolveRefFn = TPDFObject* (*)(void* Context, TPDFIndRef* Ref, int32_t ObjNum, int32_t GenNum);
+  using MakeIndirectFn = void (*)(void* Context, TPDFObject* Sender, TPDFObject* Obj, int32_t& ObjNum,
+                                  int32_t& GenNum);
+
+  TPDFStructure();
+  ~TPDFStructure();
+  TPDFStructure(const TPDFStructure&) = delete;
+  TPDFStructure& operator=(const TPDFStructure&) = delete;
+
+  // Factories: each object is registered here and owned by this table.
+  TPDFDictionary* CreateDictionary();
+  TPDFArray* CreateArray();
+  TPDFArray* CreateArrayOf(std::span<TPDFObject* const> Objects);
+  TPDFArray* CreateIntegerArray(std::span<const int64_t> Integers);
+  TPDFArray* CreateRealArray(std::span<const double> Reals);
+  TPDFName* CreateName(std::string_view Bytes);
+  TPDFNumeric* CreateNumeric(double Value);
+  TPDFBoolean* CreateBoolean(bool Value);
+  TPDFNull* CreateNull();
+  TPDFString* CreateString(std::string Bytes, bool HexForm);
+  TPDFIndRef* CreateIndRef(int32_t ObjNum, int32_t GenNum);
+  TPDFStream* CreateStream(std::string Bytes, bool Compress);
+
+  // A shared name: common names reuse the first registered object of that value.
+  TPDFName* GetName(std::string_view Bytes);
+  // First registered name of that value in table order, or nil.
+  TPDFName* FindName(std::string_view Bytes) const;
+  // Changes a name's value in place, keeping the name index right.
+  void RenameName(TPDFName* Name, std::string_view NewValue);
+
+  // Frees Obj unless it is a shared name or some container still holds it.
+  void ReleaseObject(TPDFObject* Obj);
+  void Reserve(size_t N);
+  // Frees every object; pointers into the table become invalid.
+  void Clear();
+  // Number of live registered objects.
+  size_t ObjectCount() const { return Live_; }
+
+  // The object parser over this table (never nil: a null object when nothing reads).
+  TPDFObject* ParseObject(std::string_view Text, size_t& Consumed);
+  TPDFObject* ParseText(std::string_view Text);
+
+  // Turns Obj into a new indirect object through the owner's callback and
+  // returns a reference to it (nil when no callback is assigned).
+  TPDFIndRef* MakeIndirect(TPDFObject* Obj);
+
+  ResolveRefFn OnResolveRef = nullptr;
+  void* ResolveContext = nullptr;
+  MakeIndirectFn OnMakeIndirect = nullptr;
+  void* MakeIndirectContext = nullptr;
+  bool MultiLineDictionaries = true;
+  int32_t DecimalPlaces = 4;
+
+ private:
+  template <class T, class... Args>
+  T* Make(Args&&... args);
+  void AddObject(std::unique_ptr<TPDFObject> Obj);
+  void FreeObject(TPDFObject* Obj);
+
+  // Slots in registration order; a freed object leaves an empty slot so the
+  // order of the others is kept without moving them.
+  std::vector<std::unique_ptr<TPDFObject>> Objects_;
+  size_t Live_ = 0;
+  std::unordered_map<std::string, TPDFName*> FirstName_;
+};
+
+}  // namespace pagelore
