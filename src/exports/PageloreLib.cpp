@@ -1,12 +1,92 @@
-// The six entry points (filled in with the engine).
+// The six entry points. One global engine; every failure stops here.
 #include "PageloreLib.h"
+
+#include <memory>
+#include <string>
+
+#include "engine/lumadoc.h"
+#include "exports/bookmark_tree.h"
+#include "exports/string_block.h"
+
+using pagelore::TLumadoc;
+
+namespace {
+
+// The one engine; nil while none exists.
+TLumadoc* CurrentEngine = nullptr;
+
+std::u16string CopyWide(const char16_t* P) {
+  std::u16string s;
+  if (P)
+    while (*P) s += *P++;
+  return s;
+}
+
+void ReleaseEngine() {
+  std::unique_ptr<TLumadoc> engine(CurrentEngine);
+  CurrentEngine = nullptr;
+}
+
+}  // namespace
 
 extern "C" {
 
-PAGELORE_API int32_t PAGELORE_CALL BeginPDFFile(const char16_t*, const char16_t*) { return 0; }
-PAGELORE_API int32_t PAGELORE_CALL EndPDFFile(void) { return 1; }
-PAGELORE_API char16_t* PAGELORE_CALL GetPDFPageText(int32_t, int32_t) { return nullptr; }
-PAGELORE_API char16_t* PAGELORE_CALL GetPDFInfo(int32_t) { return nullptr; }
-PAGELORE_API char16_t* PAGELORE_CALL ExportBookmark(void) { return nullptr; }
-PAGELORE_API void PAGELORE_CALL FreePWideChar(char16_t*) {}
+PAGELORE_API int32_t PAGELORE_CALL BeginPDFFile(const char16_t* FileName, const char16_t* Password) {
+  try {
+    // An engine left open by the host is released first; blocks already handed out stay valid.
+    ReleaseEngine();
+    CurrentEngine = std::make_unique<TLumadoc>().release();
+    std::u16string password = CopyWide(Password);
+    std::u16string name = CopyWide(FileName);
+    return CurrentEngine->LoadFromFile(name, password);
+  } catch (...) {
+    return 0;
+  }
 }
+
+PAGELORE_API int32_t PAGELORE_CALL EndPDFFile(void) {
+  try {
+    ReleaseEngine();
+  } catch (...) {
+  }
+  return 1;
+}
+
+PAGELORE_API char16_t* PAGELORE_CALL GetPDFPageText(int32_t Page, int32_t Mode) {
+  if (!CurrentEngine) return nullptr;
+  std::u16string text;
+  try {
+    CurrentEngine->SelectPage(Page);
+    CurrentEngine->GetPageText(Mode, text);
+  } catch (...) {
+    text.clear();
+  }
+  return pagelore::MakeStringBlock(text);
+}
+
+PAGELORE_API char16_t* PAGELORE_CALL GetPDFInfo(int32_t Kind) {
+  if (!CurrentEngine) return nullptr;
+  std::u16string text;
+  try {
+    CurrentEngine->GetDocumentInfo(Kind, text);
+  } catch (...) {
+    text.clear();
+  }
+  return pagelore::MakeStringBlock(text);
+}
+
+PAGELORE_API char16_t* PAGELORE_CALL ExportBookmark(void) {
+  if (!CurrentEngine) return nullptr;
+  std::u16string text;
+  try {
+    pagelore::TZvBookMarkTree tree(*CurrentEngine);
+    tree.BuildListing(text);
+  } catch (...) {
+    text.clear();
+  }
+  return pagelore::MakeStringBlock(text);
+}
+
+PAGELORE_API void PAGELORE_CALL FreePWideChar(char16_t* P) { pagelore::FreeStringBlock(P); }
+
+}  // extern "C"

@@ -1,5 +1,6 @@
 #include "structure/numbers.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace pagelore {
@@ -14,6 +15,13 @@ std::string DecimalText(double Value, int Decimals) {
   if (Decimals <= 0) return IntText(RoundToInt64(Value));
   double scaled = Value;
   for (int i = 0; i < Decimals; ++i) scaled *= 10.0;
+  if (!std::isfinite(scaled)) return "0";
+  if (std::fabs(scaled) >= 9.2e18) {
+    // Too large for the fixed-point form: nothing after the point matters.
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.0f", Value);
+    return buf;
+  }
   int64_t a = RoundToInt64(scaled);
   if (a == 0) return "0";
   bool negative = a < 0;

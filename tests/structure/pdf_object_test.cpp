@@ -5,14 +5,143 @@
 namespace pagelore {
 namespace {
 
-TEST(NumberWriteOut, FourDecimals) {
+TEST(ObjectWriteOut, Numbers) {
   TPDFStructure t;
   struct {
     double v;
     const char* text;
   } cases[] = {{1.23456, "1.2346"}, {0.00004, "0"}, {1.5, "1.5"}, {0.25, "0.25"}, {-0.25, "-0.25"},
-               {3, "3"},           {0, "0"},       {-1, "-1"},   {100, "100"},   {0.00005, "0"}};
+               {3, "3"},           {0, "0"},       {-1, "-1"},   {100, "100"},   {-0.00006, "-0.0001"},
+               {2.00005, "2"},      {1e20, "100000000000000000000"}};
   for (auto& c : cases) EXPECT_EQ(t.CreateNumeric(c.v)->Text(), c.text) << c.v;
+}
+
+TEST(ObjectWriteOut, NamesStringsAndContainers) {
+  TPDFStructure t;
+  EXPECT_EQ(t.CreateName("A B")->Text(), "/A#20B");
+  EXPECT_EQ(t.CreateName("a#b/(c)")->Text(), "/a#23b#2F#28c#29");
+  EXPECT_EQ(t.CreateName(std::string("\x80\x7F~", 3))->Text(), "/#80#7F~");
+  EXPECT_EQ(t.CreateString("a(b)c\\\n\r\t\b\f\v", false)->Text(), "(a\\(b\\)c\\\\\\n\\r\\t\\b\\f\v)");
+  EXPECT_EQ(t.CreateString("\x01\xAB", true)->Text(), "<01AB>");
+  EXPECT_EQ(t.CreateIndRef(12, 3)->Text(), "12 3 R");
+  EXPECT_EQ(t.CreateBoolean(true)->Text(), "true");
+  EXPECT_EQ(t.CreateNull()->Text(), "null");
+  const int64_t ints[] = {1, 2};
+  EXPECT_EQ(t.CreateIntegerArray(ints)->Text(), "[ 1 2 ]");
+  TPDFDictionary* d = t.CreateDictionary();
+  d->SetValue("Type", t.GetName("Page"));
+  EXPECT_EQ(d->Text(), "<<\n/Type /Page\n>>\n");  // multi-line by default
+  t.MultiLineDictionaries = false;
+  EXPECT_EQ(d->Text(), "<< /Type /Page >>\n");
+  d->SetValue("Count", t.CreateNumeric(2));
+  EXPECT_EQ(d->Text(), "<<\n/Type /Page\n/Count 2\n>>\n");
+}
+
+TEST(ObjectWriteOut, LongArraysBreakLines) {
+  TPDFStructure t;
+  std::vector<int64_t> many(60, 12345);
+  std::string text = t.CreateIntegerArray(many)->Text();
+  size_t start = 0;
+  for (size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
+    EXPECT_LE(nl - start, 88u);
+    start = nl + 1;
+  }
+  EXPECT_NE(text.find('\n'), std::string::npos);
+}
+
+TEST(Dictionary, Lookups) {
+  TPDFStructure t;
+  TPDFDictionary* d = t.CreateDictionary();
+  d->AppendEntry(t.CreateName("K"), t.CreateNumeric(1));
+  d->AppendEntry(t.CreateName("K"), t.CreateNumeric(2));
+  EXPECT_EQ(As<TPDFNumeric>(DictGet(d, "K", false))->Value, 1);  // the first of duplicates
+  d->SetValue("Length", t.CreateIndRef(5, 0));
+  EXPECT_EQ(DictGet(d, "Length", true), nullptr);  // no resolver: nil
+  EXPECT_TRUE(Is<TPDFIndRef>(DictGet(d, "Length", false)));
+  d->SetValue("A", t.CreateNumeric(2.5));
+  d->SetValue("B", t.CreateNumeric(3.5));
+  d->SetValue("N", t.CreateName("x"));
+  EXPECT_EQ(DictGetInteger(d, "A", -1), 2);
+  EXPECT_EQ(DictGetInteger(d, "B", -1), 4);
+  EXPECT_EQ(DictGetInteger(d, "N", -1), -1);
+  EXPECT_EQ(DictGetInteger(d, "Missing", 9), 9);
+  // Replacing a value keeps the entry's position.
+  int32_t at = d->IndexOfKey("A");
+  d->SetValue("A", t.CreateNumeric(7));
+  EXPECT_EQ(d->IndexOfKey("A"), at);
+  EXPECT_EQ(DictGetType(d), "");
+  d->SetValue("Type", t.GetName("Font"));
+  EXPECT_EQ(DictGetType(d), "Font");
+  d->DeleteKey("A");
+  EXPECT_EQ(d->IndexOfKey("A"), -1);
+  EXPECT_EQ(d->IndexOfKey("B"), at);  // later entries move down
+}
+
+TEST(Dictionary, AssignEntriesAcrossTables) {
+  TPDFStructure a, b;
+  TPDFDictionary* src = a.CreateDictionary();
+  src->SetValue("Name", a.CreateString("x y", false));
+  src->SetValue("Ref", a.CreateIndRef(3, 0));
+  TPDFDictionary* dst = b.CreateDictionary();
+  dst->AssignEntries(src);
+  ASSERT_EQ(dst->EntryCount(), 2);
+  EXPECT_EQ(As<TPDFString>(dst->Get("Name"))->Value, "x y");
+  EXPECT_EQ(dst->Get("Name")->Owner, &b);
+  TPDFDictionary* same = a.CreateDictionary();
+  same->AssignEntries(src);
+  EXPECT_EQ(same->Get("Name"), src->Get("Name"));  // same table: shared values
+}
+
+TEST(Structure, NameInterning) {
+  TPDFStructure t;
+  TPDFName* parsed = t.CreateName("Type");
+  EXPECT_FALSE(parsed->Shared);
+  TPDFName* a = t.GetName("Type");
+  EXPECT_EQ(a, parsed);  // the first registered name of a common value is reused
+  EXPECT_TRUE(a->Shared);
+  EXPECT_EQ(t.GetName("Type"), a);
+  TPDFName* f1 = t.GetName("Foo");
+  TPDFName* f2 = t.GetName("Foo");
+  EXPECT_NE(f1, f2);
+  EXPECT_TRUE(f1->Shared && f2->Shared);
+  EXPECT_EQ(t.FindName("Foo"), f1);
+  EXPECT_EQ(t.FindName("Bar"), nullptr);
+}
+
+TEST(Structure, ReleaseKeepsHeldObjects) {
+  TPDFStructure t;
+  TPDFDictionary* d = t.CreateDictionary();
+  TPDFNumeric* n = t.CreateNumeric(4);
+  d->SetValue("N", n);
+  size_t count = t.ObjectCount();
+  t.ReleaseObject(n);
+  EXPECT_EQ(t.ObjectCount(), count);  // still held by the dictionary
+  EXPECT_EQ(As<TPDFNumeric>(d->Get("N"))->Value, 4);
+  TPDFNumeric* loose = t.CreateNumeric(5);
+  t.ReleaseObject(loose);
+  EXPECT_EQ(t.ObjectCount(), count);
+  // Releasing the container frees it but keeps its children registered.
+  d->Release();
+  EXPECT_EQ(t.ObjectCount(), count - 1);
+  EXPECT_EQ(n->Value, 4);
+}
+
+TEST(Structure, SetValueOnItselfIsIgnored) {
+  TPDFStructure t;
+  TPDFDictionary* d = t.CreateDictionary();
+  d->SetValue("Self", d);
+  EXPECT_EQ(d->EntryCount(), 0);
+}
+
+TEST(Stream, RawDataAndContent) {
+  TPDFStructure t;
+  TPDFStream* s = t.CreateStream("hello", false);
+  EXPECT_EQ(s->RawData, "hello");
+  EXPECT_EQ(DictGetInteger(s->Dictionary, "Length", -1), 5);
+  s->SetContent("hello hello hello", true);
+  EXPECT_EQ(DictGetName(s->Dictionary, "Filter"), "FlateDecode");
+  EXPECT_EQ(s->DecodeStream(), "hello hello hello");
+  EXPECT_EQ(DictGetInteger(s->Dictionary, "Length", -1), static_cast<int32_t>(s->RawData.size()));
 }
 
 }  // namespace

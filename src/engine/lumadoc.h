@@ -1,0 +1,92 @@
+// TLumadoc: the engine behind the exported functions. It owns the documents,
+// knows the current document and page, hands out object handles and keeps
+// the last error code.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "structure/document.h"
+
+namespace pagelore {
+
+class TLumadocWideFileStream;
+class TPDFPageTree;
+
+// Last-error codes.
+constexpr int32_t kErrorNone = 0;
+constexpr int32_t kErrorNotLoadable = 401;
+constexpr int32_t kErrorPassword = 404;
+constexpr int32_t kErrorBadDate = 999;
+
+// Value of /Producer and /Creator of the blank document.
+extern const char16_t kEngineBanner[];
+
+class TLumadoc {
+ public:
+  TLumadoc();
+  ~TLumadoc();
+  TLumadoc(const TLumadoc&) = delete;
+  TLumadoc& operator=(const TLumadoc&) = delete;
+
+  // Handles: 0x58000000 plus the index in the handle list; 0 is none.
+  int32_t RegisterObject(TPDFObject* Obj);
+  int32_t RegisterDocument(TPDFDocument* Doc);
+  TPDFObject* ObjectOfHandle(int32_t H) const;
+  TPDFIndRef* RefOfHandle(int32_t H) const;
+  TPDFDictionary* DictionaryOfHandle(int32_t H) const;
+  TPDFDocument* DocumentOfHandle(int32_t H) const;
+  size_t HandleCount() const { return Handles_.size(); }
+
+  int32_t LoadFromFile(std::u16string_view FileName, std::u16string_view Password);
+  int32_t LoadDocument(TLumadocWideFileStream& Stream, std::u16string_view Password);
+  // The same load from bytes already in memory.
+  int32_t LoadBytes(std::string Bytes, std::u16string_view Password);
+  int32_t SelectDocument(int32_t H);
+  int32_t SelectPage(int32_t Page);
+  double PageWidth();
+  double PageHeight();
+  int32_t PageCount();
+
+  void GetPageText(int32_t Mode, std::u16string& Text);
+  void GetDocumentInfo(int32_t Kind, std::u16string& Text);
+
+  // Outline navigation (handles in and out; 0 is none).
+  int32_t FirstOutline();
+  int32_t OutlineFirstChild(int32_t H);
+  int32_t OutlineNext(int32_t H);
+  int32_t OutlineParent(int32_t H);
+  void OutlineTitle(int32_t H, std::u16string& Text);
+  int32_t OutlineAction(int32_t H);
+  int32_t ActionDestination(int32_t H);
+  TPDFArray* DestinationArray(int32_t H);
+  int32_t DestinationPage(int32_t H);
+  int32_t OutlinePage(int32_t H);
+
+  TPDFDocument* CurrentDocument() const { return CurrentDocument_; }
+  TPDFPageTree* CurrentPageTree() const;
+  int32_t LastErrorCode = kErrorNone;
+  bool ComInitialized = false;
+
+ private:
+  enum class THandleKind : uint8_t { Object, Document };
+  struct THandle {
+    THandleKind Kind;
+    void* Ptr;
+  };
+  int32_t Register(THandleKind Kind, void* Ptr);
+  const THandle* HandleAt(int32_t H) const;
+  void BuildBlankDocument(TPDFDocument& Doc);
+  int32_t FinishLoad(std::unique_ptr<TPDFDocument> Doc, TLoadResult Result);
+
+  std::vector<std::unique_ptr<TPDFDocument>> Documents_;
+  TPDFDocument* CurrentDocument_ = nullptr;
+  std::vector<THandle> Handles_;
+  std::unordered_map<const void*, int32_t> HandleIndex_;
+};
+
+}  // namespace pagelore

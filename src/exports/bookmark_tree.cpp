@@ -1,0 +1,99 @@
+#include "exports/bookmark_tree.h"
+
+#include <cstdio>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/lumadoc.h"
+
+namespace pagelore {
+
+const char16_t kBookmarkHeader[] = u"[Ovrix LeafBinder BookMark File]";
+
+namespace {
+// Deeper outlines than this are treated as looping parent chains.
+constexpr int32_t kMaxOutlineDepth = 10000;
+}  // namespace
+
+int32_t TBookMarkItem::PageNumber() const {
+  int32_t p = Engine_.OutlinePage(Handle);
+  if (p != 0) return p;
+  int32_t a = Engine_.OutlineAction(Handle);
+  if (a <= 0) return 0;
+  int32_t d = Engine_.ActionDestination(a);
+  return d > 0 ? Engine_.DestinationPage(d) : 0;
+}
+
+std::u16string TBookMarkItem::CleanTitle() const {
+  std::u16string t;
+  Engine_.OutlineTitle(Handle, t);
+  std::u16string out;
+  out.reserve(t.size());
+  for (char16_t c : t)
+    if (c != u'\r') out += c;
+  return out;
+}
+
+int32_t TBookMarkItem::Depth() const {
+  int32_t count = 0;
+  std::unordered_set<int32_t> seen;
+  int32_t b = Engine_.OutlineParent(Handle);
+  while (b > 0 && count < kMaxOutlineDepth && seen.insert(b).second) {
+    ++count;
+    b = Engine_.OutlineParent(b);
+  }
+  return count;
+}
+
+void TZvBookMarkTree::EmitLine(int32_t Handle, std::u16string& Text) {
+  TBookMarkItem item(Engine_, Handle);
+  int32_t depth = item.Depth();
+  std::u16string title = item.CleanTitle();
+  char num[16];
+  std::snprintf(num, sizeof num, "%.2d", item.PageNumber());
+  Text += u"Page:";
+  for (const char* p = num; *p; ++p) Text += static_cast<char16_t>(*p);
+  Text += u' ';
+  Text.append(static_cast<size_t>(depth) * 2, u' ');
+  for (char16_t c : title) {
+    if (c == u'\n')
+      Text += u"||";
+    else
+      Text += c;
+  }
+  Text += u"\r\n";
+}
+
+void TZvBookMarkTree::BuildListing(std::u16string& Text) {
+  Text = kBookmarkHeader;
+  Text += u"\r\n";
+  int32_t first = Engine_.FirstOutline();
+  if (first <= 0) return;
+  // Pre-order: an item, its children (first child, then their siblings), then
+  // the item's next sibling. Iterative, and every item is listed at most once,
+  // so looping links end and long sibling chains cannot exhaust the stack.
+  std::unordered_set<int32_t> visited;
+  std::vector<int32_t> pendingNext;  // items whose next sibling is still to come
+  int32_t current = first;
+  while (current != 0) {
+    if (!visited.insert(current).second) {
+      current = 0;
+    } else {
+      EmitLine(current, Text);
+      int32_t child = Engine_.OutlineFirstChild(current);
+      pendingNext.push_back(current);
+      if (child != 0) {
+        current = child;
+        continue;
+      }
+      current = 0;
+    }
+    while (current == 0 && !pendingNext.empty()) {
+      int32_t done = pendingNext.back();
+      pendingNext.pop_back();
+      current = Engine_.OutlineNext(done);
+    }
+  }
+}
+
+}  // namespace pagelore

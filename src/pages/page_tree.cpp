@@ -1,0 +1,280 @@
+#include "pages/page_tree.h"
+
+#include <cmath>
+
+#include "structure/numbers.h"
+
+namespace pagelore {
+
+namespace {
+
+// Page trees are shallow; anything deeper than this is treated as a loop.
+constexpr int kMaxTreeDepth = 256;
+// The marked stream is reused only while it stays small.
+constexpr size_t kMarkedStreamLimit = 500000;
+
+double NumberOr0(TPDFObject* o) {
+  TPDFNumeric* n = As<TPDFNumeric>(o);
+  return n ? n->Value : 0.0;
+}
+
+}  // namespace
+
+std::unique_ptr<TDocumentExtension> MakePageTree(TPDFDocument&, TPDFDictionary* Root) {
+  return std::make_unique<TPDFPageTree>(Root);
+}
+
+TPDFPageTree::TPDFPageTree(TPDFDictionary* root) : Root(root) {
+  if (Root) {
+    Structure = Root->Owner;
+    SetCurrentPage(1);
+  }
+}
+
+int32_t TPDFPageTree::PageCount() const {
+  if (!Root) return 0;
+  int32_t n = DictGetInteger(Root, "Count", 0);
+  return n < 0 ? 0 : n;
+}
+
+TPDFIndRef* TPDFPageTree::MakeIndirect(TPDFObject* Obj) { return Structure ? Structure->MakeIndirect(Obj) : nullptr; }
+
+TPDFDictionary* TPDFPageTree::FindPage(int32_t N) {
+  if (N < 1 || PageCount() < N) return nullptr;
+  CurrentParent = Root;
+  TPDFDictionary* result = nullptr;
+  TPDFArray* K = As<TPDFArray>(DictGet(Root, "Kids", true));
+  if (K) {
+    bool done = false;
+    if (K->Count() == PageCount()) {
+      FoundKids = K;
+      FoundEntry = K->Items(N - 1);
+      TPDFIndRef* ref = As<TPDFIndRef>(FoundEntry);
+      FoundObjNum = ref ? ref->ObjNum : 0;
+      FoundGenNum = ref ? ref->GenNum : 0;
+      TPDFDictionary* d = As<TPDFDictionary>(ResolveOnce(FoundEntry));
+      if (d && DictGetType(d) == "Page") {
+        result = d;
+        done = true;
+      }
+    }
+    if (!done) {
+      int64_t c = 0;
+      WalkVisited_.clear();
+      WalkVisited_.insert(Root);
+      result = WalkKids(K, N, c, 0);
+      WalkVisited_.clear();
+    }
+  }
+  PageCache_[N] = result;
+  return result;
+}
+
+TPDFDictionary* TPDFPageTree::WalkKids(TPDFArray* K, int32_t N, int64_t& C, int Depth) {
+  if (Depth > kMaxTreeDepth) return nullptr;
+  for (int32_t i = 0; i < K->Count(); ++i) {
+    TPDFIndRef* ref = As<TPDFIndRef>(K->Items(i));
+    if (!ref) continue;
+    FoundKids = K;
+    FoundEntry = ref;
+    FoundObjNum = ref->ObjNum;
+    FoundGenNum = ref->GenNum;
+    TPDFObject* o = ResolveRef(ref);
+    if (TPDFDictionary* d = As<TPDFDictionary>(o)) {
+      std::string_view t = DictGetType(d);
+      if (t.empty() && d->Get("Kids")) t = "Pages";
+      if (t == "Pages") {
+        // A node met twice in one walk is a loop in the tree: pass over it.
+        if (WalkVisited_.count(d)) continue;
+        TPDFNumeric* count = As<TPDFNumeric>(DictGet(d, "Count", true));
+        int64_t n = count ? count->AsInteger() : 0;
+        if (N > C + n) {
+          C += n;
+          continue;
+        }
+        if (TPDFArray* kids = As<TPDFArray>(DictGet(d, "Kids", true))) {
+          WalkVisited_.insert(d);
+          CurrentParent = d;
+          return WalkKids(kids, N, C, Depth + 1);
+        }
+      } else if (t == "Page") {
+        if (C + 1 == N) return d;
+        ++C;
+      }
+    } else {
+      // A missing object: a blank page stands in for it from now on.
+      TPDFDictionary* page = MakeReplacementPage();
+      TPDFIndRef* r = MakeIndirect(page);
+      if (r) {
+        K->ReplaceItem(i, r);
+        FoundEntry = r;
+        FoundObjNum = r->ObjNum;
+        FoundGenNum = r->GenNum;
+      }
+    }
+  }
+  return nullptr;
+}
+
+TPDFDictionary* TPDFPageTree::MakeReplacementPage() {
+  TPDFStructure& s = *Structure;
+  TPDFDictionary* page = s.CreateDictionary();
+  page->SetValue("Type", s.GetName("Page"));
+  if (CurrentParent && CurrentParent->IsIndirect)
+    page->SetValue("Parent", s.CreateIndRef(CurrentParent->IndirectObjNum, CurrentParent->IndirectGenNum));
+  page->SetValue("Resources", s.CreateDictionary());
+  const int64_t box[4] = {0, 0, 612, 792};
+  page->SetValue("MediaBox", s.CreateIntegerArray(box));
+  page->SetValue("CropBox", s.CreateIntegerArray(box));
+  page->SetValue("Rotate", s.CreateNumeric(0));
+  return page;
+}
+
+TPDFStream* TPDFPageTree::MakeMarkedContentStream() {
+  TPDFStream* st = Structure->CreateStream(std::string(), false);
+  st->Dictionary->SetValue("LC", Structure->GetName("iMRB"));
+  return st;
+}
+
+void TPDFPageTree::SetCurrentPage(int32_t N) {
+  BoxCached_ = false;
+  if (N < 1 || N > PageCount()) N = CurrentPageNumber;
+  PageReady = false;
+  TPDFDictionary* P = nullptr;
+  auto cached = PageCache_.find(N);
+  if (cached != PageCache_.end() && cached->second)
+    P = cached->second;
+  else
+    P = FindPage(N);
+  CurrentPage = P;
+  if (!P) return;
+  CurrentPageNumber = N;
+  ContentStreams.clear();
+  TPDFObject* C = P->Get("Contents");
+  Annotations = As<TPDFArray>(DictGet(P, "Annots", true));
+  if (!C) {
+    TPDFIndRef* r = MakeIndirect(MakeMarkedContentStream());
+    TPDFArray* a = Structure->CreateArray();
+    if (r) a->Add(r);
+    P->SetValue("Contents", a);
+    C = a;
+  }
+  if (TPDFIndRef* ref = As<TPDFIndRef>(C)) {
+    if (TPDFArray* a = As<TPDFArray>(ResolveRef(ref))) {
+      C = a;
+    } else {
+      TPDFArray* wrap = Structure->CreateArray();
+      wrap->Add(ref);
+      P->SetValue("Contents", wrap);
+      C = wrap;
+    }
+  }
+  TPDFArray* A = As<TPDFArray>(C);
+  if (!A) return;
+  TPDFStream* last = As<TPDFStream>(ResolveOnce(A->Items(A->Count() - 1)));
+  bool marked = last && DictGetName(last->Dictionary, "LC") == "iMRB" && last->RawData.size() <= kMarkedStreamLimit;
+  if (!marked)
+    if (TPDFIndRef* r = MakeIndirect(MakeMarkedContentStream())) A->Add(r);
+  for (int32_t i = 0; i < A->Count(); ++i) {
+    if (TPDFStream* s = As<TPDFStream>(ResolveOnce(A->Items(i)))) {
+      ContentStreams.push_back(s);
+      continue;
+    }
+    TPDFStream* empty = Structure->CreateStream(std::string(), false);
+    if (TPDFIndRef* r = MakeIndirect(empty)) A->ReplaceItem(i, r);
+    ContentStreams.push_back(empty);
+  }
+  CurrentStreamIndex = static_cast<int32_t>(ContentStreams.size());
+  PageReady = true;
+}
+
+void TPDFPageTree::MeasureBox() {
+  BoxCached_ = true;
+  TPDFDictionary* node = CurrentPage;
+  TPDFArray* box = nullptr;
+  // A /Parent chain that loops ends here.
+  for (int steps = 0; node && steps <= kMaxTreeDepth; ++steps) {
+    box = As<TPDFArray>(DictGet(node, "MediaBox", true));
+    if (box) break;
+    node = As<TPDFDictionary>(DictGet(node, "Parent", true));
+  }
+  if (box) {
+    BoxWidth_ = std::fabs(NumberOr0(box->Items(2)) - NumberOr0(box->Items(0)));
+    BoxHeight_ = std::fabs(NumberOr0(box->Items(3)) - NumberOr0(box->Items(1)));
+    return;
+  }
+  DefaultWidth = 612;
+  DefaultHeight = 792;
+  if (TPDFArray* rootBox = As<TPDFArray>(DictGet(Root, "MediaBox", false))) {
+    DefaultWidth = std::fabs(NumberOr0(rootBox->Items(2)) - NumberOr0(rootBox->Items(0)));
+    DefaultHeight = std::fabs(NumberOr0(rootBox->Items(3)) - NumberOr0(rootBox->Items(1)));
+  }
+  if (CurrentPage && Structure) {
+    const double b[4] = {0, 0, DefaultWidth, DefaultHeight};
+    CurrentPage->SetValue("MediaBox", Structure->CreateRealArray(b));
+  }
+  BoxWidth_ = DefaultWidth;
+  BoxHeight_ = DefaultHeight;
+}
+
+double TPDFPageTree::BoxWidth() {
+  if (!BoxCached_) MeasureBox();
+  return BoxWidth_;
+}
+
+double TPDFPageTree::BoxHeight() {
+  if (!BoxCached_) MeasureBox();
+  return BoxHeight_;
+}
+
+TPDFDictionary* TPDFPageTree::GetResources() {
+  if (!CurrentPage || !Structure) {
+    // No page at all: an empty dictionary that belongs to nobody.
+    return Root ? Root->Owner->CreateDictionary() : nullptr;
+  }
+  TPDFObject* R = CurrentPage->Get("Resources");
+  if (!R) {
+    FindPage(CurrentPageNumber);
+    if (CurrentParent) R = CurrentParent->Get("Resources");
+  }
+  if (!R) {
+    TPDFDictionary* d = Structure->CreateDictionary();
+    CurrentPage->SetValue("Resources", d);
+    return d;
+  }
+  if (TPDFDictionary* d = As<TPDFDictionary>(ResolveOnce(R))) return d;
+  TPDFDictionary* d = Structure->CreateDictionary();
+  CurrentPage->SetValue("Resources", d);
+  return d;
+}
+
+TPDFObject* TPDFPageTree::PageRefOfNumber(int32_t N) {
+  int32_t remembered = CurrentPageNumber;
+  FindPage(N);
+  TPDFObject* entry = FoundEntry;
+  FindPage(remembered);
+  return entry;
+}
+
+int32_t TPDFPageTree::PageNumberOfRef(const TPDFIndRef* Ref) {
+  if (!Ref) return 0;
+  TPDFArray* K = As<TPDFArray>(DictGet(Root, "Kids", true));
+  if (!K) return 0;
+  int32_t count = PageCount();
+  if (K->Count() == count) {
+    for (int32_t i = 0; i < K->Count(); ++i) {
+      TPDFIndRef* r = As<TPDFIndRef>(K->Items(i));
+      if (r && r->ObjNum == Ref->ObjNum && r->GenNum == Ref->GenNum) return i + 1;
+    }
+  }
+  // A tree cannot hold more pages than the table holds objects: a larger
+  // /Count is a lie that must not turn this search into a hang.
+  int64_t limit = std::min<int64_t>(count, static_cast<int64_t>(Structure ? Structure->ObjectCount() : 0) + 1);
+  for (int32_t i = 1; i <= limit; ++i) {
+    TPDFIndRef* r = As<TPDFIndRef>(PageRefOfNumber(i));
+    if (r && r->ObjNum == Ref->ObjNum && r->GenNum == Ref->GenNum) return i;
+  }
+  return 0;
+}
+
+}  // namespace pagelore

@@ -1,0 +1,65 @@
+// TPDFPageTree: numbered pages of a document's page tree, the current page
+// with its content streams, its box size and its resources.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "structure/document.h"
+#include "structure/pdf_structure.h"
+
+namespace pagelore {
+
+class TPDFPageTree final : public TDocumentExtension {
+ public:
+  explicit TPDFPageTree(TPDFDictionary* Root);
+
+  int32_t PageCount() const;
+  TPDFDictionary* FindPage(int32_t N);
+  void SetCurrentPage(int32_t N);
+  TPDFDictionary* GetResources();
+  double BoxWidth();
+  double BoxHeight();
+  int32_t PageNumberOfRef(const TPDFIndRef* Ref);
+  TPDFObject* PageRefOfNumber(int32_t N);
+
+  TPDFStructure* Structure = nullptr;
+  TPDFDictionary* Root = nullptr;
+  int32_t CurrentPageNumber = 0;
+  TPDFDictionary* CurrentPage = nullptr;
+  TPDFDictionary* CurrentParent = nullptr;
+  TPDFArray* FoundKids = nullptr;
+  TPDFObject* FoundEntry = nullptr;
+  int32_t FoundObjNum = 0;
+  int32_t FoundGenNum = 0;
+  std::vector<TPDFStream*> ContentStreams;
+  int32_t CurrentStreamIndex = 0;
+  bool PageReady = false;
+  TPDFArray* Annotations = nullptr;
+  double DefaultWidth = 612;
+  double DefaultHeight = 792;
+
+ private:
+  TPDFDictionary* WalkKids(TPDFArray* K, int32_t N, int64_t& C, int Depth);
+  TPDFDictionary* MakeReplacementPage();
+  TPDFStream* MakeMarkedContentStream();
+  TPDFIndRef* MakeIndirect(TPDFObject* Obj);
+  void MeasureBox();
+
+  std::unordered_map<int32_t, TPDFDictionary*> PageCache_;
+  std::unordered_set<const TPDFDictionary*> WalkVisited_;
+  bool BoxCached_ = false;
+  double BoxWidth_ = 0;
+  double BoxHeight_ = 0;
+};
+
+// The page tree of a document (its extension slot), or nil.
+inline TPDFPageTree* PageTreeOf(const TPDFDocument& Doc) { return static_cast<TPDFPageTree*>(Doc.PageTree()); }
+
+// The factory documents use to build their page tree.
+std::unique_ptr<TDocumentExtension> MakePageTree(TPDFDocument& Doc, TPDFDictionary* Root);
+
+}  // namespace pagelore

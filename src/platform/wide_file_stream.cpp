@@ -1,0 +1,50 @@
+#include "platform/wide_file_stream.h"
+
+#include <stdexcept>
+
+namespace pagelore {
+
+TLumadocWideFileStream::TLumadocWideFileStream(std::u16string_view FileName, uint32_t Mode) {
+  if (Mode == 0xFFFF) {
+    File_ = platform::CreateFile(FileName);
+  } else {
+    uint32_t access = Mode & 3;
+    uint32_t share = (Mode >> 4) & 0xF;
+    if (access == 3 || share > 4) throw std::runtime_error("Error");
+    platform::TFileShare s = share <= 1   ? platform::TFileShare::Exclusive
+                             : share == 2 ? platform::TFileShare::Read
+                             : share == 3 ? platform::TFileShare::Write
+                                          : platform::TFileShare::ReadWrite;
+    File_ = platform::OpenFile(FileName, static_cast<platform::TFileAccess>(access), s);
+  }
+  if (!File_.Valid()) throw std::runtime_error("Error");
+}
+
+TLumadocWideFileStream::~TLumadocWideFileStream() { platform::CloseFile(File_); }
+
+int64_t TLumadocWideFileStream::Read(void* Buffer, int64_t Count) { return platform::ReadFile(File_, Buffer, Count); }
+int64_t TLumadocWideFileStream::Write(const void* Buffer, int64_t Count) {
+  return platform::WriteFile(File_, Buffer, Count);
+}
+int64_t TLumadocWideFileStream::Seek(int64_t Offset, int Origin) { return platform::SeekFile(File_, Offset, Origin); }
+bool TLumadocWideFileStream::SetSize(int64_t Size) { return platform::SetFileSize(File_, Size); }
+
+int64_t TLumadocWideFileStream::Size() {
+  int64_t here = Seek(0, 1);
+  int64_t end = Seek(0, 2);
+  Seek(here < 0 ? 0 : here, 0);
+  return end;
+}
+
+std::string TLumadocWideFileStream::ReadAll() {
+  int64_t size = Size();
+  std::string bytes;
+  if (size <= 0) return bytes;
+  Seek(0, 0);
+  bytes.resize(static_cast<size_t>(size));
+  int64_t got = Read(bytes.data(), size);
+  bytes.resize(static_cast<size_t>(got < 0 ? 0 : got));
+  return bytes;
+}
+
+}  // namespace pagelore

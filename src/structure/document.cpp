@@ -1,0 +1,274 @@
+#include "structure/document.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "structure/parser.h"
+#include "structure/raw_analyser.h"
+
+namespace pagelore {
+
+TPDFDocument::TPDFDocument(PageTreeFactory MakePageTree) : MakePageTree_(MakePageTree) {
+  Objects_.OnResolveRef = &TPDFDocument::ResolveByNumber;
+  Objects_.ResolveContext = this;
+  Objects_.OnMakeIndirect = &TPDFDocument::MakeIndirectCallback;
+  Objects_.MakeIndirectContext = this;
+  Reset();
+}
+
+TPDFDocument::~TPDFDocument() {
+  // The page tree points into the object table: release it first.
+  PageTree_.reset();
+}
+
+void TPDFDocument::Reset() {
+  PageTree_.reset();
+  Records_.clear();
+  IndexNumbers_.clear();
+  IndexPositions_.clear();
+  HighestRecordNum_ = 0;
+  ObjectStreams_.clear();
+  Objects_.Clear();
+  Trailer_ = Objects_.CreateDictionary();
+  TrailerFromXRef_ = false;
+  FileText_.clear();
+  FileText_.shrink_to_fit();
+  VersionText_.clear();
+  ClearCrossReferenceState();
+  Rebuilt_ = false;
+  Linearized_ = false;
+  BuildPageTree(nullptr);
+  UserAccepted = OwnerAccepted = false;
+  EncryptRead_ = EncryptPresent_ = false;
+  EncryptState_ = 0;
+  EncryptObjNum_ = 0;
+  Encrypt_ = TEncryptParams{};
+  FileKey_.clear();
+  PasswordText_.clear();
+}
+
+void TPDFDocument::ClearCrossReferenceState() {
+  Entries_.clear();
+  Reported_.Clear();
+  HighestReported_ = 0;
+  SectionOffsets_.clear();
+}
+
+void TPDFDocument::BuildPageTree(TPDFDictionary* Root) {
+  PageTree_.reset();
+  if (MakePageTree_) PageTree_ = MakePageTree_(*this, Root);
+}
+
+TLoadResult TPDFDocument::LoadFromBytes(std::string FileText, std::u16string_view Password) {
+  TLoadResult r = TLoadResult::NotLoadable;
+  try {
+    FileSize_ = static_cast<int64_t>(FileText.size());
+    FileText_ = std::move(FileText);
+    r = Open(Password);
+    if (r == TLoadResult::NotLoadable) {
+      size_t h = FileText_.find("%PDF-");
+      if (h != std::string::npos && h != 0) {
+        // Junk before the header: offsets count from the header, so read again from there.
+        ClearCrossReferenceState();
+        EncryptRead_ = false;
+        FileText_.erase(0, h);
+        r = Open(Password);
+      }
+    }
+  } catch (...) {
+    r = TLoadResult::NotLoadable;
+  }
+  if (r != TLoadResult::Loaded) Reset();
+  return r;
+}
+
+TLoadResult TPDFDocument::Open(std::u16string_view Password) {
+  if (!CheckHeader()) return TLoadResult::NotLoadable;
+  if (!ReadStructure()) return TLoadResult::NotLoadable;
+  TPDFObject* e = Trailer_->Get("Encrypt");
+  if (Is<TPDFDictionary>(e) || Is<TPDFIndRef>(e)) {
+    CheckPassword(u"");
+    CheckPassword(Password);
+    if (!UserAccepted && !OwnerAccepted) return TLoadResult::PasswordNotAccepted;
+  }
+  TPDFDictionary* pages = GetPagesRoot();
+  if (!pages) return TLoadResult::NotLoadable;
+  BuildPageTree(pages);
+  DetectLinearization();
+  return TLoadResult::Loaded;
+}
+
+namespace {
+
+// The leading run of digits and points of up to 10 bytes; valid when it has at most one point.
+bool ReadVersion(std::string_view after, std::string& version) {
+  after = after.substr(0, 10);
+  if (after.empty()) return false;
+  size_t n = 0;
+  while (n < after.size() && (IsDigit(static_cast<unsigned char>(after[n])) || after[n] == '.')) ++n;
+  std::string_view run = after.substr(0, n);
+  if (std::count(run.begin(), run.end(), '.') > 1) return false;
+  version = std::string(run);
+  return true;
+}
+
+}  // namespace
+
+bool TPDFDocument::CheckHeader() {
+  std::string_view head = std::string_view(FileText_).substr(0, 1024);
+  size_t pdf = head.find("%PDF-");
+  size_t ps = head.find("%!PS-Adobe-");
+  if (pdf == std::string_view::npos && ps == std::string_view::npos) return false;
+  bool found = false;
+  std::string version;
+  if (pdf != std::string_view::npos && ReadVersion(std::string_view(FileText_).substr(pdf + 5), version)) {
+    VersionText_ = version;
+    found = true;
+  }
+  if (ps != std::string_view::npos) {
+    std::string_view after = std::string_view(FileText_).substr(ps + 11, 20);
+    size_t p = after.find("PDF-");
+    if (p != std::string_view::npos &&
+        ReadVersion(std::string_view(FileText_).substr(ps + 11 + p + 4), version)) {
+      VersionText_ = version;
+      found = true;
+    }
+  }
+  return found;
+}
+
+bool TPDFDocument::ReadStructure() {
+  Trailer_ = nullptr;
+  TrailerFromXRef_ = false;
+  Entries_.clear();
+  Entries_.reserve(1000);
+  TPDFXRefReader reader(FileText_, *this);
+  bool ok = reader.ReadXRefAt(reader.FindStartXRef());
+  Entries_.shrink_to_fit();
+  ApplyRenumberingFix();
+  bool result = ok && BuildObjectList();
+  if (!result) {
+    TZvkRawAnalyser scan;
+    scan.Scan(FileText_);
+    Entries_.clear();
+    Entries_.reserve(static_cast<size_t>(scan.ObjectCount()));
+    for (int32_t i = 0; i < scan.ObjectCount(); ++i) {
+      TXRefEntry e;
+      e.ObjNum = scan.ObjNumAt(i);
+      e.GenNum = scan.GenNumAt(i);
+      e.Offset = scan.LocationAt(i);
+      Entries_.push_back(e);
+    }
+    if (!scan.Trailer().empty()) {
+      if (TPDFDictionary* t = As<TPDFDictionary>(Objects_.ParseText(scan.Trailer()))) Trailer_ = t;
+    }
+    Rebuilt_ = true;
+    BuildObjectList();
+    result = true;
+  }
+  if (!Trailer_) {
+    Trailer_ = Objects_.CreateDictionary();
+    return false;
+  }
+  return result;
+}
+
+void TPDFDocument::ApplyRenumberingFix() {
+  if (Entries_.empty() || !Trailer_) return;
+  const TXRefEntry& first = Entries_.front();
+  TPDFNumeric* size = As<TPDFNumeric>(Trailer_->Get("Size"));
+  if (first.ObjNum != 2 || !size || size->Value != static_cast<double>(Entries_.size() + 1)) return;
+  if (first.Offset < 0 || static_cast<uint64_t>(first.Offset) >= FileText_.size()) return;
+  if (std::string_view(FileText_).substr(static_cast<size_t>(first.Offset), 7) != "1 0 obj") return;
+  for (TXRefEntry& e : Entries_) --e.ObjNum;
+}
+
+void TPDFDocument::OnEntry(int32_t ObjNum, int32_t Data, char Kind, int64_t Offset) {
+  HighestReported_ = std::max(HighestReported_, ObjNum);
+  if (Kind == 'n') {
+    if (!Reported_.Add(ObjNum)) return;
+    TXRefEntry e;
+    e.ObjNum = ObjNum;
+    e.GenNum = Data;
+    e.Offset = Offset;
+    Entries_.push_back(e);
+  } else if (Kind == 'c') {
+    if (!Reported_.Add(ObjNum)) return;
+    TXRefEntry e;
+    e.ObjNum = ObjNum;
+    e.Compressed = true;
+    e.StreamObjNum = Offset > INT32_MAX ? INT32_MAX : static_cast<int32_t>(Offset);
+    e.StreamIndex = Data;
+    Entries_.push_back(e);
+  }
+}
+
+void TPDFDocument::OnTrailer(const std::string& Text) {
+  if (TrailerFromXRef_) return;
+  TPDFDictionary* t = As<TPDFDictionary>(Objects_.ParseText(Text));
+  if (!t) return;
+  for (std::string_view k : {"Prev", "Type", "W", "Index", "Length", "Filter"}) t->DeleteKey(k);
+  Trailer_ = t;
+  TrailerFromXRef_ = true;
+}
+
+void TPDFDocument::OnSection(int64_t Offset) {
+  if (Offset >= 0) {
+    SectionOffsets_.push_back(Offset);
+  } else {
+    for (int64_t& s : SectionOffsets_)
+      if (s == -Offset) {
+        s = 0;
+        break;
+      }
+  }
+}
+
+TPDFDictionary* TPDFDocument::GetRoot() {
+  TPDFObject* r = DictGet(Trailer_, "Root", true);
+  if (TPDFDictionary* d = As<TPDFDictionary>(r)) return d;
+  TPDFDictionary* d = Objects_.CreateDictionary();
+  TPDFIndObj* rec = AddIndirect(d);
+  Trailer_->SetValue("Root", Objects_.CreateIndRef(rec->ObjNum, rec->GenNum));
+  return d;
+}
+
+TPDFDictionary* TPDFDocument::GetPagesRoot() { return As<TPDFDictionary>(DictGet(GetRoot(), "Pages", true)); }
+
+TPDFDictionary* TPDFDocument::GetInfo() {
+  if (TPDFDictionary* d = As<TPDFDictionary>(DictGet(Trailer_, "Info", true))) return d;
+  TPDFDictionary* d = Objects_.CreateDictionary();
+  TPDFIndObj* rec = AddIndirect(d);
+  Trailer_->SetValue("Info", Objects_.CreateIndRef(rec->ObjNum, rec->GenNum));
+  return d;
+}
+
+std::string TPDFDocument::GetInfoEntry(std::string_view Key) {
+  TPDFObject* v = DictGet(GetInfo(), Key, true);
+  if (TPDFString* s = As<TPDFString>(v)) return s->Value;
+  if (TPDFStream* st = As<TPDFStream>(v)) return st->DecodeStream();
+  return {};
+}
+
+void TPDFDocument::DetectLinearization() {
+  Linearized_ = false;
+  std::string_view head = std::string_view(FileText_).substr(0, 1024);
+  if (head.find("/Linearized") == std::string_view::npos) return;
+  size_t obj = head.find(" obj");
+  if (obj == std::string_view::npos) return;
+  // "n g obj": skip the generation, then take the object number before it.
+  size_t i = obj;
+  while (i > 0 && IsDigit(static_cast<unsigned char>(head[i - 1]))) --i;
+  while (i > 0 && IsPDFWhitespace(static_cast<unsigned char>(head[i - 1]))) --i;
+  size_t end = i;
+  while (i > 0 && IsDigit(static_cast<unsigned char>(head[i - 1]))) --i;
+  int64_t num;
+  if (!ParseInt64(head.substr(i, end - i), num) || num > INT32_MAX) return;
+  TPDFDictionary* d = As<TPDFDictionary>(ObjectByNumber(static_cast<int32_t>(num)));
+  if (d && d->Get("Linearized")) {
+    Linearized_ = true;
+    d->ClearEntries();
+  }
+}
+
+}  // namespace pagelore

@@ -1,0 +1,196 @@
+// TPDFDocument: one PDF file held whole in memory, with its object table,
+// cross-reference entries, indirect-object records and trailer, and the load
+// sequence that opens it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "security/standard_security.h"
+#include "structure/pdf_structure.h"
+#include "structure/sorted_unique_integer_list.h"
+#include "structure/xref_reader.h"
+
+namespace pagelore {
+
+class TPDFDocument;
+
+// One cross-reference entry as stored by the document.
+struct TXRefEntry {
+  int32_t ObjNum = 0;
+  int32_t GenNum = 0;
+  int64_t Offset = 0;
+  bool InUse = true;
+  int32_t StreamObjNum = 0;
+  int32_t StreamIndex = 0;
+  bool Compressed = false;
+};
+
+// A decoded object stream, cached on its stream object.
+struct TPDFObjectStream {
+  std::string Data;
+  TPDFArray* IndexArray = nullptr;
+  int32_t First = 0;
+  int32_t N = 0;
+};
+
+// One indirect object: where its text lies and, once loaded, its object.
+struct TPDFIndObj {
+  TPDFDocument* Document = nullptr;
+  int32_t ObjNum = 0;
+  int32_t GenNum = 0;
+  bool Loaded = false;
+  TPDFObject* Object = nullptr;
+  int64_t Offset = 0;
+  int64_t TextLength = 0;
+  bool Decrypted = false;
+  bool Compressed = false;
+  int32_t StreamObjNum = 0;
+  int32_t StreamIndex = 0;
+  bool Walked = false;  // visited by LoadReachable
+};
+
+// Higher layers hang per-document state here (the page tree); it goes with the
+// document and is replaced on every reset.
+class TDocumentExtension {
+ public:
+  virtual ~TDocumentExtension() = default;
+};
+
+// The text-extraction option set; every document carries these fixed values.
+struct TTextOptions {
+  double UnitScale = 1.0;
+  int32_t CoordinateOrigin = 0;
+  double SpaceGapRatio = 0.7;
+  bool DisregardFont = false;
+  bool DisregardColour = false;
+  bool DisregardBlocks = false;
+  bool OrderBlocks = false;
+  bool BreakAtDoubleSpace = false;
+  bool TrimToArea = false;
+  bool AreaEnabled = false;
+  double AreaX = 0, AreaY = 0, AreaWidth = 0, AreaHeight = 0;
+};
+
+enum class TLoadResult { Loaded = 0, PasswordNotAccepted = 1, NotLoadable = 2 };
+
+class TPDFDocument : private TXRefSink {
+ public:
+  // Builds the page tree of a document from its /Pages dictionary (nil: an empty tree).
+  using PageTreeFactory = std::unique_ptr<TDocumentExtension> (*)(TPDFDocument& Doc, TPDFDictionary* Root);
+
+  explicit TPDFDocument(PageTreeFactory MakePageTree = nullptr);
+  ~TPDFDocument() override;
+  TPDFDocument(const TPDFDocument&) = delete;
+  TPDFDocument& operator=(const TPDFDocument&) = delete;
+
+  // Reads the whole file and opens it. Password is UTF-16.
+  TLoadResult LoadFromBytes(std::string FileText, std::u16string_view Password);
+  TLoadResult Open(std::u16string_view Password);
+  bool CheckHeader();
+  bool ReadStructure();
+  void Reset();
+
+  TPDFDictionary* GetRoot();
+  TPDFDictionary* GetPagesRoot();
+  TPDFDictionary* GetInfo();
+  // Raw bytes of one /Info entry (string bytes or decoded stream data).
+  std::string GetInfoEntry(std::string_view Key);
+
+  // Indirect objects.
+  bool BuildObjectList();
+  TPDFIndObj* FindIndObj(int32_t ObjNum) const;
+  TPDFObject* GetObject(TPDFIndObj* IndObj);
+  std::string GetObjectText(TPDFIndObj* IndObj);
+  void DecryptObject(TPDFIndObj* IndObj);
+  TPDFIndObj* AddIndirect(TPDFObject* Obj);
+  void LoadReachable(int32_t ObjNum);
+  // The object with that number, loaded (nil when absent).
+  TPDFObject* ObjectByNumber(int32_t ObjNum);
+
+  // Security (the standard handler).
+  int SecurityState();
+  void CheckPassword(std::u16string_view Password);
+  bool CheckUserPassword(std::u16string_view Password, std::string& Key);
+  bool CheckOwnerPassword(std::u16string_view Password, std::string& Key);
+  bool EncryptionActive();
+  std::string ObjectKey(int32_t ObjNum, int32_t GenNum);
+
+  TPDFStructure& Objects() { return Objects_; }
+  TPDFDictionary* Trailer() const { return Trailer_; }
+  const std::string& FileText() const { return FileText_; }
+  const std::string& VersionText() const { return VersionText_; }
+  void SetVersionText(std::string Version) { VersionText_ = std::move(Version); }
+  bool Rebuilt() const { return Rebuilt_; }
+  bool Linearized() const { return Linearized_; }
+  int64_t FileSize() const { return FileSize_; }
+  const std::vector<TXRefEntry>& Entries() const { return Entries_; }
+  size_t RecordCount() const { return Records_.size(); }
+
+  TDocumentExtension* PageTree() const { return PageTree_.get(); }
+  // Makes the page tree from Root (nil gives an empty tree).
+  void BuildPageTree(TPDFDictionary* Root);
+
+  const TTextOptions& TextOptions() const { return TextOptions_; }
+  std::u16string FileName;
+  bool UserAccepted = false;
+  bool OwnerAccepted = false;
+
+ private:
+  // Cross-reference callbacks.
+  void OnEntry(int32_t ObjNum, int32_t Data, char Kind, int64_t Offset) override;
+  void OnTrailer(const std::string& Text) override;
+  void OnSection(int64_t Offset) override;
+
+  static TPDFObject* ResolveByNumber(void* Context, TPDFIndRef* Ref, int32_t ObjNum, int32_t GenNum);
+  static void MakeIndirectCallback(void* Context, TPDFObject* Sender, TPDFObject* Obj, int32_t& ObjNum,
+                                   int32_t& GenNum);
+  static TPDFObject* FetchForLength(void* Context, int32_t ObjNum);
+
+  void RebuildNumberIndex();
+  void ClearCrossReferenceState();
+  void ReadEncryptDictionary();
+  void DecryptTree(TPDFObject* Obj, const std::string& Key, int Depth);
+  void DetectLinearization();
+  void ApplyRenumberingFix();
+
+  TPDFStructure Objects_;
+  PageTreeFactory MakePageTree_;
+  std::unique_ptr<TDocumentExtension> PageTree_;
+  TTextOptions TextOptions_;
+
+  std::string FileText_;
+  int64_t FileSize_ = 0;
+  std::string VersionText_;
+  TPDFDictionary* Trailer_ = nullptr;
+  bool TrailerFromXRef_ = false;
+
+  std::vector<TXRefEntry> Entries_;
+  TZvkSortedUniqueIntegerList Reported_;
+  int32_t HighestReported_ = 0;
+  std::vector<int64_t> SectionOffsets_;
+
+  std::vector<std::unique_ptr<TPDFIndObj>> Records_;
+  std::vector<int32_t> IndexNumbers_;
+  std::vector<int32_t> IndexPositions_;
+  int32_t HighestRecordNum_ = 0;
+  std::vector<std::unique_ptr<TPDFObjectStream>> ObjectStreams_;
+  int LoadDepth_ = 0;
+
+  bool Rebuilt_ = false;
+  bool Linearized_ = false;
+
+  // Security state.
+  bool EncryptRead_ = false;
+  bool EncryptPresent_ = false;
+  int EncryptState_ = 0;
+  int32_t EncryptObjNum_ = 0;
+  TEncryptParams Encrypt_;
+  std::string FileKey_;
+  std::u16string PasswordText_;
+};
+
+}  // namespace pagelore

@@ -1,0 +1,260 @@
+// Indirect-object records of TPDFDocument: building them from the
+// cross-reference entries, lookup by number, lazy loading, object streams,
+// new objects made in memory and the reachability walk.
+#include <algorithm>
+#include <cmath>
+
+#include "structure/document.h"
+#include "structure/numbers.h"
+#include "structure/parser.h"
+
+namespace pagelore {
+
+namespace {
+
+// Loading an object may load others (a /Length reference, an object stream);
+// a hostile file can chain these, so nesting stops here.
+constexpr int kMaxLoadDepth = 64;
+
+}  // namespace
+
+bool TPDFDocument::BuildObjectList() {
+  struct Pair {
+    int64_t Key;
+    int32_t Index;  // entry index, or -1 for a section offset
+  };
+  std::vector<Pair> pairs;
+  pairs.reserve(SectionOffsets_.size() + Entries_.size());
+  for (int64_t s : SectionOffsets_) pairs.push_back({s < 0 ? 0 : s, -1});
+  bool valid = true;
+  bool anyOffset = false;
+  std::string_view text = FileText_;
+  for (size_t i = 0; i < Entries_.size(); ++i) {
+    const TXRefEntry& e = Entries_[i];
+    if (!e.InUse) continue;
+    pairs.push_back({e.Offset < 0 ? 0 : e.Offset, static_cast<int32_t>(i)});
+    if (e.Offset > 0) {
+      anyOffset = true;
+      if (valid) {
+        size_t from = static_cast<size_t>(e.Offset - 1);
+        if (from >= text.size() || text.substr(from, 16).find("obj") == std::string_view::npos) valid = false;
+      }
+    }
+  }
+  if (!anyOffset) return false;
+  // Section markers sort before entries at the same offset, so that an object
+  // that is itself a cross-reference stream keeps its text.
+  std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+    if (a.Key != b.Key) return a.Key < b.Key;
+    return (a.Index < 0) > (b.Index < 0);
+  });
+  for (size_t i = 0; i + 1 < pairs.size(); ++i) {
+    Pair& a = pairs[i];
+    Pair& b = pairs[i + 1];
+    if (a.Key == b.Key && a.Index >= 0 && b.Index >= 0 &&
+        Entries_[static_cast<size_t>(b.Index)].ObjNum < Entries_[static_cast<size_t>(a.Index)].ObjNum)
+      std::swap(a, b);
+  }
+  Records_.clear();
+  Records_.reserve(Entries_.size());
+  HighestRecordNum_ = 0;
+  const int64_t textSize = static_cast<int64_t>(FileText_.size());
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (pairs[i].Index < 0) continue;
+    const TXRefEntry& e = Entries_[static_cast<size_t>(pairs[i].Index)];
+    if (!e.InUse || e.GenNum < 0) continue;
+    int64_t boundary = i + 1 < pairs.size() ? pairs[i + 1].Key : textSize;
+    auto rec = std::make_unique<TPDFIndObj>();
+    rec->Document = this;
+    rec->ObjNum = e.ObjNum;
+    rec->GenNum = e.GenNum;
+    rec->Offset = e.Offset;
+    rec->TextLength = boundary - e.Offset;
+    rec->Compressed = e.Compressed;
+    rec->StreamObjNum = e.StreamObjNum;
+    rec->StreamIndex = e.StreamIndex;
+    HighestRecordNum_ = std::max(HighestRecordNum_, e.ObjNum);
+    Records_.push_back(std::move(rec));
+  }
+  RebuildNumberIndex();
+  return valid;
+}
+
+void TPDFDocument::RebuildNumberIndex() {
+  const size_t n = Records_.size();
+  IndexNumbers_.resize(n);
+  IndexPositions_.resize(n);
+  for (size_t k = 0; k < n; ++k) {
+    IndexNumbers_[k] = Records_[k]->ObjNum;
+    IndexPositions_[k] = static_cast<int32_t>(k);
+  }
+  // Shell sort with gaps n/2, then /2.2 rounded: which of several records of one
+  // number comes first (possible after recovery) is what this order gives.
+  if (n < 2) return;
+  // Already ascending (the usual case after a clean read): nothing to move.
+  if (std::is_sorted(IndexNumbers_.begin(), IndexNumbers_.end())) {
+    bool strictly = std::adjacent_find(IndexNumbers_.begin(), IndexNumbers_.end()) == IndexNumbers_.end();
+    if (strictly) return;
+  }
+  size_t gap = n / 2;
+  while (gap > 0) {
+    for (size_t i = gap; i < n; ++i) {
+      int32_t num = IndexNumbers_[i];
+      int32_t pos = IndexPositions_[i];
+      size_t j = i;
+      while (j >= gap && IndexNumbers_[j - gap] > num) {
+        IndexNumbers_[j] = IndexNumbers_[j - gap];
+        IndexPositions_[j] = IndexPositions_[j - gap];
+        j -= gap;
+      }
+      IndexNumbers_[j] = num;
+      IndexPositions_[j] = pos;
+    }
+    if (gap == 1) break;
+    size_t next = static_cast<size_t>(RoundHalfEven(static_cast<double>(gap) / 2.2));
+    gap = next < 1 ? 1 : next;
+  }
+}
+
+TPDFIndObj* TPDFDocument::FindIndObj(int32_t ObjNum) const {
+  auto it = std::lower_bound(IndexNumbers_.begin(), IndexNumbers_.end(), ObjNum);
+  if (it == IndexNumbers_.end() || *it != ObjNum) return nullptr;
+  return Records_[static_cast<size_t>(IndexPositions_[static_cast<size_t>(it - IndexNumbers_.begin())])].get();
+}
+
+std::string TPDFDocument::GetObjectText(TPDFIndObj* R) {
+  if (!R->Compressed) {
+    if (R->Offset <= 0 || R->TextLength <= 0 || static_cast<uint64_t>(R->Offset) >= FileText_.size()) return {};
+    return FileText_.substr(static_cast<size_t>(R->Offset), static_cast<size_t>(R->TextLength));
+  }
+  std::string header = IntText(R->ObjNum) + " " + IntText(R->GenNum) + " obj\r";
+  std::string fallback = header + "null\rendobj";
+  TPDFIndObj* holder = FindIndObj(R->StreamObjNum);
+  if (!holder || holder == R) return fallback;
+  TPDFStream* s = As<TPDFStream>(GetObject(holder));
+  if (!s || DictGetType(s->Dictionary) != "ObjStm") return fallback;
+  TPDFObjectStream* os = s->LinkedObject;
+  if (!os) {
+    auto rec = std::make_unique<TPDFObjectStream>();
+    TPDFNumeric* first = As<TPDFNumeric>(s->Dictionary->Get("First"));
+    TPDFNumeric* count = As<TPDFNumeric>(s->Dictionary->Get("N"));
+    rec->First = first ? RoundToInt32Wrap(first->Value) : 0;
+    rec->N = count ? RoundToInt32Wrap(count->Value) : 0;
+    rec->Data = s->DecodeStream();
+    if (rec->First > 0) {
+      std::string wrapped = "[ ";
+      wrapped.append(rec->Data, 0, std::min(rec->Data.size(), static_cast<size_t>(rec->First)));
+      wrapped += " ]";
+      rec->IndexArray = As<TPDFArray>(Objects_.ParseText(wrapped));
+    }
+    os = rec.get();
+    s->LinkedObject = os;
+    ObjectStreams_.push_back(std::move(rec));
+  }
+  if (os->First <= 0 || os->N <= 0 || R->StreamIndex < 0 || R->StreamIndex >= os->N || !os->IndexArray ||
+      static_cast<int64_t>(os->IndexArray->Count()) < 2 * static_cast<int64_t>(os->N))
+    return fallback;
+  int64_t at = 2 * static_cast<int64_t>(R->StreamIndex);
+  TPDFNumeric* num = As<TPDFNumeric>(os->IndexArray->Items(at));
+  TPDFNumeric* rel = As<TPDFNumeric>(os->IndexArray->Items(at + 1));
+  if (!num || num->Value != static_cast<double>(R->ObjNum) || !rel) return fallback;
+  int64_t r = rel->AsInteger();
+  int64_t end = static_cast<int64_t>(os->Data.size());
+  if (R->StreamIndex < os->N - 1)
+    if (TPDFNumeric* next = As<TPDFNumeric>(os->IndexArray->Items(at + 3))) end = next->AsInteger();
+  int64_t start = static_cast<int64_t>(os->First) + r;
+  int64_t len = end - r;
+  std::string text = header;
+  if (start >= 0 && start < static_cast<int64_t>(os->Data.size()) && len > 0)
+    text.append(os->Data, static_cast<size_t>(start), static_cast<size_t>(len));
+  return text;
+}
+
+TPDFObject* TPDFDocument::GetObject(TPDFIndObj* R) {
+  if (!R) return nullptr;
+  if (!R->Loaded) {
+    if (LoadDepth_ >= kMaxLoadDepth) return nullptr;  // too deep now; a shallower request may load it
+    R->Loaded = true;
+    ++LoadDepth_;
+    struct DepthGuard {
+      int& d;
+      ~DepthGuard() { --d; }
+    } guard{LoadDepth_};
+    std::string text = GetObjectText(R);
+    if (R->Compressed) R->Decrypted = true;
+    TLengthResolver resolver{&TPDFDocument::FetchForLength, this};
+    R->Object = ReadIndirectObject(Objects_, resolver, text, R->ObjNum, R->GenNum);
+  }
+  if (!R->Decrypted) DecryptObject(R);
+  return R->Object;
+}
+
+TPDFObject* TPDFDocument::FetchForLength(void* Context, int32_t ObjNum) {
+  TPDFDocument* d = static_cast<TPDFDocument*>(Context);
+  return d->GetObject(d->FindIndObj(ObjNum));
+}
+
+TPDFObject* TPDFDocument::ObjectByNumber(int32_t ObjNum) { return GetObject(FindIndObj(ObjNum)); }
+
+TPDFObject* TPDFDocument::ResolveByNumber(void* Context, TPDFIndRef*, int32_t ObjNum, int32_t) {
+  TPDFDocument* d = static_cast<TPDFDocument*>(Context);
+  return d->GetObject(d->FindIndObj(ObjNum));
+}
+
+TPDFIndObj* TPDFDocument::AddIndirect(TPDFObject* Obj) {
+  if (!Is<TPDFNumeric>(Trailer_->Get("Size"))) Trailer_->SetValue("Size", Objects_.CreateNumeric(1));
+  int32_t a = HighestRecordNum_;
+  auto rec = std::make_unique<TPDFIndObj>();
+  rec->Document = this;
+  rec->ObjNum = a + 1;
+  rec->GenNum = 0;
+  rec->Object = Obj;
+  if (Obj) Obj->MarkIndirect(a + 1, 0);
+  rec->Loaded = true;
+  rec->Decrypted = true;
+  TPDFIndObj* raw = rec.get();
+  Records_.push_back(std::move(rec));
+  HighestRecordNum_ = a + 1;
+  // The new number is above every other, so the sorted index only grows at its end.
+  IndexNumbers_.push_back(a + 1);
+  IndexPositions_.push_back(static_cast<int32_t>(Records_.size() - 1));
+  if (TPDFNumeric* size = As<TPDFNumeric>(Trailer_->Get("Size"))) size->Value = static_cast<double>(a) + 2;
+  return raw;
+}
+
+void TPDFDocument::MakeIndirectCallback(void* Context, TPDFObject*, TPDFObject* Obj, int32_t& ObjNum,
+                                        int32_t& GenNum) {
+  TPDFIndObj* rec = static_cast<TPDFDocument*>(Context)->AddIndirect(Obj);
+  ObjNum = rec->ObjNum;
+  GenNum = rec->GenNum;
+}
+
+void TPDFDocument::LoadReachable(int32_t ObjNum) {
+  // Iterative: reference chains in a file can be arbitrarily long.
+  std::vector<int32_t> pending{ObjNum};
+  std::vector<TPDFObject*> walk;
+  while (!pending.empty()) {
+    TPDFIndObj* rec = FindIndObj(pending.back());
+    pending.pop_back();
+    if (!rec || rec->Walked || rec->Decrypted) continue;
+    rec->Walked = true;
+    DecryptObject(rec);
+    walk.push_back(GetObject(rec));
+    while (!walk.empty()) {
+      TPDFObject* o = walk.back();
+      walk.pop_back();
+      if (!o) continue;
+      if (TPDFIndRef* ref = As<TPDFIndRef>(o)) {
+        pending.push_back(ref->ObjNum);
+      } else if (TPDFDictionary* d = As<TPDFDictionary>(o)) {
+        for (const auto& e : d->EntryVector()) walk.push_back(e.Value);
+      } else if (TPDFArray* a = As<TPDFArray>(o)) {
+        for (TPDFObject* item : a->ItemVector()) walk.push_back(item);
+      } else if (TPDFStream* s = As<TPDFStream>(o)) {
+        walk.push_back(s->Dictionary);
+      }
+    }
+  }
+}
+
+}  // namespace pagelore

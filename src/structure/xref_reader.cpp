@@ -1,0 +1,283 @@
+#include "structure/xref_reader.h"
+
+#include <algorithm>
+
+#include "structure/parser.h"
+#include "structure/pdf_structure.h"
+
+namespace pagelore {
+
+namespace {
+
+// A /Prev chain longer than this is treated as broken (and sent to recovery).
+constexpr int kMaxSectionDepth = 1000;
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+
+int64_t Int64OrZero(std::string_view s) {
+  int64_t v;
+  return ParseInt64(s, v) ? v : 0;
+}
+
+// Decimal value of a fixed-width field; false when it is not a number.
+bool FieldValue(std::string_view s, int64_t& v) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return ParseInt64(s, v);
+}
+
+// Lines as a text list splits them: CR, LF, CR LF and NUL end a line; a final
+// line break adds no empty line.
+std::string_view LastLine(std::string_view s, bool& any) {
+  any = false;
+  std::string_view last;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t start = i;
+    while (i < s.size() && s[i] != '\r' && s[i] != '\n' && s[i] != '\0') ++i;
+    last = s.substr(start, i - start);
+    any = true;
+    if (i < s.size()) {
+      if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+      ++i;
+    }
+  }
+  return last;
+}
+
+}  // namespace
+
+std::string_view TPDFXRefReader::ReadBytes(int64_t Count, int64_t Position) const {
+  const int64_t size = static_cast<int64_t>(Text_.size());
+  if (Position < 0) Position = 0;
+  if (Position >= size || Count < 1) return {};
+  if (Count > size - Position) Count = size - Position;
+  return Text_.substr(static_cast<size_t>(Position), static_cast<size_t>(Count));
+}
+
+int64_t TPDFXRefReader::FindStartXRef() const {
+  const int64_t size = static_cast<int64_t>(Text_.size());
+  int64_t end = -1;  // the marker's position; the number lies before it
+  std::string_view tail = ReadBytes(10, size - 10);
+  size_t e = tail.find("%%E");
+  size_t tailStart = static_cast<size_t>(size) - tail.size();
+  if (e != std::string_view::npos && Text_.substr(tailStart + e, 5) != "%%EOF") {
+    // A cut-off marker: the search ends one byte before the last "%%E" of the file.
+    size_t last = Text_.rfind("%%E");
+    if (last == std::string_view::npos) return 0;
+    end = last > 0 ? static_cast<int64_t>(last) - 1 : 0;
+  } else {
+    size_t last = Text_.rfind("%%EOF");
+    if (last == std::string_view::npos) return 0;
+    end = static_cast<int64_t>(last);
+  }
+  std::string_view before = Text_.substr(0, static_cast<size_t>(end));
+  size_t s = before.rfind("startxref");
+  if (s == std::string_view::npos) return 0;
+  bool any;
+  std::string_view line = LastLine(before.substr(s + 9), any);
+  if (!any) return 0;
+  line = Trim(line);
+  size_t pct = line.find('%');
+  if (pct != std::string_view::npos) line = Trim(line.substr(0, pct));
+  return Int64OrZero(line);
+}
+
+bool TPDFXRefReader::ReadXRefAt(int64_t Offset) {
+  Sink_.OnSection(Offset);
+  bool ok = false;
+  if (Depth_ < kMaxSectionDepth && Visited_.insert(Offset).second) {
+    ++Depth_;
+    int64_t windowStart = Offset < 10 ? 0 : Offset - 10;
+    std::string_view w = ReadBytes(40, windowStart);
+    size_t tx = w.find("txref");
+    size_t xr = w.find("xref");
+    size_t ob = w.find(" obj");
+    if (xr != std::string_view::npos && tx != std::string_view::npos && xr == tx + 1) xr = std::string_view::npos;
+    if (xr != std::string_view::npos && (ob == std::string_view::npos || xr < ob))
+      ok = ReadXRefTable(windowStart + static_cast<int64_t>(xr) + 4);
+    else if (ob != std::string_view::npos)
+      ok = ReadXRefStream(windowStart + static_cast<int64_t>(ob) + 4);
+    --Depth_;
+  }
+  if (!ok) Sink_.OnSection(-Offset);
+  return ok;
+}
+
+bool TPDFXRefReader::ReadXRefTable(int64_t P) {
+  const int64_t size = static_cast<int64_t>(Text_.size());
+  for (;;) {
+    std::string_view h = ReadBytes(20, P);
+    if (h.substr(0, 3).find('%') != std::string_view::npos || h.find("trailer") != std::string_view::npos) break;
+    size_t i = 0;
+    auto digit = [&](size_t k) { return k < h.size() && IsDigit(static_cast<unsigned char>(h[k])); };
+    if (!digit(0))
+      while (i < h.size() && !digit(i)) ++i;
+    size_t firstStart = i;
+    if (i < h.size()) ++i;
+    while (digit(i)) ++i;
+    std::string_view firstText = h.substr(firstStart, i - firstStart);
+    while (i < h.size() && !digit(i)) ++i;
+    size_t countStart = i;
+    while (digit(i)) ++i;
+    std::string_view countText = h.substr(countStart, i - countStart);
+    if (i < h.size()) ++i;
+    while (i < h.size() && !digit(i)) ++i;
+    int64_t first, count;
+    if (!ParseInt64(firstText, first)) first = -1;
+    if (!ParseInt64(countText, count)) count = 0;
+    if (first < 0 || count <= 0) break;
+    P += static_cast<int64_t>(i);
+    // Never more than the file holds, however large the declared count.
+    int64_t want = count > size / 20 + 1 ? size + 20 : count * 20;
+    std::string_view e = ReadBytes(want, P);
+    size_t r = 0;  // 0-based start of the current entry
+    for (int64_t k = 0; k < count; ++k) {
+      if (r + 18 > e.size()) break;
+      int64_t offset, gen;
+      if (!FieldValue(e.substr(r, 10), offset) || !FieldValue(e.substr(r + 11, 5), gen)) return false;
+      char kind = e[r + 17];
+      int64_t num = first + k;
+      if (num <= INT32_MAX && gen >= INT32_MIN && gen <= INT32_MAX)
+        Sink_.OnEntry(static_cast<int32_t>(num), static_cast<int32_t>(gen), kind, offset);
+      r += 18;
+      while (r < e.size() && (e[r] == '\n' || e[r] == '\r' || e[r] == ' ')) ++r;
+    }
+    P += static_cast<int64_t>(r);
+  }
+  if (P < 0) P = 0;
+  size_t t = P < size ? Text_.find("trailer", static_cast<size_t>(P)) : std::string_view::npos;
+  if (t == std::string_view::npos) return false;
+  std::string_view rest = ReadBytes(2048, static_cast<int64_t>(t)).substr(7);
+  if (rest.find("<<") == std::string_view::npos || rest.find(">>") == std::string_view::npos) return false;
+  TPDFStructure scratch;
+  TPDFDictionary* d = As<TPDFDictionary>(scratch.ParseText(rest));
+  if (!d) return false;
+  Sink_.OnTrailer(d->Text());
+  if (TPDFNumeric* xs = As<TPDFNumeric>(d->Get("XRefStm"))) {
+    Hybrid_ = true;
+    ReadXRefAt(xs->AsInteger());
+  }
+  if (TPDFNumeric* prev = As<TPDFNumeric>(d->Get("Prev"))) {
+    int64_t p = prev->AsInteger();
+    if (p == LastPrev_) return false;
+    LastPrev_ = p;
+    return ReadXRefAt(p);
+  }
+  return true;
+}
+
+bool TPDFXRefReader::ReadXRefStream(int64_t P) {
+  HasStream_ = true;
+  const int64_t size = static_cast<int64_t>(Text_.size());
+  if (P >= size) return false;
+  // The window grows in 20 KB steps until it shows the dictionary and the
+  // "stream" keyword after it (after the /Index array when there is one).
+  const size_t npos = std::string_view::npos;
+  size_t base = static_cast<size_t>(P);
+  size_t a = Text_.find("<<", base);
+  size_t idx = a == npos ? npos : Text_.find("/Index", a);
+  size_t lb = idx == npos ? npos : Text_.find('[', idx);
+  size_t rb = lb == npos ? npos : Text_.find(']', lb);
+  size_t sIdx = rb == npos ? npos : Text_.find("stream", rb);
+  size_t sPlain = a == npos ? npos : Text_.find("stream", a);
+  auto within = [&](size_t pos, size_t len, int64_t end) { return pos != npos && static_cast<int64_t>(pos + len) <= end; };
+  int64_t windowEnd = P;
+  for (;;) {
+    windowEnd += 20480;
+    if (windowEnd >= size) {
+      windowEnd = size;
+      break;
+    }
+    if (!within(a, 2, windowEnd)) continue;
+    bool ready = within(idx, 6, windowEnd) ? (within(rb, 1, windowEnd) && within(sIdx, 6, windowEnd))
+                                           : within(sPlain, 6, windowEnd);
+    if (ready) break;
+  }
+  std::string_view window = Text_.substr(base, static_cast<size_t>(windowEnd - P));
+  TPDFStructure scratch;
+  size_t consumed = 0;
+  TPDFDictionary* d = As<TPDFDictionary>(scratch.ParseObject(window, consumed));
+  if (!d || DictGetName(d, "Type") != "XRef" || !Is<TPDFNumeric>(d->Get("Size"))) return false;
+
+  struct Sub {
+    int64_t First, Count;
+  };
+  std::vector<Sub> subs;
+  auto num = [](TPDFObject* o) -> int64_t {
+    TPDFNumeric* n = As<TPDFNumeric>(o);
+    return n ? n->AsInteger() : 0;
+  };
+  if (TPDFArray* index = As<TPDFArray>(d->Get("Index"))) {
+    for (int32_t i = 0; i + 1 < index->Count(); i += 2) subs.push_back({num(index->Items(i)), num(index->Items(i + 1))});
+  } else {
+    subs.push_back({0, num(d->Get("Size"))});
+  }
+  int64_t prev = num(d->Get("Prev"));
+
+  TPDFArray* w = As<TPDFArray>(d->Get("W"));
+  if (w && w->Count() > 2) {
+    int64_t w1 = std::clamp<int64_t>(num(w->Items(0)), 0, 64);
+    int64_t w2 = std::clamp<int64_t>(num(w->Items(1)), 0, 64);
+    int64_t w3 = std::clamp<int64_t>(num(w->Items(2)), 0, 64);
+    size_t kw = Text_.find("stream", base + consumed);
+    bool haveData = false;
+    size_t dataStart = 0;
+    if (kw != npos) {
+      size_t q = kw + 6;
+      while (q < Text_.size() && (Text_[q] == 0 || Text_[q] == 9 || Text_[q] == 12 || Text_[q] == 32)) ++q;
+      if (q < Text_.size() && Text_[q] == '\r') {
+        ++q;
+        if (q < Text_.size() && Text_[q] == '\n') ++q;
+        haveData = true;
+      } else if (q < Text_.size() && Text_[q] == '\n') {
+        ++q;
+        haveData = true;
+      }
+      dataStart = q;
+    }
+    TPDFNumeric* len = As<TPDFNumeric>(d->Get("Length"));
+    if (haveData && len) {
+      TPDFStream* s = scratch.CreateStream(std::string(ReadBytes(len->AsInteger(), static_cast<int64_t>(dataStart))), false);
+      s->SetDictionary(d);
+      std::string data = s->DecodeStream();
+      const size_t entrySize = static_cast<size_t>(w1 + w2 + w3);
+      size_t pos = 0;
+      auto field = [&](int64_t width) -> uint32_t {
+        uint64_t v = 0;
+        for (int64_t i = 0; i < width; ++i) v = v << 8 | static_cast<unsigned char>(data[pos++]);
+        return static_cast<uint32_t>(v);
+      };
+      bool stop = false;
+      for (const Sub& sub : subs) {
+        for (int64_t k = 0; k < sub.Count && !stop; ++k) {
+          if (pos + entrySize > data.size() || entrySize == 0) {
+            stop = true;
+            break;
+          }
+          uint32_t type = w1 > 0 ? field(w1) : 1;
+          uint32_t f2 = field(w2);
+          uint32_t f3 = field(w3);
+          int64_t n = sub.First + k;
+          if (n < 0 || n > INT32_MAX) continue;
+          int32_t obj = static_cast<int32_t>(n);
+          switch (type) {
+            case 0: Sink_.OnEntry(obj, static_cast<int32_t>(f3), 'f', f2); break;
+            case 1: Sink_.OnEntry(obj, w3 > 0 ? static_cast<int32_t>(f3) : 0, 'n', f2); break;
+            case 2: Sink_.OnEntry(obj, static_cast<int32_t>(f3), 'c', f2); break;
+            default: Sink_.OnEntry(obj, 0, ' ', 0); break;
+          }
+        }
+        if (stop) break;
+      }
+    }
+  }
+  Sink_.OnTrailer(d->Text());
+  if (prev < 1) return true;
+  return ReadXRefAt(prev);
+}
+
+}  // namespace pagelore

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "engine/lumadoc.h"
+#include "support/pdf_builder.h"
+
+namespace pagelore {
+namespace {
+
+TEST(Lumadoc, BlankDocumentHasOneLetterPage) {
+  TLumadoc e;
+  EXPECT_EQ(e.PageCount(), 1);
+  EXPECT_EQ(e.PageWidth(), 612);
+  EXPECT_EQ(e.PageHeight(), 792);
+  EXPECT_EQ(e.SelectPage(1), 1);
+  EXPECT_EQ(e.SelectPage(2), 0);
+  EXPECT_EQ(e.LastErrorCode, 0);
+  std::u16string t;
+  e.GetDocumentInfo(0, t);
+  EXPECT_EQ(t, u"1.4");
+  e.GetDocumentInfo(6, t);
+  EXPECT_EQ(t, kEngineBanner);
+}
+
+TEST(Lumadoc, HandleRule) {
+  TLumadoc e;
+  size_t before = e.HandleCount();  // the blank document is registered
+  TPDFStructure& s = e.CurrentDocument()->Objects();
+  TPDFDictionary* d = s.CreateDictionary();
+  int32_t h = e.RegisterObject(d);
+  EXPECT_EQ(h, 0x58000000 + static_cast<int32_t>(before));
+  EXPECT_EQ(e.RegisterObject(d), h);
+  EXPECT_EQ(e.RegisterObject(nullptr), 0);
+  EXPECT_EQ(e.ObjectOfHandle(h), d);
+  EXPECT_EQ(e.DictionaryOfHandle(h), d);
+  EXPECT_EQ(e.RefOfHandle(h), nullptr);
+  EXPECT_EQ(e.ObjectOfHandle(0), nullptr);
+  EXPECT_EQ(e.ObjectOfHandle(0x58000000 + static_cast<int32_t>(e.HandleCount())), nullptr);
+  // Bits 29 and 31 play no part; bits 27, 28 and 30 must all be set.
+  EXPECT_EQ(e.ObjectOfHandle(h | 0x20000000), d);
+  EXPECT_EQ(e.ObjectOfHandle(static_cast<int32_t>(static_cast<uint32_t>(h) | 0x80000000u)), d);
+  for (int32_t bit : {0x08000000, 0x10000000, 0x40000000}) EXPECT_EQ(e.ObjectOfHandle(h & ~bit), nullptr) << bit;
+  // A document handle is not an object handle.
+  EXPECT_EQ(e.ObjectOfHandle(0x58000000), nullptr);
+  EXPECT_NE(e.DocumentOfHandle(0x58000000), nullptr);
+}
+
+TEST(Lumadoc, FailedLoadsKeepTheBlankDocument) {
+  TLumadoc e;
+  TPDFDocument* blank = e.CurrentDocument();
+  e.LastErrorCode = 7;
+  EXPECT_EQ(e.LoadFromFile(u"/no/such/file.pdf", u""), 0);
+  EXPECT_EQ(e.LastErrorCode, 7);  // a missing file leaves the code alone
+  test::TTempFile junk("not a pdf");
+  EXPECT_EQ(e.LoadFromFile(junk.Path16(), u""), 0);
+  EXPECT_EQ(e.LastErrorCode, kErrorNotLoadable);
+  EXPECT_EQ(e.CurrentDocument(), blank);
+}
+
+}  // namespace
+}  // namespace pagelore

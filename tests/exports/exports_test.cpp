@@ -1,0 +1,95 @@
+// The six entry points as a host calls them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "PageloreLib.h"
+#include "support/pdf_builder.h"
+
+namespace pagelore {
+namespace {
+
+// Takes a returned block: its text up to the first zero unit, released afterwards.
+struct TBlock {
+  explicit TBlock(char16_t* p) : P(p) {}
+  ~TBlock() { FreePWideChar(P); }
+  std::u16string Text() const { return P ? std::u16string(P) : std::u16string(); }
+  char16_t* P;
+};
+
+class ExportsTest : public ::testing::Test {
+ protected:
+  void TearDown() override { EndPDFFile(); }
+};
+
+TEST_F(ExportsTest, NoEngineGivesNil) {
+  EndPDFFile();
+  EXPECT_EQ(GetPDFPageText(1, 0), nullptr);
+  EXPECT_EQ(GetPDFInfo(0), nullptr);
+  EXPECT_EQ(ExportBookmark(), nullptr);
+  EXPECT_EQ(EndPDFFile(), 1);
+  EXPECT_EQ(EndPDFFile(), 1);
+  FreePWideChar(nullptr);
+}
+
+TEST_F(ExportsTest, MissingFileLeavesTheBlankDocument) {
+  EXPECT_EQ(BeginPDFFile(u"/no/such/file.pdf", nullptr), 0);
+  TBlock version(GetPDFInfo(0));
+  EXPECT_EQ(version.Text(), u"1.4");
+  TBlock producer(GetPDFInfo(6)), creator(GetPDFInfo(5));
+  EXPECT_FALSE(producer.Text().empty());
+  EXPECT_EQ(producer.Text(), creator.Text());
+  for (int kind : {7, 8}) {
+    TBlock date(GetPDFInfo(kind));
+    ASSERT_EQ(date.Text().size(), 23u) << kind;
+    EXPECT_EQ(date.Text().substr(0, 2), u"D:");
+  }
+  // The blank page: empty text as a two-byte block, never nil.
+  TBlock text(GetPDFPageText(1, 0));
+  ASSERT_NE(text.P, nullptr);
+  EXPECT_EQ(text.P[0], 0);
+  TBlock listing(ExportBookmark());
+  EXPECT_EQ(listing.Text(), u"[Ovrix LeafBinder BookMark File]\r\n");
+}
+
+TEST_F(ExportsTest, OutOfRangeModesAndKindsAreEmpty) {
+  BeginPDFFile(nullptr, nullptr);
+  for (int mode : {-1, 9, 1000}) {
+    TBlock b(GetPDFPageText(1, mode));
+    ASSERT_NE(b.P, nullptr);
+    EXPECT_EQ(b.P[0], 0) << mode;
+  }
+  for (int kind : {-1, 9}) {
+    TBlock b(GetPDFInfo(kind));
+    ASSERT_NE(b.P, nullptr);
+    EXPECT_EQ(b.P[0], 0) << kind;
+  }
+}
+
+TEST_F(ExportsTest, DirectoryIsNotAFile) {
+  EXPECT_EQ(BeginPDFFile(u"/tmp", nullptr), 0);
+  TBlock version(GetPDFInfo(0));
+  EXPECT_EQ(version.Text(), u"1.4");
+}
+
+TEST_F(ExportsTest, BeginTwiceReplacesTheEngineAndBlocksOutliveIt) {
+  BeginPDFFile(nullptr, nullptr);
+  char16_t* kept = GetPDFInfo(6);
+  // A second begin without an end releases the first engine (the leak checker watches).
+  BeginPDFFile(nullptr, nullptr);
+  EndPDFFile();
+  ASSERT_NE(kept, nullptr);
+  EXPECT_NE(kept[0], 0);
+  FreePWideChar(kept);
+}
+
+TEST_F(ExportsTest, NotAPdfIsRefused) {
+  test::TTempFile f("this is not a PDF file at all\n", ".txt");
+  EXPECT_EQ(BeginPDFFile(f.Path16().c_str(), u""), 0);
+  TBlock version(GetPDFInfo(0));
+  EXPECT_EQ(version.Text(), u"1.4");
+}
+
+}  // namespace
+}  // namespace pagelore
