@@ -156,6 +156,9 @@ class TPDFDocument : private TXRefSink {
   void DecryptTree(TPDFObject* Obj, const std::string& Key, int Depth);
   void DetectLinearization();
   void ApplyRenumberingFix();
+  void RepairRoot();
+  TPDFDictionary* RebuildPagesRoot();
+  TPDFIndObj* RecordAtOffset(int64_t Offset) const;
 
   TPDFStructure Objects_;
   PageTreeFactory MakePageTree_;

@@ -127,15 +127,15 @@ int RunInfo(TLumadoc& engine, const TOptions& o) {
     std::u16string v;
     engine.GetDocumentInfo(f.Kind, v);
     std::string label = std::string(f.Label) + ":";
-    label.resize(16, ' ');
+    label.resize(17, ' ');
     out += label;
     out += ToUtf8(v, o.Lf);
     out += '\n';
   }
   std::u16string version;
   engine.GetDocumentInfo(0, version);
-  out += "Pages:          " + std::to_string(engine.PageCount()) + "\n";
-  out += "PDF version:    " + ToUtf8(version, false) + "\n";
+  out += "Pages:           " + std::to_string(engine.PageCount()) + "\n";
+  out += "PDF version:     " + ToUtf8(version, false) + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
   return kExitOk;
 }
