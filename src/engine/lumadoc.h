@@ -66,6 +66,9 @@ class TLumadoc {
   TPDFArray* DestinationArray(int32_t H);
   int32_t DestinationPage(int32_t H);
   int32_t OutlinePage(int32_t H);
+  // The object number of an outline item (-1 for none): the same item reached
+  // through different links has different handles but one number.
+  int32_t OutlineItemNumber(int32_t H) const;
 
   TPDFDocument* CurrentDocument() const { return CurrentDocument_; }
   TPDFPageTree* CurrentPageTree() const;

@@ -36,9 +36,9 @@ std::u16string TBookMarkItem::CleanTitle() const {
 
 int32_t TBookMarkItem::Depth() const {
   int32_t count = 0;
-  std::unordered_set<int32_t> seen;
+  std::unordered_set<int32_t> seen{Engine_.OutlineItemNumber(Handle)};
   int32_t b = Engine_.OutlineParent(Handle);
-  while (b > 0 && count < kMaxOutlineDepth && seen.insert(b).second) {
+  while (b > 0 && count < kMaxOutlineDepth && seen.insert(Engine_.OutlineItemNumber(b)).second) {
     ++count;
     b = Engine_.OutlineParent(b);
   }
@@ -72,11 +72,13 @@ void TZvBookMarkTree::BuildListing(std::u16string& Text) {
   // Pre-order: an item, its children (first child, then their siblings), then
   // the item's next sibling. Iterative, and every item is listed at most once,
   // so looping links end and long sibling chains cannot exhaust the stack.
+  // Items are told apart by object number: one item reached through two links
+  // has two handles.
   std::unordered_set<int32_t> visited;
   std::vector<int32_t> pendingNext;  // items whose next sibling is still to come
   int32_t current = first;
   while (current != 0) {
-    if (!visited.insert(current).second) {
+    if (!visited.insert(Engine_.OutlineItemNumber(current)).second) {
       current = 0;
     } else {
       EmitLine(current, Text);
