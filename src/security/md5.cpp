@@ -78,6 +78,7 @@ void TMD5::Block(const uint8_t* Data) {
 }
 
 void TMD5::Update(const void* Data, size_t Length) {
+  if (Length == 0) return;  // Data may be null then
   const uint8_t* p = static_cast<const uint8_t*>(Data);
   Length_ += Length;
   if (Buffered_ > 0) {

@@ -56,6 +56,7 @@ inline uint64_t RotR64(uint64_t x, unsigned n) {
 // Buffers input into whole blocks for Block; shared by both hash families.
 template <class Hash, size_t BlockSize>
 void FeedBlocks(Hash& h, uint8_t* Buffer, size_t& Buffered, const uint8_t* p, size_t Length) {
+  if (Length == 0) return;  // p may be null then
   if (Buffered > 0) {
     size_t take = BlockSize - Buffered < Length ? BlockSize - Buffered : Length;
     std::memcpy(Buffer + Buffered, p, take);

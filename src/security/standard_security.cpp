@@ -42,7 +42,7 @@ bool IsAES256Revision(int32_t R) {
 
 void PadPassword(std::string_view Password, uint8_t Out[32]) {
   size_t used = Password.size() < kLegacyPasswordMax ? Password.size() : kLegacyPasswordMax;
-  std::memcpy(Out, Password.data(), used);
+  if (used > 0) std::memcpy(Out, Password.data(), used);
   std::memcpy(Out + used, kPadding, 32 - used);
 }
 
@@ -116,8 +116,9 @@ bool LegacyCheckUser(const TEncryptParams& Params, std::string_view Password, st
 }
 
 // The owner key: MD5 of the padded password, strengthened by 50 more passes.
-// The standard's text hashes the whole digest in each pass; several writers
-// hash only its first n bytes, which differs when n < 16 (WholeDigest false).
+// The published algorithm hashes the whole digest in each pass; several
+// writers hash only its first n bytes, which differs when n < 16 (WholeDigest
+// false), so both are tried.
 std::string LegacyOwnerKey(const TEncryptParams& Params, std::string_view Password, size_t n, bool WholeDigest) {
   uint8_t padded[32], digest[16];
   TWipeOnExit wipePadded{padded, sizeof padded}, wipeDigest{digest, sizeof digest};
@@ -181,11 +182,12 @@ void HashAES256(int32_t R, std::string_view Password, std::string_view Salt, std
       size_t unit = Password.size() + kLength + Extra.size();
       uint8_t* p = buffer.data();
       for (int copy = 0; copy < 64; ++copy) {
-        std::memcpy(p, Password.data(), Password.size());
+        // Empty views may have a null data pointer, which memcpy must not see.
+        if (!Password.empty()) std::memcpy(p, Password.data(), Password.size());
         p += Password.size();
         std::memcpy(p, k, kLength);
         p += kLength;
-        std::memcpy(p, Extra.data(), Extra.size());
+        if (!Extra.empty()) std::memcpy(p, Extra.data(), Extra.size());
         p += Extra.size();
       }
       size_t total = unit * 64;  // a multiple of 16: whole AES blocks
@@ -296,18 +298,13 @@ bool PermsPermissions(const TEncryptParams& Params, std::string_view FileKey, in
 std::string ObjectKey(const TEncryptParams& Params, std::string_view FileKey, int32_t ObjNum, int32_t GenNum) {
   if (Params.Cipher == TCipher::None || FileKey.empty()) return {};
   if (Params.Cipher == TCipher::AES256) return std::string(FileKey);
-  uint8_t suffix[9] = {uint8_t(ObjNum),
-                       uint8_t(ObjNum >> 8),
-                       uint8_t(ObjNum >> 16),
-                       uint8_t(GenNum),
-                       uint8_t(GenNum >> 8),
-                       's',
-                       'A',
-                       'l',
-                       'T'};
+  // The three low bytes of the number and two of the generation, low first.
+  const uint8_t number[5] = {uint8_t(ObjNum), uint8_t(ObjNum >> 8), uint8_t(ObjNum >> 16), uint8_t(GenNum),
+                             uint8_t(GenNum >> 8)};
   TMD5 md5;
   md5.Update(FileKey);
-  md5.Update(suffix, Params.Cipher == TCipher::AES128 ? 9 : 5);
+  md5.Update(number, 5);
+  if (Params.Cipher == TCipher::AES128) md5.Update("sAlT", 4);
   std::string digest = md5.Final();
   size_t length = FileKey.size() + 5 < 16 ? FileKey.size() + 5 : 16;
   digest.resize(length);
