@@ -6,6 +6,7 @@
 #include "pages/page_tree.h"
 #include "platform/platform.h"
 #include "platform/wide_file_stream.h"
+#include "security/md5.h"
 #include "structure/text_string.h"
 
 namespace pagelore {
@@ -91,8 +92,7 @@ void TLumadoc::BuildBlankDocument(TPDFDocument& Doc) {
   // The identifier only has to differ between documents: the digest of a date and time text.
   platform::TLocalTime t = platform::LocalTimeNow();
   std::string stamp = PDFDateOf(t) + "." + std::to_string(t.Millisecond);
-  std::string id = stamp;
-  id.resize(16, '0');
+  std::string id = MD5(stamp);
   TPDFString* idString = s.CreateString(id, true);
   TPDFArray* ids = s.CreateArray();
   ids->Add(idString);

@@ -153,6 +153,7 @@ class TPDFDocument : private TXRefSink {
   void RebuildNumberIndex();
   void ClearCrossReferenceState();
   void ReadEncryptDictionary();
+  std::string FirstFileIdentifier();
   void DecryptTree(TPDFObject* Obj, const std::string& Key, int Depth);
   void DetectLinearization();
   void ApplyRenumberingFix();

@@ -1,6 +1,10 @@
 // TPDFDocument's side of the standard security handler: reading the
 // encryption dictionary, the password checks and per-object decryption.
+#include <cstdio>
+
 #include "platform/platform.h"
+#include "platform/unicode.h"
+#include "security/md5.h"
 #include "structure/document.h"
 #include "structure/numbers.h"
 
@@ -77,6 +81,27 @@ void TPDFDocument::ReadEncryptDictionary() {
       if (TPDFBoolean* b = As<TPDFBoolean>(DictGet(d, "EncryptMetadata", true))) Encrypt_.EncryptMetadata = b->Value;
   }
   Encrypt_.P = integer(DictGet(d, "P", true));
+  if (EncryptState_ == 1) Encrypt_.FirstID = FirstFileIdentifier();
+}
+
+// The first string of the trailer's /ID. A file without an /ID array gets a
+// fresh one (its password checks then fail, as its /U was made with another).
+std::string TPDFDocument::FirstFileIdentifier() {
+  if (TPDFArray* ids = As<TPDFArray>(DictGet(Trailer_, "ID", true))) {
+    TPDFString* first = As<TPDFString>(ResolveOnce(ids->Items(0)));
+    return first ? first->Value : std::string();
+  }
+  platform::TLocalTime t = platform::LocalTimeNow();
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d.%03d", t.Year, t.Month, t.Day, t.Hour, t.Minute,
+                t.Second, t.Millisecond);
+  std::string id = MD5(stamp);
+  TPDFString* idString = Objects_.CreateString(id, true);
+  TPDFArray* ids = Objects_.CreateArray();
+  ids->Add(idString);
+  ids->Add(idString);
+  Trailer_->SetValue("ID", ids);
+  return id;
 }
 
 int TPDFDocument::SecurityState() {
@@ -84,18 +109,43 @@ int TPDFDocument::SecurityState() {
   return EncryptState_;
 }
 
+namespace {
+
+// Password bytes through the ANSI code page. Revisions 5 and 6 are made by
+// current tools with UTF-8 passwords, so those get a second try as UTF-8.
+template <class TCheck>
+bool TryPassword(const TEncryptParams& Params, std::u16string_view Password, std::string& Key, TCheck Check) {
+  std::string ansi = platform::WideToAnsi(Password);
+  bool ok = Check(Params, ansi, Key);
+  if (!ok && (Params.R == 5 || Params.R == 6)) {
+    std::string utf8 = Utf16ToUtf8(Password);
+    if (utf8 != ansi) ok = Check(Params, utf8, Key);
+    std::fill(utf8.begin(), utf8.end(), '\0');
+  }
+  std::fill(ansi.begin(), ansi.end(), '\0');
+  return ok;
+}
+
+}  // namespace
+
 bool TPDFDocument::CheckUserPassword(std::u16string_view Password, std::string& Key) {
   Key.clear();
   int state = SecurityState();
   if (state == 0) return Password.empty();
-  return false;
+  if (state == 2) return false;
+  return TryPassword(Encrypt_, Password, Key, [](const TEncryptParams& p, std::string_view pw, std::string& k) {
+    return pagelore::CheckUserPassword(p, pw, k);
+  });
 }
 
 bool TPDFDocument::CheckOwnerPassword(std::u16string_view Password, std::string& Key) {
   Key.clear();
   int state = SecurityState();
   if (state == 0) return Password.empty();
-  return false;
+  if (state == 2) return false;
+  return TryPassword(Encrypt_, Password, Key, [](const TEncryptParams& p, std::string_view pw, std::string& k) {
+    return pagelore::CheckOwnerPassword(p, pw, k);
+  });
 }
 
 void TPDFDocument::CheckPassword(std::u16string_view Password) {
@@ -109,6 +159,7 @@ void TPDFDocument::CheckPassword(std::u16string_view Password) {
   if (UserAccepted || OwnerAccepted) {
     PasswordText_ = std::u16string(Password);
     FileKey_ = key;
+    if (Encrypt_.V == 5) PermsPermissions(Encrypt_, FileKey_, Encrypt_.P);
   } else {
     PasswordText_.clear();
     FileKey_.clear();
@@ -117,9 +168,39 @@ void TPDFDocument::CheckPassword(std::u16string_view Password) {
 
 bool TPDFDocument::EncryptionActive() { return SecurityState() == 1 && (UserAccepted || OwnerAccepted); }
 
-std::string TPDFDocument::ObjectKey(int32_t, int32_t) { return {}; }
+std::string TPDFDocument::ObjectKey(int32_t ObjNum, int32_t GenNum) {
+  if (ObjNum == EncryptObjNum_ && EncryptPresent_) return {};
+  return pagelore::ObjectKey(Encrypt_, FileKey_, ObjNum, GenNum);
+}
 
-void TPDFDocument::DecryptTree(TPDFObject*, const std::string&, int) {}
+void TPDFDocument::DecryptTree(TPDFObject* Obj, const std::string& Key, int Depth) {
+  // Parsed objects nest at most as deep as the parser allows.
+  if (!Obj || Depth > 300) return;
+  switch (Obj->Class()) {
+    case TPDFClass::String: {
+      TPDFString* s = static_cast<TPDFString*>(Obj);
+      s->Value = DecryptBytes(Encrypt_.Cipher, Key, s->Value);
+      break;
+    }
+    case TPDFClass::Array:
+      for (TPDFObject* item : static_cast<TPDFArray*>(Obj)->ItemVector()) DecryptTree(item, Key, Depth + 1);
+      break;
+    case TPDFClass::Dictionary:
+      for (const auto& e : static_cast<TPDFDictionary*>(Obj)->EntryVector()) DecryptTree(e.Value, Key, Depth + 1);
+      break;
+    case TPDFClass::Stream: {
+      TPDFStream* st = static_cast<TPDFStream*>(Obj);
+      std::string_view type = DictGetType(st->Dictionary);
+      // Cross-reference streams are stored in clear; so is metadata when the file says so.
+      bool clear = type == "XRef" || (type == "Metadata" && !Encrypt_.EncryptMetadata);
+      if (!clear) st->SetRawData(DecryptBytes(Encrypt_.Cipher, Key, st->RawData));
+      DecryptTree(st->Dictionary, Key, Depth + 1);
+      break;
+    }
+    default:
+      break;
+  }
+}
 
 void TPDFDocument::DecryptObject(TPDFIndObj* R) {
   if (!R || !R->Loaded || R->Decrypted || !EncryptionActive()) return;
