@@ -76,8 +76,19 @@ std::string DecodeASCII85(std::string_view Bytes, size_t MaxSize) {
     return emit(v, 4);
   };
   bool room = true;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data());
   for (size_t i = 0; i < data.size() && room; ++i) {
-    int d = kDigit[static_cast<unsigned char>(data[i])];
+    // Whole groups between line breaks take the short way.
+    if (count == 0 && data.size() - i >= 5 && MaxSize - n >= 4) {
+      int d0 = kDigit[p[i]], d1 = kDigit[p[i + 1]], d2 = kDigit[p[i + 2]], d3 = kDigit[p[i + 3]], d4 = kDigit[p[i + 4]];
+      if ((d0 | d1 | d2 | d3 | d4) >= 0) {
+        uint64_t v = (((static_cast<uint64_t>(d0) * 85 + d1) * 85 + d2) * 85 + d3) * 85 + d4;
+        room = emit(v > 0xFFFFFFFFu ? 0 : v, 4);
+        i += 4;
+        continue;
+      }
+    }
+    int d = kDigit[p[i]];
     if (d >= 0) {
       room = push(d);
     } else if (d == kZ) {
