@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -54,9 +53,12 @@ std::vector<std::string> DecodedStreams(const std::string& File) {
     return ReadIndirectObject(*x->Table, none, std::string_view(*x->File).substr(at + 1), num, 0);
   };
   std::vector<std::string> out;
-  std::regex header("\n(\\d+) 0 obj");
-  for (auto it = std::sregex_iterator(File.begin(), File.end(), header); it != std::sregex_iterator(); ++it) {
-    int32_t num = std::stoi((*it)[1].str());
+  // Object headers "\nN 0 obj".
+  for (size_t at = File.find(" 0 obj"); at != std::string::npos; at = File.find(" 0 obj", at + 1)) {
+    size_t start = at;
+    while (start > 0 && IsDigit(static_cast<unsigned char>(File[start - 1]))) --start;
+    if (start == at || start == 0 || File[start - 1] != '\n') continue;
+    int32_t num = std::stoi(File.substr(start, at - start));
     TPDFObject* obj = ReadIndirectObject(table, resolver, objectText(File, num), num, 0);
     if (auto* s = As<TPDFStream>(obj)) out.push_back(DecodeStream(s));
   }
@@ -69,11 +71,17 @@ size_t CheckShownStrings(const std::string& Name, std::string& Content) {
   std::string text = ReadFile(kFilters / (Name + ".pdftotext.txt"));
   for (const std::string& s : DecodedStreams(ReadFile(kFilters / (Name + ".pdf"))))
     if (s.find("BT") != std::string::npos) Content += s;
-  std::regex shown("\\(([^()\\\\]*)\\) ?(Tj|')");
   size_t count = 0;
-  for (auto it = std::sregex_iterator(Content.begin(), Content.end(), shown); it != std::sregex_iterator(); ++it) {
+  // "(text)" right before Tj or ', a space between allowed.
+  for (size_t close = Content.find(')'); close != std::string::npos; close = Content.find(')', close + 1)) {
+    size_t open = Content.rfind('(', close);
+    size_t op = close + 1 < Content.size() && Content[close + 1] == ' ' ? close + 2 : close + 1;
+    bool shows = Content.compare(op, 2, "Tj") == 0 || Content.compare(op, 1, "'") == 0;
+    if (open == std::string::npos || !shows) continue;
+    std::string str = Content.substr(open + 1, close - open - 1);
+    if (str.find_first_of("()\\") != std::string::npos) continue;
     ++count;
-    EXPECT_NE(text.find((*it)[1].str()), std::string::npos) << Name << ": " << (*it)[1].str();
+    EXPECT_NE(text.find(str), std::string::npos) << Name << ": " << str;
   }
   return count;
 }
