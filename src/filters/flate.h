@@ -11,8 +11,9 @@ namespace pagelore {
 // what it produced, as it does with damaged data.
 constexpr size_t kMaxDecodedStreamSize = size_t(256) << 20;
 
-// The bytes decoded before any damage; empty when zlib cannot start.
-std::string Inflate(std::string_view Bytes);
+// The bytes decoded before any damage (at most MaxSize of them); empty when
+// zlib cannot start.
+std::string Inflate(std::string_view Bytes, size_t MaxSize = kMaxDecodedStreamSize);
 
 std::string Deflate(std::string_view Bytes);
 

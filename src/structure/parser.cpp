@@ -572,27 +572,4 @@ std::string DecodeLiteralString(std::string_view Token) {
   return out;
 }
 
-std::string DecodeHexString(std::string_view Token) {
-  std::string out;
-  if (Token.size() < 2 || Token.front() != '<' || Token.back() != '>') return out;
-  std::string_view s = Token.substr(1, Token.size() - 2);
-  out.reserve(s.size() / 2 + 1);
-  int pending = -2;  // -2: no digit pending
-  auto value = [](unsigned char c) { return HexValue(c); };
-  for (char ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    bool alnum = IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (!alnum) continue;
-    int v = value(c);  // -1 for letters beyond F: the pair gives 0
-    if (pending == -2) {
-      pending = v;
-    } else {
-      out += static_cast<char>((pending < 0 || v < 0) ? 0 : (pending << 4 | v));
-      pending = -2;
-    }
-  }
-  if (pending != -2) out += static_cast<char>(pending < 0 ? 0 : pending << 4);
-  return out;
-}
-
 }  // namespace pagelore

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "filters/ascii_hex.h"
 #include "structure/pdf_structure.h"
 
 namespace pagelore {
@@ -29,16 +30,20 @@ TPDFObject* ReadIndirectObject(TPDFStructure& Table, const TLengthResolver& Reso
 // Locates the stream data in Rest (the text after "obj"): 0-based Start and byte Count.
 bool FindStreamData(const TLengthResolver& Resolver, std::string_view Rest, int64_t& Start, int64_t& Count);
 
-// String tokens of content streams (Token includes its delimiters).
+// String tokens of content streams (Token includes its delimiters);
+// DecodeHexString comes with filters/ascii_hex.h.
 std::string DecodeLiteralString(std::string_view Token);
-std::string DecodeHexString(std::string_view Token);
 
 // Parser byte classes.
-inline bool IsPDFWhitespace(unsigned char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+inline bool IsPDFWhitespace(unsigned char c) {
+  return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
 inline bool IsPDFDelimiter(unsigned char c) {
   return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '/' || c == '%';
 }
-inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool IsDigit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
 inline int HexValue(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
