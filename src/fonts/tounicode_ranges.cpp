@@ -1,5 +1,6 @@
 #include "fonts/tounicode_ranges.h"
 
+#include <algorithm>
 #include <array>
 
 namespace pagelore {

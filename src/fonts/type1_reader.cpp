@@ -1,5 +1,7 @@
 #include "fonts/type1_reader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

@@ -26,10 +26,8 @@ void TZvkBuffer::SetMemory(std::string_view Bytes) {
 }
 
 int TZvkBuffer::ByteAt(int64_t Offset) const {
-  int64_t p = Position_ + Offset;
-  if (Offset < 0 && Position_ < -Offset) return -1;
-  if (p < 0 || p >= Length()) return -1;
-  return static_cast<unsigned char>(View_[static_cast<size_t>(p)]);
+  if (Offset < -Position_ || Offset >= Length() - Position_) return -1;
+  return static_cast<unsigned char>(View_[static_cast<size_t>(Position_ + Offset)]);
 }
 
 std::string_view TZvkBuffer::ReadChunk(int64_t N) {

@@ -52,7 +52,10 @@ class TZvkBuffer {
   std::string ReadText(int64_t N) { return std::string(ReadChunk(N)); }
   // Moves to P when 0 <= P <= Length; otherwise nothing changes.
   void SeekTo(int64_t P);
-  void Skip(int64_t N) { SeekTo(Position_ + N); }
+  // Moves N bytes on when that stays within the source.
+  void Skip(int64_t N) {
+    if (N >= -Position_ && N <= Length() - Position_) Position_ += N;
+  }
 
   // Distance from the position to the first byte equal to B, in Set or not in
   // Set (0 for the current byte); -1 when the source ends first.

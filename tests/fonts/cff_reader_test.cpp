@@ -103,7 +103,9 @@ TEST(CFFReader, StandardEncodingByDefault) {
 TEST(CFFReader, ExpertEncodingLeavesNamesEmpty) {
   TFixture f;
   f.EncodingId = 1;
-  for (const std::string& n : ReadCFF(f.Build())->BuiltinEncoding()) EXPECT_EQ(n, "");
+  auto p = ReadCFF(f.Build());
+  EXPECT_TRUE(p->Readable);
+  for (const std::string& n : p->BuiltinEncoding()) EXPECT_EQ(n, "");
 }
 
 TEST(CFFReader, CustomEncodings) {
