@@ -57,8 +57,9 @@ class TSectionReader {
     if (r != kValue) return {r};
     if (digits.size() <= 4) return {HexNumber(digits)};
     std::vector<int32_t> values;
-    values.reserve(digits.size() / 4);
-    for (size_t g = 0; g + 4 <= digits.size(); g += 4) values.push_back(HexNumber(digits.substr(g, 4)));
+    size_t groups = std::min(digits.size() / 4, kMaxDestinationUnits);
+    values.reserve(groups);
+    for (size_t g = 0; g < groups; ++g) values.push_back(HexNumber(digits.substr(4 * g, 4)));
     return values;
   }
 
@@ -135,6 +136,11 @@ class TKeywordFinder {
                                   {"endbfchar"}}};
 };
 
+void Add(TToUnicodeRanges& Out, uint32_t Low, uint32_t High, std::vector<int32_t> Destination) {
+  if (Out.size() < kMaxToUnicodeRanges)
+    Out.push_back({static_cast<uint16_t>(Low), static_cast<uint16_t>(High), std::move(Destination)});
+}
+
 void ReadRangeSection(std::string_view Text, TToUnicodeRanges& Out) {
   TSectionReader r(Text);
   for (;;) {
@@ -147,15 +153,13 @@ void ReadRangeSection(std::string_view Text, TToUnicodeRanges& Out) {
         std::vector<int32_t> d = r.Destination(true);
         // The array's end, or nothing left to read: the remaining codes have no destination.
         if (d.front() < 0) break;
-        if (c <= 0xFFFF && d.front() < 0xFFFF)
-          Out.push_back({static_cast<uint16_t>(c), static_cast<uint16_t>(c), std::move(d)});
+        if (c <= 0xFFFF && d.front() < 0xFFFF) Add(Out, uint32_t(c), uint32_t(c), std::move(d));
       }
       continue;
     }
     // A range whose destination cannot be read maps nothing.
     if (dest.front() < 0) continue;
-    if (low <= 0xFFFF && high <= 0xFFFF)
-      Out.push_back({static_cast<uint16_t>(low), static_cast<uint16_t>(high), std::move(dest)});
+    if (low <= 0xFFFF && high <= 0xFFFF) Add(Out, uint32_t(low), uint32_t(high), std::move(dest));
   }
 }
 
@@ -165,7 +169,7 @@ void ReadCharSection(std::string_view Text, TToUnicodeRanges& Out) {
     int32_t code = r.Hex();
     std::vector<int32_t> dest = r.Destination();
     if (code < 0 || dest.front() < 0) return;
-    if (code <= 0xFFFF) Out.push_back({static_cast<uint16_t>(code), static_cast<uint16_t>(code), std::move(dest)});
+    if (code <= 0xFFFF) Add(Out, uint32_t(code), uint32_t(code), std::move(dest));
   }
 }
 

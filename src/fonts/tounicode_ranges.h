@@ -21,6 +21,12 @@ struct TToUnicodeRange {
 
 using TToUnicodeRanges = std::vector<TToUnicodeRange>;
 
+// Bounds for hostile streams, far above anything a font needs: ranges past
+// the first kMaxToUnicodeRanges are dropped, and so are destination units
+// past kMaxDestinationUnits (every code of a range repeats them all).
+constexpr size_t kMaxToUnicodeRanges = size_t(1) << 20;
+constexpr size_t kMaxDestinationUnits = 512;
+
 // The ranges in file order. Never fails: text it cannot follow gives fewer
 // ranges, and a text without a readable first codespace range gives none.
 TToUnicodeRanges ReadToUnicodeRanges(std::string_view Text);

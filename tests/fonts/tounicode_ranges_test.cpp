@@ -112,6 +112,12 @@ TEST(ToUnicodeRanges, RangeTextAddsTheOffsetToEveryUnit) {
 TEST(ToUnicodeRanges, HostileInputStaysBounded) {
   // A huge array range over a short text ends with the text.
   EXPECT_TRUE(Read(WithCodespace("beginbfrange <00000000> <7FFFFFFF> [ <0041> endbfrange")).size() == 1);
+  // Destinations are cut to a bound: every code of a range repeats them.
+  std::string longDest;
+  for (size_t i = 0; i < kMaxDestinationUnits + 10; ++i) longDest += "0041";
+  auto cut = Read(WithCodespace("beginbfrange <00> <FF> <" + longDest + "> endbfrange"));
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_EQ(cut[0].dest.size(), kMaxDestinationUnits);
   std::mt19937 rng(3);
   const char alphabet[] = "<>[]01F beginbfrange endbfrange beginbfchar endbfchar endcmap";
   for (int round = 0; round < 300; ++round) {
