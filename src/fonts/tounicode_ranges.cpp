@@ -1,0 +1,246 @@
+#include "fonts/tounicode_ranges.h"
+
+#include <algorithm>
+#include <array>
+
+namespace pagelore {
+
+namespace {
+
+constexpr size_t kNone = std::string_view::npos;
+
+// Hex token results besides values.
+constexpr int32_t kNoToken = -1;
+constexpr int32_t kArrayOpen = -2;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Digits as a 32-bit hexadecimal number (8 digits may read negative); -1 when invalid.
+int32_t HexNumber(std::string_view Digits) {
+  if (Digits.empty()) return -1;
+  uint64_t v = 0;
+  for (char c : Digits) {
+    int h = HexDigit(c);
+    if (h < 0) return -1;
+    v = (v << 4) | uint64_t(h);
+    if (v > UINT32_MAX) return -1;
+  }
+  return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
+
+// A consuming reader over one section's text. The next "<", ">", "[" and "]"
+// are remembered until the position passes them, so every search over the
+// section is linear in total.
+class TSectionReader {
+ public:
+  explicit TSectionReader(std::string_view Text) : S_(Text) {}
+
+  // The next "<hex>" as a number; kNoToken (the rest of the text dropped when
+  // no "<" is left or a ">" comes first), kArrayOpen for a "[" before the "<".
+  int32_t Hex() {
+    std::string_view digits;
+    int32_t r = Token(digits);
+    return r == kValue ? HexNumber(digits) : r;
+  }
+
+  // A destination: up to 4 digits are one value, more are split into groups
+  // of 4 (a partial group is dropped). With EndArray, a "]" before the next
+  // "<" ends the array and gives kNoToken without dropping the text.
+  std::vector<int32_t> Destination(bool EndArray = false) {
+    std::string_view digits;
+    int32_t r = Token(digits, EndArray);
+    if (r != kValue) return {r};
+    if (digits.size() <= 4) return {HexNumber(digits)};
+    std::vector<int32_t> values;
+    size_t groups = std::min(digits.size() / 4, kMaxDestinationUnits);
+    values.reserve(groups);
+    for (size_t g = 0; g < groups; ++g) values.push_back(HexNumber(digits.substr(4 * g, 4)));
+    return values;
+  }
+
+ private:
+  static constexpr int32_t kValue = 0;
+
+  size_t Next(size_t& Cache, char C) {
+    if (Cache == kUnsearched || (Cache != kNone && Cache < P_)) Cache = S_.find(C, P_);
+    return Cache;
+  }
+
+  int32_t Token(std::string_view& Digits, bool EndArray = false) {
+    size_t lt = Next(NextLt_, '<');
+    if (lt == kNone) return Drop();
+    size_t lb = Next(NextLb_, '[');
+    if (lb != kNone && lb < lt) {
+      P_ = lb + 1;
+      return kArrayOpen;
+    }
+    if (EndArray) {
+      size_t rb = Next(NextRb_, ']');
+      if (rb != kNone && rb < lt) {
+        P_ = rb + 1;
+        return kNoToken;
+      }
+    }
+    size_t gt = Next(NextGt_, '>');
+    if (gt == kNone || gt < lt) return Drop();
+    Digits = S_.substr(lt + 1, gt - lt - 1);
+    P_ = gt + 1;
+    return kValue;
+  }
+
+  int32_t Drop() {
+    P_ = S_.size();
+    return kNoToken;
+  }
+
+  std::string_view S_;
+  size_t P_ = 0;
+  static constexpr size_t kUnsearched = kNone - 1;
+  size_t NextLt_ = kUnsearched, NextGt_ = kUnsearched, NextLb_ = kUnsearched, NextRb_ = kUnsearched;
+};
+
+// Keyword searches over the whole text, remembered the same way.
+class TKeywordFinder {
+ public:
+  explicit TKeywordFinder(std::string_view Text) : S_(Text) {}
+  size_t Find(std::string_view Keyword, size_t From) {
+    for (TEntry& e : Entries_) {
+      if (e.Keyword != Keyword) continue;
+      if (e.At != kNone && (!e.Searched || e.At < From)) {
+        e.At = S_.find(Keyword, From);
+        e.Searched = true;
+      }
+      return e.At;
+    }
+    return S_.find(Keyword, From);
+  }
+
+ private:
+  struct TEntry {
+    std::string_view Keyword;
+    size_t At = 0;
+    bool Searched = false;
+  };
+  std::string_view S_;
+  std::array<TEntry, 7> Entries_{{{"beginbfrange"},
+                                  {"beginbfchar"},
+                                  {"begincidrange"},
+                                  {"endcidchar"},
+                                  {"begincidchar"},
+                                  {"endbfrange"},
+                                  {"endbfchar"}}};
+};
+
+void Add(TToUnicodeRanges& Out, uint32_t Low, uint32_t High, std::vector<int32_t> Destination) {
+  if (Out.size() < kMaxToUnicodeRanges)
+    Out.push_back({static_cast<uint16_t>(Low), static_cast<uint16_t>(High), std::move(Destination)});
+}
+
+void ReadRangeSection(std::string_view Text, TToUnicodeRanges& Out) {
+  TSectionReader r(Text);
+  for (;;) {
+    int32_t low = r.Hex();
+    int32_t high = r.Hex();
+    if (low < 0 || high < 0) return;
+    std::vector<int32_t> dest = r.Destination();
+    if (dest.front() == kArrayOpen) {
+      for (int64_t c = low; c <= high; ++c) {
+        std::vector<int32_t> d = r.Destination(true);
+        // The array's end, or nothing left to read: the remaining codes have no destination.
+        if (d.front() < 0) break;
+        if (c <= 0xFFFF && d.front() < 0xFFFF) Add(Out, uint32_t(c), uint32_t(c), std::move(d));
+      }
+      continue;
+    }
+    // A range whose destination cannot be read maps nothing.
+    if (dest.front() < 0) continue;
+    if (low <= 0xFFFF && high <= 0xFFFF) Add(Out, uint32_t(low), uint32_t(high), std::move(dest));
+  }
+}
+
+void ReadCharSection(std::string_view Text, TToUnicodeRanges& Out) {
+  TSectionReader r(Text);
+  for (;;) {
+    int32_t code = r.Hex();
+    std::vector<int32_t> dest = r.Destination();
+    if (code < 0 || dest.front() < 0) return;
+    if (code <= 0xFFFF) Add(Out, uint32_t(code), uint32_t(code), std::move(dest));
+  }
+}
+
+}  // namespace
+
+TToUnicodeRanges ReadToUnicodeRanges(std::string_view Text) {
+  TToUnicodeRanges out;
+  constexpr std::string_view kCodespaceBegin = "begincodespacerange", kCodespaceEnd = "endcodespacerange";
+  size_t csBegin = Text.find(kCodespaceBegin);
+  if (csBegin == kNone) return out;
+  size_t csEnd = Text.find(kCodespaceEnd, csBegin + kCodespaceBegin.size());
+  if (csEnd == kNone) return out;
+  size_t csText = std::min(csBegin + kCodespaceBegin.size() + 1, csEnd);
+  TSectionReader codespace(Text.substr(csText, csEnd - csText));
+  if (codespace.Hex() < 0 || codespace.Hex() < 0) return out;
+
+  TKeywordFinder finder(Text);
+  size_t pos = csEnd + kCodespaceEnd.size();
+  for (;;) {
+    size_t range = finder.Find("beginbfrange", pos);
+    size_t chars = finder.Find("beginbfchar", pos);
+    bool cid = range == kNone && chars == kNone;
+    if (cid) {
+      range = finder.Find("begincidrange", pos);
+      chars = finder.Find("endcidchar", pos);
+      if (range == kNone && chars == kNone) break;
+    }
+    if (range != kNone && (chars == kNone || range < chars)) {
+      std::string_view begin = cid ? "begincidrange" : "beginbfrange";
+      std::string_view end = cid ? "endcidrange" : "endbfrange";
+      size_t start = range + begin.size();
+      size_t stop = finder.Find(end, start);
+      if (stop == kNone) break;
+      ReadRangeSection(Text.substr(start, stop - start), out);
+      pos = stop + end.size();
+    } else {
+      std::string_view begin = cid ? "begincidchar" : "beginbfchar";
+      std::string_view end = cid ? "endcidchar" : "endbfchar";
+      size_t at = cid ? finder.Find(begin, pos) : chars;
+      if (at == kNone) break;
+      size_t start = at + begin.size();
+      size_t stop = finder.Find(end, start);
+      size_t resume = stop == kNone ? kNone : stop + end.size();
+      if (stop == kNone) {
+        stop = Text.find("endcmap", start);
+        if (stop == kNone) break;
+        resume = stop + 7;
+      }
+      ReadCharSection(Text.substr(start, stop - start), out);
+      pos = resume;
+    }
+  }
+  return out;
+}
+
+std::u16string RangeText(const TToUnicodeRange& Range, uint32_t Code) {
+  std::u16string text;
+  text.reserve(Range.Destination.size());
+  uint32_t offset = Code - Range.Low;
+  for (int32_t u : Range.Destination)
+    text.push_back(static_cast<char16_t>((static_cast<uint32_t>(u) + offset) & 0xFFFF));
+  return text;
+}
+
+TFirstMatchIndex IndexToUnicodeRanges(const TToUnicodeRanges& Ranges) {
+  std::vector<TCodeRange> spans;
+  spans.reserve(Ranges.size());
+  for (const TToUnicodeRange& r : Ranges) spans.push_back({r.Low, r.High});
+  TFirstMatchIndex index;
+  index.Build(spans);
+  return index;
+}
+
+}  // namespace pagelore

@@ -1,0 +1,40 @@
+// ReadToUnicodeRanges: the range reader from which fonts decode text. It
+// searches the ToUnicode text for keywords and hexadecimal tokens instead of
+// parsing it, so it reads streams that the CMap parser rejects.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fonts/range_index.h"
+
+namespace pagelore {
+
+struct TToUnicodeRange {
+  uint16_t Low;
+  uint16_t High;
+  // One UTF-16 unit per value (only the low 16 bits count).
+  std::vector<int32_t> Destination;
+};
+
+using TToUnicodeRanges = std::vector<TToUnicodeRange>;
+
+// Bounds for hostile streams, far above anything a font needs: ranges past
+// the first kMaxToUnicodeRanges are dropped, and so are destination units
+// past kMaxDestinationUnits (every code of a range repeats them all).
+constexpr size_t kMaxToUnicodeRanges = size_t(1) << 20;
+constexpr size_t kMaxDestinationUnits = 512;
+
+// The ranges in file order. Never fails: text it cannot follow gives fewer
+// ranges, and a text without a readable first codespace range gives none.
+TToUnicodeRanges ReadToUnicodeRanges(std::string_view Text);
+
+// The text of Code through Range: each destination unit plus Code - Low, modulo 2^16.
+std::u16string RangeText(const TToUnicodeRange& Range, uint32_t Code);
+
+// A first-match index over Ranges (file order wins), for per-code lookups.
+TFirstMatchIndex IndexToUnicodeRanges(const TToUnicodeRanges& Ranges);
+
+}  // namespace pagelore

@@ -1,0 +1,131 @@
+#include "fonts/tounicode_ranges.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace pagelore {
+namespace {
+
+struct TRange {
+  uint16_t low, high;
+  std::vector<int32_t> dest;
+  bool operator==(const TRange&) const = default;
+};
+
+std::vector<TRange> Read(std::string_view Text) {
+  std::vector<TRange> out;
+  for (const TToUnicodeRange& r : ReadToUnicodeRanges(Text)) out.push_back({r.Low, r.High, r.Destination});
+  return out;
+}
+
+constexpr const char* kCodespace = "1 begincodespacerange <00> <FF> endcodespacerange\n";
+
+std::string WithCodespace(std::string_view Body) {
+  return std::string(kCodespace) + std::string(Body);
+}
+
+TEST(ToUnicodeRanges, Sections) {
+  struct {
+    std::string text;
+    std::vector<TRange> ranges;
+  } cases[] = {
+      {WithCodespace("2 beginbfchar <20> <0020> <41> <0041> endbfchar"), {{0x20, 0x20, {0x20}}, {0x41, 0x41, {0x41}}}},
+      // Declared counts play no part.
+      {WithCodespace("1 beginbfchar <01> <0041> <02> <0042> endbfchar"), {{1, 1, {0x41}}, {2, 2, {0x42}}}},
+      {WithCodespace("1 beginbfrange <0001> <0003> [<0041> <0042> <0043>] endbfrange"),
+       {{1, 1, {0x41}}, {2, 2, {0x42}}, {3, 3, {0x43}}}},
+      // Destinations longer than 4 digits split into units; all of them are kept.
+      {WithCodespace("1 beginbfrange <01> <03> <00660069006C00740065> endbfrange"),
+       {{1, 3, {0x66, 0x69, 0x6C, 0x74, 0x65}}}},
+      // A partial group at the end is dropped; up to 4 digits are one value.
+      {WithCodespace("2 beginbfchar <01> <004100420> <02> <41> endbfchar"), {{1, 1, {0x41, 0x42}}, {2, 2, {0x41}}}},
+      // Sections in file order, bfrange and bfchar interleaved.
+      {WithCodespace("beginbfchar <05> <0045> endbfchar beginbfrange <10> <11> <0061> endbfrange "
+                     "beginbfchar <06> <0046> endbfchar"),
+       {{5, 5, {0x45}}, {0x10, 0x11, {0x61}}, {6, 6, {0x46}}}},
+      // Ranges beyond 16 bits are skipped; low > high is kept.
+      {WithCodespace("beginbfrange <10000> <10001> <0041> <0005> <0001> <0042> endbfrange"), {{5, 1, {0x42}}}},
+      // Codes above 0xFFFF in char sections are skipped, the reading goes on.
+      {WithCodespace("beginbfchar <12345> <0041> <07> <0047> endbfchar"), {{7, 7, {0x47}}}},
+      // Without cid keywords' bf counterparts, cidrange sections are read the same way.
+      {WithCodespace("begincidrange <00> <7F> <0000> endcidrange"), {{0, 0x7F, {0}}}},
+  };
+  for (auto& c : cases) EXPECT_EQ(Read(c.text), c.ranges) << c.text;
+}
+
+TEST(ToUnicodeRanges, CodespaceDecides) {
+  const char* body = "1 beginbfchar <20> <0020> endbfchar";
+  EXPECT_TRUE(Read(body).empty());
+  EXPECT_TRUE(Read(std::string("endcodespacerange begincodespacerange <00> <FF> ") + body).empty());
+  // An upper bound that reads negative in 32-bit arithmetic empties the result.
+  EXPECT_TRUE(Read(std::string("begincodespacerange <00> <FFFFFFFF> endcodespacerange ") + body).empty());
+  EXPECT_TRUE(Read(std::string("begincodespacerange <00> endcodespacerange ") + body).empty());
+  EXPECT_EQ(Read(std::string("begincodespacerange <00> <7FFFFFFF> endcodespacerange ") + body).size(), 1u);
+}
+
+TEST(ToUnicodeRanges, TokenFailuresEndSections) {
+  struct {
+    std::string text;
+    std::vector<TRange> ranges;
+  } cases[] = {
+      // A ">" before the next "<" drops the rest of the section.
+      {WithCodespace("beginbfchar <01> <0041> > <02> <0042> endbfchar beginbfchar <03> <0043> endbfchar"),
+       {{1, 1, {0x41}}, {3, 3, {0x43}}}},
+      // Invalid digits read as -1 and end a char section.
+      {WithCodespace("beginbfchar <01> <0041> <zz> <0042> endbfchar"), {{1, 1, {0x41}}}},
+      // A "[" where a code is expected reads as -2 and ends a range section.
+      {WithCodespace("beginbfrange <01> [ <02> <0041> endbfrange"), {}},
+      // Missing end keyword of a range section: nothing more is read.
+      {WithCodespace("beginbfchar <01> <0041> endbfchar beginbfrange <02> <03> <0042>"), {{1, 1, {0x41}}}},
+      // A char section without its end keyword ends at endcmap.
+      {WithCodespace("beginbfchar <01> <0041> endcmap <02> <0042>"), {{1, 1, {0x41}}}},
+      {WithCodespace("beginbfchar <01> <0041>"), {}},
+  };
+  for (auto& c : cases) EXPECT_EQ(Read(c.text), c.ranges) << c.text;
+}
+
+TEST(ToUnicodeRanges, ShortArraysAndMissingDestinationsMapNothing) {
+  // A "]" ends an array; the codes it does not reach stay unmapped, and the
+  // next range is read as a range.
+  EXPECT_EQ(Read(WithCodespace("beginbfrange <01> <05> [<0041> <0042>] <10> <10> <0061> endbfrange")),
+            (std::vector<TRange>{{1, 1, {0x41}}, {2, 2, {0x42}}, {0x10, 0x10, {0x61}}}));
+  // The text ending inside an array or before a destination adds nothing.
+  EXPECT_TRUE(Read(WithCodespace("beginbfrange <0000> <FFFF> [ endbfrange")).empty());
+  EXPECT_TRUE(Read(WithCodespace("beginbfrange <00> <FF> endbfrange")).empty());
+  // Array destinations of 0xFFFF or more are skipped.
+  EXPECT_EQ(Read(WithCodespace("beginbfrange <01> <02> [<FFFF> <0042>] endbfrange")),
+            (std::vector<TRange>{{2, 2, {0x42}}}));
+}
+
+TEST(ToUnicodeRanges, RangeTextAddsTheOffsetToEveryUnit) {
+  TToUnicodeRanges r =
+      ReadToUnicodeRanges(WithCodespace("beginbfrange <01> <03> <00660069> <10> <11> <FFFF> endbfrange"));
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(RangeText(r[0], 2), u"gj");
+  EXPECT_EQ(RangeText(r[1], 0x11), std::u16string(1, u'\0'));
+  TFirstMatchIndex index = IndexToUnicodeRanges(r);
+  EXPECT_EQ(index.Find(3), 0);
+  EXPECT_EQ(index.Find(4), -1);
+}
+
+TEST(ToUnicodeRanges, HostileInputStaysBounded) {
+  // A huge array range over a short text ends with the text.
+  EXPECT_TRUE(Read(WithCodespace("beginbfrange <00000000> <7FFFFFFF> [ <0041> endbfrange")).size() == 1);
+  // Destinations are cut to a bound: every code of a range repeats them.
+  std::string longDest;
+  for (size_t i = 0; i < kMaxDestinationUnits + 10; ++i) longDest += "0041";
+  auto cut = Read(WithCodespace("beginbfrange <00> <FF> <" + longDest + "> endbfrange"));
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_EQ(cut[0].dest.size(), kMaxDestinationUnits);
+  std::mt19937 rng(3);
+  const char alphabet[] = "<>[]01F beginbfrange endbfrange beginbfchar endbfchar endcmap";
+  for (int round = 0; round < 300; ++round) {
+    std::string text(kCodespace);
+    for (int i = 0; i < 300; ++i) text += alphabet[rng() % (sizeof alphabet - 1)];
+    for (const TToUnicodeRange& r : ReadToUnicodeRanges(text)) ASSERT_FALSE(r.Destination.empty());
+  }
+}
+
+}  // namespace
+}  // namespace pagelore
