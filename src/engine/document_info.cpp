@@ -29,7 +29,7 @@ void TLumadoc::GetDocumentInfo(int32_t Kind, std::u16string& Text) {
     Text = VersionToText(CurrentDocument_->VersionText());
     return;
   }
-  static constexpr std::string_view kKeys[9] = {"",        "Author",  "Title",        "Subject", "Keywords",
+  static constexpr std::string_view kKeys[9] = {"",        "Author",   "Title",        "Subject", "Keywords",
                                                 "Creator", "Producer", "CreationDate", "ModDate"};
   Text = DecodeTextString(CurrentDocument_->GetInfoEntry(kKeys[Kind]));
   if (Kind < 7) return;

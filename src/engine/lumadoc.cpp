@@ -28,7 +28,9 @@ void SetInfoEntry(TPDFDictionary* Info, std::string_view Key, std::u16string_vie
   Info->SetValue(Key, Info->Owner->CreateString(bytes, false));
 }
 
-std::u16string Ascii(std::string_view s) { return std::u16string(s.begin(), s.end()); }
+std::u16string Ascii(std::string_view s) {
+  return std::u16string(s.begin(), s.end());
+}
 
 }  // namespace
 
@@ -117,8 +119,12 @@ int32_t TLumadoc::Register(THandleKind Kind, void* Ptr) {
   return kHandleBase + index;
 }
 
-int32_t TLumadoc::RegisterObject(TPDFObject* Obj) { return Register(THandleKind::Object, Obj); }
-int32_t TLumadoc::RegisterDocument(TPDFDocument* Doc) { return Register(THandleKind::Document, Doc); }
+int32_t TLumadoc::RegisterObject(TPDFObject* Obj) {
+  return Register(THandleKind::Object, Obj);
+}
+int32_t TLumadoc::RegisterDocument(TPDFDocument* Doc) {
+  return Register(THandleKind::Document, Doc);
+}
 
 const TLumadoc::THandle* TLumadoc::HandleAt(int32_t H) const {
   if ((H & kHandleBase) != kHandleBase) return nullptr;
@@ -132,8 +138,12 @@ TPDFObject* TLumadoc::ObjectOfHandle(int32_t H) const {
   return h && h->Kind == THandleKind::Object ? static_cast<TPDFObject*>(h->Ptr) : nullptr;
 }
 
-TPDFIndRef* TLumadoc::RefOfHandle(int32_t H) const { return As<TPDFIndRef>(ObjectOfHandle(H)); }
-TPDFDictionary* TLumadoc::DictionaryOfHandle(int32_t H) const { return As<TPDFDictionary>(ObjectOfHandle(H)); }
+TPDFIndRef* TLumadoc::RefOfHandle(int32_t H) const {
+  return As<TPDFIndRef>(ObjectOfHandle(H));
+}
+TPDFDictionary* TLumadoc::DictionaryOfHandle(int32_t H) const {
+  return As<TPDFDictionary>(ObjectOfHandle(H));
+}
 
 TPDFDocument* TLumadoc::DocumentOfHandle(int32_t H) const {
   const THandle* h = HandleAt(H);
@@ -222,13 +232,9 @@ int32_t TLumadoc::FinishLoad(std::unique_ptr<TPDFDocument> Doc, TLoadResult Resu
       SelectDocument(RegisterDocument(raw));
       return 1;
     }
-    case TLoadResult::PasswordNotAccepted:
-      LastErrorCode = kErrorPassword;
-      return 0;
+    case TLoadResult::PasswordNotAccepted: LastErrorCode = kErrorPassword; return 0;
     case TLoadResult::NotLoadable:
-    default:
-      LastErrorCode = kErrorNotLoadable;
-      return 0;
+    default: LastErrorCode = kErrorNotLoadable; return 0;
   }
 }
 

@@ -14,9 +14,13 @@ namespace {
 // Name trees and page trees are shallow; deeper means a loop.
 constexpr int kMaxWalkDepth = 256;
 
-TPDFIndRef* RefEntry(TPDFDictionary* d, std::string_view key) { return As<TPDFIndRef>(d ? d->Get(key) : nullptr); }
+TPDFIndRef* RefEntry(TPDFDictionary* d, std::string_view key) {
+  return As<TPDFIndRef>(d ? d->Get(key) : nullptr);
+}
 
-TPDFDictionary* ItemOf(TPDFIndRef* ref) { return As<TPDFDictionary>(ResolveRef(ref)); }
+TPDFDictionary* ItemOf(TPDFIndRef* ref) {
+  return As<TPDFDictionary>(ResolveRef(ref));
+}
 
 // Bytes compared as unsigned values, a prefix first.
 int CompareBytes(std::string_view a, std::string_view b) {
@@ -87,7 +91,9 @@ TPDFIndRef* OutlinesRoot(TPDFDocument& Doc) {
   return ref;
 }
 
-TPDFIndRef* FirstOutlineRef(TPDFDocument& Doc) { return RefEntry(ItemOf(OutlinesRoot(Doc)), "First"); }
+TPDFIndRef* FirstOutlineRef(TPDFDocument& Doc) {
+  return RefEntry(ItemOf(OutlinesRoot(Doc)), "First");
+}
 
 TPDFIndRef* ParentRef(TPDFIndRef* Ref) {
   TPDFIndRef* p = RefEntry(ItemOf(Ref), "Parent");
@@ -142,11 +148,17 @@ int32_t TLumadoc::FirstOutline() {
   return CurrentDocument_ ? RegisterObject(FirstOutlineRef(*CurrentDocument_)) : 0;
 }
 
-int32_t TLumadoc::OutlineFirstChild(int32_t H) { return RegisterObject(RefEntry(ItemOf(RefOfHandle(H)), "First")); }
+int32_t TLumadoc::OutlineFirstChild(int32_t H) {
+  return RegisterObject(RefEntry(ItemOf(RefOfHandle(H)), "First"));
+}
 
-int32_t TLumadoc::OutlineNext(int32_t H) { return RegisterObject(RefEntry(ItemOf(RefOfHandle(H)), "Next")); }
+int32_t TLumadoc::OutlineNext(int32_t H) {
+  return RegisterObject(RefEntry(ItemOf(RefOfHandle(H)), "Next"));
+}
 
-int32_t TLumadoc::OutlineParent(int32_t H) { return RegisterObject(ParentRef(RefOfHandle(H))); }
+int32_t TLumadoc::OutlineParent(int32_t H) {
+  return RegisterObject(ParentRef(RefOfHandle(H)));
+}
 
 int32_t TLumadoc::OutlineItemNumber(int32_t H) const {
   TPDFIndRef* r = RefOfHandle(H);
@@ -162,7 +174,9 @@ int32_t TLumadoc::OutlineAction(int32_t H) {
   return RegisterObject(As<TPDFDictionary>(DictGet(ItemOf(RefOfHandle(H)), "A", true)));
 }
 
-int32_t TLumadoc::ActionDestination(int32_t H) { return RegisterObject(DictGet(DictionaryOfHandle(H), "D", true)); }
+int32_t TLumadoc::ActionDestination(int32_t H) {
+  return RegisterObject(DictGet(DictionaryOfHandle(H), "D", true));
+}
 
 TPDFArray* TLumadoc::DestinationArray(int32_t H) {
   TPDFObject* o = ResolveOnce(ObjectOfHandle(H));
@@ -187,8 +201,7 @@ int32_t TLumadoc::DestinationPage(int32_t H) {
     p = static_cast<int32_t>(static_cast<uint32_t>(RoundToInt32Wrap(n->Value)) + 1u);
     TPDFPageTree* tree = CurrentPageTree();
     TPDFDictionary* page = tree ? tree->FindPage(p) : nullptr;
-    if (page && page->IsIndirect)
-      a->ReplaceItem(0, a->Owner->CreateIndRef(page->IndirectObjNum, page->IndirectGenNum));
+    if (page && page->IsIndirect) a->ReplaceItem(0, a->Owner->CreateIndRef(page->IndirectObjNum, page->IndirectGenNum));
   }
   if (TPDFIndRef* ref = As<TPDFIndRef>(a->Items(0))) return PageIndexOfPageObject(ref) + 1;
   return p;

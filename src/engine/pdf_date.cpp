@@ -7,8 +7,8 @@ namespace pagelore {
 
 std::string PDFDateOf(const platform::TLocalTime& t) {
   char buf[40];
-  std::snprintf(buf, sizeof buf, "D:%04d%02d%02d%02d%02d%02d", t.Year % 10000, t.Month % 100, t.Day % 100,
-                t.Hour % 100, t.Minute % 100, t.Second % 100);
+  std::snprintf(buf, sizeof buf, "D:%04d%02d%02d%02d%02d%02d", t.Year % 10000, t.Month % 100, t.Day % 100, t.Hour % 100,
+                t.Minute % 100, t.Second % 100);
   std::string s = buf;
   if (t.OffsetMinutes == 0) return s + "Z";
   int m = std::abs(t.OffsetMinutes);
@@ -16,6 +16,8 @@ std::string PDFDateOf(const platform::TLocalTime& t) {
   return s + buf;
 }
 
-std::string PDFDateNow() { return PDFDateOf(platform::LocalTimeNow()); }
+std::string PDFDateNow() {
+  return PDFDateOf(platform::LocalTimeNow());
+}
 
 }  // namespace pagelore

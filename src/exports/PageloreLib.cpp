@@ -87,6 +87,8 @@ PAGELORE_API char16_t* PAGELORE_CALL ExportBookmark(void) {
   return pagelore::MakeStringBlock(text);
 }
 
-PAGELORE_API void PAGELORE_CALL FreePWideChar(char16_t* P) { pagelore::FreeStringBlock(P); }
+PAGELORE_API void PAGELORE_CALL FreePWideChar(char16_t* P) {
+  pagelore::FreeStringBlock(P);
+}
 
 }  // extern "C"

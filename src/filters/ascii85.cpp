@@ -53,6 +53,10 @@ std::string DecodeASCII85(std::string_view Bytes, size_t MaxSize) {
   size_t end = DataEnd(Bytes);
   if (end == std::string_view::npos || MaxSize == 0) return out;
   std::string_view data = Bytes.substr(0, end);
+  // Some writers open the data with the PostScript "<~"; it is no data.
+  size_t lead = 0;
+  while (lead < data.size() && kDigit[static_cast<unsigned char>(data[lead])] == kDrop && data[lead] != 'z') ++lead;
+  if (data.substr(lead, 2) == "<~") data.remove_prefix(lead + 2);
   // Room for plain groups; 'z' (four bytes from one character) grows it.
   out.resize(std::min(MaxSize, data.size() / 5 * 4 + 4));
   size_t n = 0;

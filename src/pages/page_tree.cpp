@@ -37,7 +37,9 @@ int32_t TPDFPageTree::PageCount() const {
   return n < 0 ? 0 : n;
 }
 
-TPDFIndRef* TPDFPageTree::MakeIndirect(TPDFObject* Obj) { return Structure ? Structure->MakeIndirect(Obj) : nullptr; }
+TPDFIndRef* TPDFPageTree::MakeIndirect(TPDFObject* Obj) {
+  return Structure ? Structure->MakeIndirect(Obj) : nullptr;
+}
 
 TPDFDictionary* TPDFPageTree::FindPage(int32_t N) {
   if (N < 1 || PageCount() < N) return nullptr;

@@ -57,7 +57,9 @@ class TPDFPageTree final : public TDocumentExtension {
 };
 
 // The page tree of a document (its extension slot), or nil.
-inline TPDFPageTree* PageTreeOf(const TPDFDocument& Doc) { return static_cast<TPDFPageTree*>(Doc.PageTree()); }
+inline TPDFPageTree* PageTreeOf(const TPDFDocument& Doc) {
+  return static_cast<TPDFPageTree*>(Doc.PageTree());
+}
 
 // The factory documents use to build their page tree.
 std::unique_ptr<TDocumentExtension> MakePageTree(TPDFDocument& Doc, TPDFDictionary* Root);

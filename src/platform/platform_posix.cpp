@@ -15,7 +15,9 @@
 namespace pagelore::platform {
 
 namespace {
-std::string NativeName(std::u16string_view Name) { return Utf16ToUtf8(Name); }
+std::string NativeName(std::u16string_view Name) {
+  return Utf16ToUtf8(Name);
+}
 }  // namespace
 
 bool FileExists(std::u16string_view Name) {
@@ -36,8 +38,10 @@ TFileHandle OpenFile(std::u16string_view Name, TFileAccess Access, TFileShare Sh
   }
   // Sharing rules are advisory here: a shared lock when others may read, an
   // exclusive one otherwise; a lock that cannot be had does not stop a read.
-  if (Share == TFileShare::Exclusive) flock(fd, LOCK_EX | LOCK_NB);
-  else if (Share == TFileShare::Read) flock(fd, LOCK_SH | LOCK_NB);
+  if (Share == TFileShare::Exclusive)
+    flock(fd, LOCK_EX | LOCK_NB);
+  else if (Share == TFileShare::Read)
+    flock(fd, LOCK_SH | LOCK_NB);
   return {fd};
 }
 
@@ -105,13 +109,23 @@ TLocalTime LocalTimeNow() {
   return r;
 }
 
-std::string WideToAnsi(std::u16string_view Text) { return Cp1252FromWide(Text); }
-std::u16string AnsiToWide(std::string_view Bytes) { return Cp1252ToWide(Bytes); }
+std::string WideToAnsi(std::u16string_view Text) {
+  return Cp1252FromWide(Text);
+}
+std::u16string AnsiToWide(std::string_view Bytes) {
+  return Cp1252ToWide(Bytes);
+}
 
-bool ComInitialize() { return false; }
+bool ComInitialize() {
+  return false;
+}
 void ComUninitialize() {}
 
-void* AllocateBlock(size_t Bytes) { return std::calloc(Bytes ? Bytes : 1, 1); }
-void FreeBlock(void* Block) { std::free(Block); }
+void* AllocateBlock(size_t Bytes) {
+  return std::calloc(Bytes ? Bytes : 1, 1);
+}
+void FreeBlock(void* Block) {
+  std::free(Block);
+}
 
 }  // namespace pagelore::platform

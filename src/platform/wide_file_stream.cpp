@@ -20,14 +20,22 @@ TLumadocWideFileStream::TLumadocWideFileStream(std::u16string_view FileName, uin
   if (!File_.Valid()) throw std::runtime_error("Error");
 }
 
-TLumadocWideFileStream::~TLumadocWideFileStream() { platform::CloseFile(File_); }
+TLumadocWideFileStream::~TLumadocWideFileStream() {
+  platform::CloseFile(File_);
+}
 
-int64_t TLumadocWideFileStream::Read(void* Buffer, int64_t Count) { return platform::ReadFile(File_, Buffer, Count); }
+int64_t TLumadocWideFileStream::Read(void* Buffer, int64_t Count) {
+  return platform::ReadFile(File_, Buffer, Count);
+}
 int64_t TLumadocWideFileStream::Write(const void* Buffer, int64_t Count) {
   return platform::WriteFile(File_, Buffer, Count);
 }
-int64_t TLumadocWideFileStream::Seek(int64_t Offset, int Origin) { return platform::SeekFile(File_, Offset, Origin); }
-bool TLumadocWideFileStream::SetSize(int64_t Size) { return platform::SetFileSize(File_, Size); }
+int64_t TLumadocWideFileStream::Seek(int64_t Offset, int Origin) {
+  return platform::SeekFile(File_, Offset, Origin);
+}
+bool TLumadocWideFileStream::SetSize(int64_t Size) {
+  return platform::SetFileSize(File_, Size);
+}
 
 int64_t TLumadocWideFileStream::Size() {
   int64_t here = Seek(0, 1);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <unordered_set>
 #include <exception>
+#include <unordered_set>
 
 #include "structure/parser.h"
 #include "structure/raw_analyser.h"
@@ -131,8 +131,7 @@ bool TPDFDocument::CheckHeader() {
   if (ps != std::string_view::npos) {
     std::string_view after = std::string_view(FileText_).substr(ps + 11, 20);
     size_t p = after.find("PDF-");
-    if (p != std::string_view::npos &&
-        ReadVersion(std::string_view(FileText_).substr(ps + 11 + p + 4), version)) {
+    if (p != std::string_view::npos && ReadVersion(std::string_view(FileText_).substr(ps + 11 + p + 4), version)) {
       VersionText_ = version;
       found = true;
     }
@@ -321,7 +320,9 @@ TPDFDictionary* TPDFDocument::GetRoot() {
   return d;
 }
 
-TPDFDictionary* TPDFDocument::GetPagesRoot() { return As<TPDFDictionary>(DictGet(GetRoot(), "Pages", true)); }
+TPDFDictionary* TPDFDocument::GetPagesRoot() {
+  return As<TPDFDictionary>(DictGet(GetRoot(), "Pages", true));
+}
 
 TPDFDictionary* TPDFDocument::GetInfo() {
   if (TPDFDictionary* d = As<TPDFDictionary>(DictGet(Trailer_, "Info", true))) return d;

@@ -166,7 +166,9 @@ void TPDFDocument::CheckPassword(std::u16string_view Password) {
   }
 }
 
-bool TPDFDocument::EncryptionActive() { return SecurityState() == 1 && (UserAccepted || OwnerAccepted); }
+bool TPDFDocument::EncryptionActive() {
+  return SecurityState() == 1 && (UserAccepted || OwnerAccepted);
+}
 
 std::string TPDFDocument::ObjectKey(int32_t ObjNum, int32_t GenNum) {
   if (ObjNum == EncryptObjNum_ && EncryptPresent_) return {};
@@ -197,8 +199,7 @@ void TPDFDocument::DecryptTree(TPDFObject* Obj, const std::string& Key, int Dept
       DecryptTree(st->Dictionary, Key, Depth + 1);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -194,7 +194,9 @@ TPDFObject* TPDFDocument::FetchForLength(void* Context, int32_t ObjNum) {
   return d->GetObject(d->FindIndObj(ObjNum));
 }
 
-TPDFObject* TPDFDocument::ObjectByNumber(int32_t ObjNum) { return GetObject(FindIndObj(ObjNum)); }
+TPDFObject* TPDFDocument::ObjectByNumber(int32_t ObjNum) {
+  return GetObject(FindIndObj(ObjNum));
+}
 
 TPDFObject* TPDFDocument::ResolveByNumber(void* Context, TPDFIndRef*, int32_t ObjNum, int32_t) {
   TPDFDocument* d = static_cast<TPDFDocument*>(Context);
@@ -222,8 +224,7 @@ TPDFIndObj* TPDFDocument::AddIndirect(TPDFObject* Obj) {
   return raw;
 }
 
-void TPDFDocument::MakeIndirectCallback(void* Context, TPDFObject*, TPDFObject* Obj, int32_t& ObjNum,
-                                        int32_t& GenNum) {
+void TPDFDocument::MakeIndirectCallback(void* Context, TPDFObject*, TPDFObject* Obj, int32_t& ObjNum, int32_t& GenNum) {
   TPDFIndObj* rec = static_cast<TPDFDocument*>(Context)->AddIndirect(Obj);
   ObjNum = rec->ObjNum;
   GenNum = rec->GenNum;

@@ -24,7 +24,9 @@ inline int64_t ClampToInt64(double v) {
   return static_cast<int64_t>(v);
 }
 
-inline int64_t RoundToInt64(double v) { return ClampToInt64(RoundHalfEven(v)); }
+inline int64_t RoundToInt64(double v) {
+  return ClampToInt64(RoundHalfEven(v));
+}
 
 // Low 32 bits of the rounded value, as a 32-bit integer field would keep them.
 inline int32_t RoundToInt32Wrap(double v) {

@@ -295,12 +295,32 @@ class TObjectParser {
           continue;
         }
         switch (e) {
-          case 'n': out += '\n'; i += 2; continue;
-          case 'r': out += '\r'; i += 2; continue;
-          case 't': out += '\t'; i += 2; continue;
-          case 'b': out += '\b'; i += 2; continue;
-          case 'f': out += '\f'; i += 2; continue;
-          case '(': case ')': case '\\': out += static_cast<char>(e); i += 2; continue;
+          case 'n':
+            out += '\n';
+            i += 2;
+            continue;
+          case 'r':
+            out += '\r';
+            i += 2;
+            continue;
+          case 't':
+            out += '\t';
+            i += 2;
+            continue;
+          case 'b':
+            out += '\b';
+            i += 2;
+            continue;
+          case 'f':
+            out += '\f';
+            i += 2;
+            continue;
+          case '(':
+          case ')':
+          case '\\':
+            out += static_cast<char>(e);
+            i += 2;
+            continue;
           case '\n': i += 2; continue;
           case '\r':
             i += 2;
@@ -382,7 +402,9 @@ class TObjectParser {
   bool Failed = false;
 };
 
-bool IsStreamPad(unsigned char c) { return c == 0 || c == 9 || c == 12 || c == 32; }
+bool IsStreamPad(unsigned char c) {
+  return c == 0 || c == 9 || c == 12 || c == 32;
+}
 
 // The two numbers of an object header, as the indirect-object reader takes them.
 int64_t TakeHeaderNumber(std::string_view& text) {
@@ -421,7 +443,8 @@ bool LocateStreamData(const TLengthResolver& Resolver, std::string_view Rest, si
     return false;
   }
   int64_t start = q;
-  if (TPDFIndRef* ref = As<TPDFIndRef>(Length)) Length = Resolver.Fetch ? Resolver.Fetch(Resolver.Context, ref->ObjNum) : nullptr;
+  if (TPDFIndRef* ref = As<TPDFIndRef>(Length))
+    Length = Resolver.Fetch ? Resolver.Fetch(Resolver.Context, ref->ObjNum) : nullptr;
   TPDFNumeric* num = As<TPDFNumeric>(Length);
   if (!num) return false;
   int64_t n = num->AsInteger();
@@ -546,12 +569,32 @@ std::string DecodeLiteralString(std::string_view Token) {
     }
     char e = s[i + 1];
     switch (e) {
-      case 'b': out += '\b'; i += 2; continue;
-      case 't': out += '\t'; i += 2; continue;
-      case 'n': out += '\n'; i += 2; continue;
-      case 'f': out += '\f'; i += 2; continue;
-      case 'r': out += '\r'; i += 2; continue;
-      case '(': case ')': case '\\': out += e; i += 2; continue;
+      case 'b':
+        out += '\b';
+        i += 2;
+        continue;
+      case 't':
+        out += '\t';
+        i += 2;
+        continue;
+      case 'n':
+        out += '\n';
+        i += 2;
+        continue;
+      case 'f':
+        out += '\f';
+        i += 2;
+        continue;
+      case 'r':
+        out += '\r';
+        i += 2;
+        continue;
+      case '(':
+      case ')':
+      case '\\':
+        out += e;
+        i += 2;
+        continue;
       case '\r':
         i += 2;
         if (i < n && s[i] == '\n') ++i;

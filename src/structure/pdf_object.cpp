@@ -25,37 +25,59 @@ struct HolderAccess {
 };
 
 namespace {
-inline void Hold(TPDFObject* o) { HolderAccess::Hold(o); }
-inline void Unhold(TPDFObject* o) { HolderAccess::Unhold(o); }
+inline void Hold(TPDFObject* o) {
+  HolderAccess::Hold(o);
+}
+inline void Unhold(TPDFObject* o) {
+  HolderAccess::Unhold(o);
+}
 }  // namespace
 
 // ---- TPDFObject -------------------------------------------------------------
 
-void TPDFObject::Release() { Owner->ReleaseObject(this); }
+void TPDFObject::Release() {
+  Owner->ReleaseObject(this);
+}
 void TPDFObject::ShiftObjectNumbers(int32_t) {}
-bool TPDFObject::RefersTo(const TPDFObject*) const { return false; }
+bool TPDFObject::RefersTo(const TPDFObject*) const {
+  return false;
+}
 
 // ---- scalars ------------------------------------------------------------------
 
-void TPDFNull::SaveToText(std::string& Text) const { Text += "null"; }
+void TPDFNull::SaveToText(std::string& Text) const {
+  Text += "null";
+}
 
-void TPDFBoolean::SaveToText(std::string& Text) const { Text += Value ? "true" : "false"; }
+void TPDFBoolean::SaveToText(std::string& Text) const {
+  Text += Value ? "true" : "false";
+}
 
-int64_t TPDFNumeric::AsInteger() const { return RoundToInt64(Value); }
+int64_t TPDFNumeric::AsInteger() const {
+  return RoundToInt64(Value);
+}
 
-void TPDFNumeric::SaveToText(std::string& Text) const { Text += DecimalText(Value, Owner ? Owner->DecimalPlaces : 4); }
+void TPDFNumeric::SaveToText(std::string& Text) const {
+  Text += DecimalText(Value, Owner ? Owner->DecimalPlaces : 4);
+}
 
 void TPDFName::SaveToText(std::string& Text) const {
   Text += '/';
   for (unsigned char c : Value) {
     bool escape = c <= 32 || c >= 127;
     switch (c) {
-      case '#': case '%': case '(': case ')': case '/': case '<':
-      case '>': case '[': case ']': case '{': case '}':
-        escape = true;
-        break;
-      default:
-        break;
+      case '#':
+      case '%':
+      case '(':
+      case ')':
+      case '/':
+      case '<':
+      case '>':
+      case '[':
+      case ']':
+      case '{':
+      case '}': escape = true; break;
+      default: break;
     }
     if (escape) {
       Text += '#';
@@ -94,7 +116,9 @@ void TPDFString::SaveToText(std::string& Text) const {
   Text += ')';
 }
 
-std::u16string TPDFString::AsUnicodeText() const { return DecodeTextString(Value); }
+std::u16string TPDFString::AsUnicodeText() const {
+  return DecodeTextString(Value);
+}
 
 void TPDFIndRef::SaveToText(std::string& Text) const {
   Text += IntText(ObjNum);
@@ -351,7 +375,9 @@ void TPDFStream::ShiftObjectNumbers(int32_t Delta) {
   if (Dictionary) Dictionary->ShiftObjectNumbers(Delta);
 }
 
-bool TPDFStream::RefersTo(const TPDFObject* Obj) const { return Dictionary && Dictionary->RefersTo(Obj); }
+bool TPDFStream::RefersTo(const TPDFObject* Obj) const {
+  return Dictionary && Dictionary->RefersTo(Obj);
+}
 
 void TPDFStream::SetRawData(std::string Bytes) {
   RawData = std::move(Bytes);
@@ -382,7 +408,9 @@ void TPDFStream::SetDictionary(TPDFDictionary* Dict) {
   if (old) Owner->ReleaseObject(old);
 }
 
-std::string TPDFStream::DecodeStream() const { return pagelore::DecodeStream(this); }
+std::string TPDFStream::DecodeStream() const {
+  return pagelore::DecodeStream(this);
+}
 
 // ---- lookups ------------------------------------------------------------------------
 
@@ -407,11 +435,14 @@ TPDFObject* DictGet(const TPDFDictionary* Dict, std::string_view Key, bool Resol
 
 int32_t DictGetInteger(const TPDFDictionary* Dict, std::string_view Key, int32_t Default) {
   TPDFObject* v = ResolveOnce(DictGet(Dict, Key, false));
-  if (TPDFNumeric* n = As<TPDFNumeric>(v)) return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(n->AsInteger())));
+  if (TPDFNumeric* n = As<TPDFNumeric>(v))
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(n->AsInteger())));
   return Default;
 }
 
-std::string_view DictGetType(const TPDFDictionary* Dict) { return DictGetName(Dict, "Type", false); }
+std::string_view DictGetType(const TPDFDictionary* Dict) {
+  return DictGetName(Dict, "Type", false);
+}
 
 std::string_view DictGetName(const TPDFDictionary* Dict, std::string_view Key, bool Resolve) {
   if (TPDFName* n = As<TPDFName>(DictGet(Dict, Key, Resolve))) return n->Value;

@@ -9,10 +9,10 @@ namespace pagelore {
 namespace {
 
 constexpr std::array<std::string_view, 31> kCommonNames = {
-    "MediaBox", "Length",    "CropBox", "Type",   "Subtype", "Name",    "Pages",  "Page",
-    "Parent",   "Font",      "Contents", "BaseFont", "PDF",   "Text",    "ImageB", "ImageC",
-    "ImageI",   "Resources", "ProcSet", "ExtGState", "Type1", "TrueType", "WinAnsiEncoding", "Filter",
-    "FlateDecode", "Annot",  "URI",     "Goto",   "XYZ",     "iMRB",    "Lumadoc"};
+    "MediaBox",    "Length",    "CropBox",  "Type",      "Subtype", "Name",     "Pages",           "Page",
+    "Parent",      "Font",      "Contents", "BaseFont",  "PDF",     "Text",     "ImageB",          "ImageC",
+    "ImageI",      "Resources", "ProcSet",  "ExtGState", "Type1",   "TrueType", "WinAnsiEncoding", "Filter",
+    "FlateDecode", "Annot",     "URI",      "Goto",      "XYZ",     "iMRB",     "Lumadoc"};
 
 constexpr std::string_view kCommonNameList =
     "[MediaBox][Length][CropBox][Type][Subtype][Name][Pages][Page][Parent][Font][Contents][BaseFont][PDF]"
@@ -39,7 +39,9 @@ bool IsCommonName(std::string_view Name) {
   return kCommonNameList.find(probe) != std::string_view::npos;
 }
 
-TPDFStructure::TPDFStructure() { Clear(); }
+TPDFStructure::TPDFStructure() {
+  Clear();
+}
 
 TPDFStructure::~TPDFStructure() {
   FirstName_.clear();
@@ -64,8 +66,12 @@ void TPDFStructure::AddObject(std::unique_ptr<TPDFObject> Obj) {
   ++Live_;
 }
 
-TPDFDictionary* TPDFStructure::CreateDictionary() { return Make<TPDFDictionary>(); }
-TPDFArray* TPDFStructure::CreateArray() { return Make<TPDFArray>(); }
+TPDFDictionary* TPDFStructure::CreateDictionary() {
+  return Make<TPDFDictionary>();
+}
+TPDFArray* TPDFStructure::CreateArray() {
+  return Make<TPDFArray>();
+}
 
 TPDFArray* TPDFStructure::CreateArrayOf(std::span<TPDFObject* const> Objects) {
   TPDFArray* a = CreateArray();
@@ -86,14 +92,24 @@ TPDFArray* TPDFStructure::CreateRealArray(std::span<const double> Reals) {
   return a;
 }
 
-TPDFName* TPDFStructure::CreateName(std::string_view Bytes) { return Make<TPDFName>(std::string(Bytes)); }
-TPDFNumeric* TPDFStructure::CreateNumeric(double Value) { return Make<TPDFNumeric>(Value); }
-TPDFBoolean* TPDFStructure::CreateBoolean(bool Value) { return Make<TPDFBoolean>(Value); }
-TPDFNull* TPDFStructure::CreateNull() { return Make<TPDFNull>(); }
+TPDFName* TPDFStructure::CreateName(std::string_view Bytes) {
+  return Make<TPDFName>(std::string(Bytes));
+}
+TPDFNumeric* TPDFStructure::CreateNumeric(double Value) {
+  return Make<TPDFNumeric>(Value);
+}
+TPDFBoolean* TPDFStructure::CreateBoolean(bool Value) {
+  return Make<TPDFBoolean>(Value);
+}
+TPDFNull* TPDFStructure::CreateNull() {
+  return Make<TPDFNull>();
+}
 TPDFString* TPDFStructure::CreateString(std::string Bytes, bool HexForm) {
   return Make<TPDFString>(std::move(Bytes), HexForm);
 }
-TPDFIndRef* TPDFStructure::CreateIndRef(int32_t ObjNum, int32_t GenNum) { return Make<TPDFIndRef>(ObjNum, GenNum); }
+TPDFIndRef* TPDFStructure::CreateIndRef(int32_t ObjNum, int32_t GenNum) {
+  return Make<TPDFIndRef>(ObjNum, GenNum);
+}
 
 TPDFStream* TPDFStructure::CreateStream(std::string Bytes, bool Compress) {
   TPDFStream* s = Make<TPDFStream>(CreateDictionary());
@@ -174,8 +190,7 @@ void TPDFStructure::FreeObject(TPDFObject* Obj) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   size_t slot = Obj->Slot_;
   Objects_[slot].reset();
@@ -184,7 +199,9 @@ void TPDFStructure::FreeObject(TPDFObject* Obj) {
   while (!Objects_.empty() && !Objects_.back()) Objects_.pop_back();
 }
 
-void TPDFStructure::Reserve(size_t N) { Objects_.reserve(Objects_.size() + N); }
+void TPDFStructure::Reserve(size_t N) {
+  Objects_.reserve(Objects_.size() + N);
+}
 
 void TPDFStructure::Clear() {
   DecimalPlaces = 4;

@@ -19,8 +19,7 @@ bool IsCommonName(std::string_view Name);
 class TPDFStructure {
  public:
   using ResolveRefFn = TPDFObject* (*)(void* Context, TPDFIndRef* Ref, int32_t ObjNum, int32_t GenNum);
-  using MakeIndirectFn = void (*)(void* Context, TPDFObject* Sender, TPDFObject* Obj, int32_t& ObjNum,
-                                  int32_t& GenNum);
+  using MakeIndirectFn = void (*)(void* Context, TPDFObject* Sender, TPDFObject* Obj, int32_t& ObjNum, int32_t& GenNum);
 
   TPDFStructure();
   ~TPDFStructure();

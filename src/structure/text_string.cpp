@@ -13,10 +13,9 @@ constexpr std::array<uint16_t, 256> BuildPDFDocTable() {
   constexpr uint16_t accents[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
   for (int i = 0; i < 8; ++i) t[0x18 + i] = accents[i];
   t[0x7F] = 0xFFFD;
-  constexpr uint16_t high[31] = {0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044,
-                                 0x2039, 0x203A, 0x2212, 0x2030, 0x201E, 0x201C, 0x201D, 0x2018,
-                                 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141, 0x0152, 0x0160,
-                                 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E};
+  constexpr uint16_t high[31] = {0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
+                                 0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
+                                 0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E};
   for (int i = 0; i < 31; ++i) t[0x80 + i] = high[i];
   t[0x9F] = 0xFFFD;
   t[0xA0] = 0x20AC;
@@ -26,7 +25,9 @@ constexpr std::array<uint16_t, 256> BuildPDFDocTable() {
 
 constexpr std::array<uint16_t, 256> kPDFDoc = BuildPDFDocTable();
 
-bool IsNonCharacter(uint32_t cp) { return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE; }
+bool IsNonCharacter(uint32_t cp) {
+  return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
+}
 
 void PutCodePoint(std::u16string& out, uint32_t cp) {
   if (cp > 0xFFFF) {
@@ -69,7 +70,9 @@ std::u16string DecodeUTF16BE(std::string_view Bytes) {
 
 }  // namespace
 
-uint16_t PDFDocToUnicode(uint8_t Byte) { return kPDFDoc[Byte]; }
+uint16_t PDFDocToUnicode(uint8_t Byte) {
+  return kPDFDoc[Byte];
+}
 
 std::u16string DecodeTextString(std::string_view Bytes) {
   if (Bytes.size() >= 2 && static_cast<uint8_t>(Bytes[0]) == 0xFE && static_cast<uint8_t>(Bytes[1]) == 0xFF)

@@ -184,7 +184,9 @@ bool TPDFXRefReader::ReadXRefStream(int64_t P) {
   size_t rb = lb == npos ? npos : Text_.find(']', lb);
   size_t sIdx = rb == npos ? npos : Text_.find("stream", rb);
   size_t sPlain = a == npos ? npos : Text_.find("stream", a);
-  auto within = [&](size_t pos, size_t len, int64_t end) { return pos != npos && static_cast<int64_t>(pos + len) <= end; };
+  auto within = [&](size_t pos, size_t len, int64_t end) {
+    return pos != npos && static_cast<int64_t>(pos + len) <= end;
+  };
   int64_t windowEnd = P;
   for (;;) {
     windowEnd += 20480;
@@ -212,7 +214,8 @@ bool TPDFXRefReader::ReadXRefStream(int64_t P) {
     return n ? n->AsInteger() : 0;
   };
   if (TPDFArray* index = As<TPDFArray>(d->Get("Index"))) {
-    for (int32_t i = 0; i + 1 < index->Count(); i += 2) subs.push_back({num(index->Items(i)), num(index->Items(i + 1))});
+    for (int32_t i = 0; i + 1 < index->Count(); i += 2)
+      subs.push_back({num(index->Items(i)), num(index->Items(i + 1))});
   } else {
     subs.push_back({0, num(d->Get("Size"))});
   }
@@ -241,7 +244,8 @@ bool TPDFXRefReader::ReadXRefStream(int64_t P) {
     }
     TPDFNumeric* len = As<TPDFNumeric>(d->Get("Length"));
     if (haveData && len) {
-      TPDFStream* s = scratch.CreateStream(std::string(ReadBytes(len->AsInteger(), static_cast<int64_t>(dataStart))), false);
+      TPDFStream* s =
+          scratch.CreateStream(std::string(ReadBytes(len->AsInteger(), static_cast<int64_t>(dataStart))), false);
       s->SetDictionary(d);
       std::string data = s->DecodeStream();
       const size_t entrySize = static_cast<size_t>(w1 + w2 + w3);

@@ -1,6 +1,7 @@
+#include "engine/lumadoc.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/lumadoc.h"
 #include "support/pdf_builder.h"
 
 namespace pagelore {

@@ -1,10 +1,10 @@
+#include "engine/pdf_date.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <string>
-
-#include "engine/pdf_date.h"
 
 namespace pagelore {
 namespace {
@@ -36,8 +36,8 @@ TEST(PDFDate, OffsetFollowsTheLocalZone) {
   struct {
     const char* tz;
     const char* suffix;
-  } cases[] = {{"UTC0", "Z"}, {"IST-5:30", "+05'30'"}, {"EST5", "-05'00'"}, {"NPT-5:45", "+05'45'"},
-               {"HST10", "-10'00'"}};
+  } cases[] = {
+      {"UTC0", "Z"}, {"IST-5:30", "+05'30'"}, {"EST5", "-05'00'"}, {"NPT-5:45", "+05'45'"}, {"HST10", "-10'00'"}};
   for (auto& c : cases) {
     TZone zone(c.tz);
     std::string d = PDFDateNow();

@@ -13,7 +13,9 @@ namespace {
 using test::TPdfBuilder;
 
 // Page k of SimpleDocument is object 4 + 2 (k - 1).
-std::string PageRef(int k) { return std::to_string(4 + 2 * (k - 1)) + " 0 R"; }
+std::string PageRef(int k) {
+  return std::to_string(4 + 2 * (k - 1)) + " 0 R";
+}
 
 struct TItem {
   std::string Title;  // the bytes inside the parentheses of /Title
@@ -40,8 +42,8 @@ std::string OutlineDocument(int Pages, const std::vector<TItem>& Items, const st
     const TItem& it = Items[i];
     const std::vector<int>& sibs = children[it.Parent < 0 ? Items.size() : static_cast<size_t>(it.Parent)];
     size_t pos = std::find(sibs.begin(), sibs.end(), static_cast<int>(i)) - sibs.begin();
-    std::string body = "<< /Title (" + it.Title + ") /Parent " +
-                       std::to_string(it.Parent < 0 ? root : num(it.Parent)) + " 0 R ";
+    std::string body =
+        "<< /Title (" + it.Title + ") /Parent " + std::to_string(it.Parent < 0 ? root : num(it.Parent)) + " 0 R ";
     if (pos + 1 < sibs.size()) body += "/Next " + std::to_string(num(sibs[pos + 1])) + " 0 R ";
     if (pos > 0) body += "/Prev " + std::to_string(num(sibs[pos - 1])) + " 0 R ";
     body += links(children[i]) + it.Dest + " >>";
@@ -81,16 +83,16 @@ TEST(BookmarkListing, OrderDepthAndTitles) {
       {"lone\\nlf", -1, d1},
       {"", -1, ""},
   };
-  std::u16string expect = kHeader + u"Page:01 Item 1\r\nPage:10 Item 2\r\nPage:100   Child 1\r\nPage:01   Child 2\r\n"
+  std::u16string expect = kHeader +
+                          u"Page:01 Item 1\r\nPage:10 Item 2\r\nPage:100   Child 1\r\nPage:01   Child 2\r\n"
                           u"Page:01     Grandchild\r\nPage:01       Deep\r\nPage:01 Item 3\r\nPage:01 two||lines\r\n"
                           u"Page:01 lonecr\r\nPage:01 lone||lf\r\nPage:00 \r\n";
   EXPECT_EQ(Listing(OutlineDocument(100, items)), expect);
 }
 
 TEST(BookmarkListing, DestinationForms) {
-  std::string tree =
-      "/Names << /Dests 2000 0 R >> /Dests << /chapter1 [" + PageRef(3) + " /Fit] /viaDict << /D [" + PageRef(2) +
-      " /Fit] >> >>";
+  std::string tree = "/Names << /Dests 2000 0 R >> /Dests << /chapter1 [" + PageRef(3) + " /Fit] /viaDict << /D [" +
+                     PageRef(2) + " /Fit] >> >>";
   std::vector<TItem> items = {
       {"ref", -1, "/Dest [" + PageRef(2) + " /XYZ 0 792 0]"},
       {"index", -1, "/Dest [1 /Fit]"},
@@ -106,13 +108,16 @@ TEST(BookmarkListing, DestinationForms) {
   // Two-level name tree: root 2000 -> kids 2001 (a..c) and 2002 (d..z).
   std::string extra =
       "2000 0 obj\n<< /Kids [2001 0 R 2002 0 R] >>\nendobj\n"
-      "2001 0 obj\n<< /Limits [(a) (c)] /Names [(b) [" + PageRef(1) + " /Fit]] >>\nendobj\n"
-      "2002 0 obj\n<< /Limits [(d) (z)] /Names [(deep) [" + PageRef(3) + " /Fit] (twice) [" + PageRef(1) +
-      " /Fit] (twice) [" + PageRef(2) + " /Fit]] >>\nendobj\n";
+      "2001 0 obj\n<< /Limits [(a) (c)] /Names [(b) [" +
+      PageRef(1) +
+      " /Fit]] >>\nendobj\n"
+      "2002 0 obj\n<< /Limits [(d) (z)] /Names [(deep) [" +
+      PageRef(3) + " /Fit] (twice) [" + PageRef(1) + " /Fit] (twice) [" + PageRef(2) + " /Fit]] >>\nendobj\n";
   // Objects after the table are found by the scan: append them and drop the table so the file is rebuilt.
   size_t xref = pdf.rfind("\nxref\n") + 1;
   pdf = pdf.substr(0, xref) + extra + "trailer\n<< /Size 3000 /Root 1 0 R >>\n%%EOF\n";
-  std::u16string expect = kHeader + u"Page:02 ref\r\nPage:02 index\r\nPage:08 beyond\r\nPage:03 named in Dests\r\n"
+  std::u16string expect = kHeader +
+                          u"Page:02 ref\r\nPage:02 index\r\nPage:08 beyond\r\nPage:03 named in Dests\r\n"
                           u"Page:02 dictionary with D\r\nPage:03 action\r\nPage:02 dest without page, then action\r\n"
                           u"Page:03 name tree\r\nPage:02 duplicate key\r\n";
   EXPECT_EQ(Listing(pdf), expect);

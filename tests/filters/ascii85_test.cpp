@@ -16,6 +16,8 @@ TEST(ASCII85, Groups) {
       {"87cURD]i,\"Ebo80~", ""},                        // half a marker
       {" 87cUR\nD]i,\r\"E\tbo80 ~> ", "Hello World!"},  // whitespace anywhere
       {"87cURD]i,\"Ebo80~ >", "Hello World!"},          // the kept text still ends with ~>
+      {"<~87cURD]i,\"Ebo80~>", "Hello World!"},         // a PostScript-style opening "<~" is no data
+      {" \n<~87cURD]i,\"Ebo80~>", "Hello World!"},
       {"87cURD]i,\"Ebo80~>garbage", "Hello World!"},    // text after the last marker
       {"87cURD]i,\"Ebo8~>", "Hello World"},             // a final group of n gives n - 1 bytes
       {"87cURD]i,\"Eb~>", "Hello Wor"},

@@ -1,6 +1,7 @@
+#include "pages/page_tree.h"
+
 #include <gtest/gtest.h>
 
-#include "pages/page_tree.h"
 #include "structure/document.h"
 
 namespace pagelore {

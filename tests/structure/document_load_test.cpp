@@ -50,7 +50,8 @@ std::string ClassicTable(const TBody& b, int size, const char* eol = " \n") {
 struct TLoaded {
   std::unique_ptr<TPDFDocument> Doc = std::make_unique<TPDFDocument>(&MakePageTree);
   TLoadResult Result;
-  explicit TLoaded(std::string bytes, std::u16string_view pw = u"") : Result(Doc->LoadFromBytes(std::move(bytes), pw)) {}
+  explicit TLoaded(std::string bytes, std::u16string_view pw = u"")
+      : Result(Doc->LoadFromBytes(std::move(bytes), pw)) {}
   int Pages() const { return PageTreeOf(*Doc)->PageCount(); }
   TPDFObject* Obj(int n) { return Doc->ObjectByNumber(n); }
 };
@@ -116,7 +117,8 @@ TEST(DocumentLoad, IncrementalUpdates) {
   b.Add(4, "(old four)");
   b.Add(5, "(old five)");
   long first = static_cast<long>(b.Text.size());
-  b.Text += ClassicTable(b, 6) + "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(first) + "\n%%EOF\n";
+  b.Text +=
+      ClassicTable(b, 6) + "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(first) + "\n%%EOF\n";
   long new4 = static_cast<long>(b.Text.size());
   b.Text += "4 0 obj\n(new four)\nendobj\n";
   long second = static_cast<long>(b.Text.size());
@@ -194,7 +196,7 @@ TEST(DocumentLoad, HybridPrefersTheClassicEntry) {
   b.Add(6, "(only in stream)");
   long xs = static_cast<long>(b.Text.size());
   std::string data = Field(1, 1) + Field(b.Offsets[5], 2) + Field(0, 1) +  // object 4 -> the other text
-                     Field(1, 1) + Field(b.Offsets[6], 2) + Field(0, 1);  // object 5 -> ...
+                     Field(1, 1) + Field(b.Offsets[6], 2) + Field(0, 1);   // object 5 -> ...
   b.Text += XRefStreamObject(7, data, "/Size 8 /W [1 2 1] /Index [4 2]");
   long table = static_cast<long>(b.Text.size());
   std::string t = "xref\n0 5\n" + Entry(0, 65535, 'f');
@@ -216,8 +218,8 @@ TEST(DocumentLoad, ObjectStreams) {
   TBody b = Minimal();
   b.Add(4, "<< /Type /ObjStm /N 2 /First 8 /Length " + std::to_string(payload.size()) + " >>\nstream\n" + payload +
                "\nendstream");
-  b.Add(7, "<< /Type /ObjStm /N 3 /First 8 /Length " + std::to_string(bad.size()) + " >>\nstream\n" + bad +
-               "\nendstream");
+  b.Add(7,
+        "<< /Type /ObjStm /N 3 /First 8 /Length " + std::to_string(bad.size()) + " >>\nstream\n" + bad + "\nendstream");
   long at = static_cast<long>(b.Text.size());
   std::string data;
   auto put = [&](int type, long f2, int f3) { data += Field(type, 1) + Field(f2, 4) + Field(f3, 1); };
@@ -226,16 +228,16 @@ TEST(DocumentLoad, ObjectStreams) {
   put(2, 4, 0);  // 5
   put(2, 4, 1);  // 6
   put(1, b.Offsets[7], 0);
-  put(2, 7, 0);  // 8
-  put(2, 7, 1);  // 9
+  put(2, 7, 0);   // 8
+  put(2, 7, 1);   // 9
   put(1, at, 0);  // 10, the xref stream
-  b.Text += XRefStreamObject(10, data, "/Size 11 /W [1 4 1] /Root 1 0 R") + "startxref\n" + std::to_string(at) +
-            "\n%%EOF\n";
+  b.Text +=
+      XRefStreamObject(10, data, "/Size 11 /W [1 4 1] /Root 1 0 R") + "startxref\n" + std::to_string(at) + "\n%%EOF\n";
   TLoaded d(b.Text);
   ASSERT_EQ(d.Result, TLoadResult::Loaded);
   EXPECT_EQ(As<TPDFString>(d.Obj(5))->Value, "aa");
   EXPECT_EQ(As<TPDFString>(d.Obj(6))->Value, "last one");  // the last object runs to the end of the data
-  EXPECT_TRUE(Is<TPDFNull>(d.Obj(8)));  // index array too short for /N
+  EXPECT_TRUE(Is<TPDFNull>(d.Obj(8)));                     // index array too short for /N
   EXPECT_TRUE(Is<TPDFNull>(d.Obj(9)));
 }
 
@@ -246,7 +248,7 @@ TEST(DocumentLoad, SharedOffsetsAndGenerations) {
   long at = static_cast<long>(b.Text.size());
   std::string t = "xref\n0 4\n" + Entry(0, 65535, 'f');
   for (int n = 1; n <= 3; ++n) t += Entry(b.Offsets[n], 0, 'n');
-  t += "5 1\n" + Entry(b.Offsets[9], 0, 'n');   // 5 and 9 share an offset
+  t += "5 1\n" + Entry(b.Offsets[9], 0, 'n');                                 // 5 and 9 share an offset
   t += "9 2\n" + Entry(b.Offsets[9], 0, 'n') + Entry(b.Offsets[10], 1, 'n');  // 10: generation 1 in the table
   TLoaded d(b.Text + t + "trailer\n<< /Size 11 /Root 1 0 R >>\nstartxref\n" + std::to_string(at) + "\n%%EOF\n");
   ASSERT_EQ(d.Result, TLoadResult::Loaded);

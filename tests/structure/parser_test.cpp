@@ -1,6 +1,7 @@
+#include "structure/parser.h"
+
 #include <gtest/gtest.h>
 
-#include "structure/parser.h"
 #include "structure/pdf_structure.h"
 
 namespace pagelore {
@@ -44,7 +45,9 @@ TEST(Parser, Forms) {
       {"(\\x)", "(x)"},
       {"(a\r\nb)", "(a\\nb)"},
       {"(a\rb)", "(a\\nb)"},
-      {"(\\0053)", "(\x05" "3)"},
+      {"(\\0053)",
+       "(\x05"
+       "3)"},
       {"(nested (parens) ok)", "(nested \\(parens\\) ok)"},
       {"<4E 6F7>", "<4E6F70>"},
       {"<4e6f>", "<4E6F>"},
@@ -142,9 +145,10 @@ TEST(Parser, StreamExtents) {
 TEST(Parser, StreamLengthByReference) {
   TPDFStructure t;
   TPDFNumeric* len = t.CreateNumeric(4);
-  TLengthResolver r{[](void* ctx, int32_t num) -> TPDFObject* { return num == 9 ? static_cast<TPDFObject*>(ctx) : nullptr; },
-                    len};
-  TPDFStream* s = As<TPDFStream>(ReadIndirectObject(t, r, "5 0 obj\n<< /Length 9 0 R >>\nstream\nabcd\nendstream", 5, 0));
+  TLengthResolver r{
+      [](void* ctx, int32_t num) -> TPDFObject* { return num == 9 ? static_cast<TPDFObject*>(ctx) : nullptr; }, len};
+  TPDFStream* s =
+      As<TPDFStream>(ReadIndirectObject(t, r, "5 0 obj\n<< /Length 9 0 R >>\nstream\nabcd\nendstream", 5, 0));
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->RawData, "abcd");
   EXPECT_EQ(DictGetInteger(s->Dictionary, "Length", -1), 4);

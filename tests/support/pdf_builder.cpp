@@ -1,18 +1,20 @@
 #include "support/pdf_builder.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/unicode.h"
 
 namespace pagelore::test {
 
-int TPdfBuilder::Reserve() { return Next_++; }
+int TPdfBuilder::Reserve() {
+  return Next_++;
+}
 
 int TPdfBuilder::Add(const std::string& Body) {
   int n = Next_++;
@@ -92,10 +94,9 @@ std::string TPdfBuilder::Build() const {
     }
     put(1, xrefOffset, 0);
     std::string bytes = CompressXRefStream ? FlateBytes(data) : data;
-    out += std::to_string(self) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(self + 1) +
-           " /W [1 4 2] /Length " + std::to_string(bytes.size()) +
-           (CompressXRefStream ? " /Filter /FlateDecode" : "") + trailerKeys + " >>\nstream\n" + bytes +
-           "\nendstream\nendobj\n";
+    out += std::to_string(self) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(self + 1) + " /W [1 4 2] /Length " +
+           std::to_string(bytes.size()) + (CompressXRefStream ? " /Filter /FlateDecode" : "") + trailerKeys +
+           " >>\nstream\n" + bytes + "\nendstream\nendobj\n";
   }
   out += "startxref\n" + std::to_string(xrefOffset) + "\n%%EOF\n";
   return out;
@@ -143,7 +144,9 @@ TTempFile::~TTempFile() {
   std::filesystem::remove(Path_, ec);
 }
 
-std::u16string TTempFile::Path16() const { return Utf8ToUtf16(Path_); }
+std::u16string TTempFile::Path16() const {
+  return Utf8ToUtf16(Path_);
+}
 
 std::string SharedDir() {
 #ifdef PAGELORE_SHARED_DIR

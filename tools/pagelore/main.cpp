@@ -109,8 +109,7 @@ int OpenDocument(TLumadoc& engine, const TOptions& o) {
       std::fprintf(stderr, "pagelore: %s: not a PDF file, or damaged beyond repair\n", o.File.c_str());
       break;
     default:
-      std::fprintf(stderr, "pagelore: %s: cannot open the file (missing, a directory or unreadable)\n",
-                   o.File.c_str());
+      std::fprintf(stderr, "pagelore: %s: cannot open the file (missing, a directory or unreadable)\n", o.File.c_str());
       break;
   }
   return kExitOpen;
@@ -120,8 +119,8 @@ int RunInfo(TLumadoc& engine, const TOptions& o) {
   static const struct {
     int Kind;
     const char* Label;
-  } kFields[] = {{2, "Title"},   {3, "Subject"},  {4, "Keywords"},     {1, "Author"}, {5, "Creator"},
-                 {6, "Producer"}, {7, "CreationDate"}, {8, "ModDate"}};
+  } kFields[] = {{2, "Title"},   {3, "Subject"},  {4, "Keywords"},     {1, "Author"},
+                 {5, "Creator"}, {6, "Producer"}, {7, "CreationDate"}, {8, "ModDate"}};
   std::string out;
   for (const auto& f : kFields) {
     std::u16string v;
