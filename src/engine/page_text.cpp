@@ -11,7 +11,7 @@ void TLumadoc::GetPageText(int32_t Mode, std::u16string& Text) {
   if (Mode < 0 || Mode > 8) return;
   // Modes 3 to 8 (the positional extractor) are not built yet: empty text.
   if (Mode > 2) return;
-  if (TPDFPageTree* tree = CurrentPageTree()) ExtractPageText(*tree, Mode, Text);
+  if (CurrentDocument_) ExtractPageText(*CurrentDocument_, Mode, Text);
 }
 
 }  // namespace pagelore

@@ -123,6 +123,19 @@ void ReadCIDWidths(TPDFFontCollectionData& r, const TPDFArray* w) {
 
 }  // namespace
 
+void TPDFFontCollectionData::IndexUnicode() {
+  AnyMultiUnit = false;
+  for (size_t c = 0; c < 256; ++c) {
+    const std::u16string& u = Unicode[c];
+    if (u.size() == 1 && u[0] != kMultiUnit) {
+      SingleUnit[c] = u[0] == 0 ? static_cast<char16_t>(c) : u[0];
+    } else {
+      SingleUnit[c] = kMultiUnit;
+      AnyMultiUnit = true;
+    }
+  }
+}
+
 void AppendRecordUnicode(const TPDFFontCollectionData& r, uint32_t Code, std::u16string& Out) {
   if (r.IsCIDFont) {
     if (!r.ToUnicodeRanges.empty()) {
@@ -137,6 +150,10 @@ void AppendRecordUnicode(const TPDFFontCollectionData& r, uint32_t Code, std::u1
     return;
   }
   if (Code > 255) return;
+  if (char16_t single = r.SingleUnit[Code]; single != TPDFFontCollectionData::kMultiUnit) {
+    Out += single;
+    return;
+  }
   const std::u16string& u = r.Unicode[Code];
   if (u.size() == 1 && u[0] == 0)
     Out += static_cast<char16_t>(Code);
@@ -225,6 +242,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
     // 2. Not a font dictionary: the start values make the record.
     if (ref) r.ObjNum = ref->ObjNum;
     UnicodeFromGlyphNames(r);
+    r.IndexUnicode();
     Records.push_back(std::move(rec));
     return;
   }
@@ -391,6 +409,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
       empty->IsCIDFont = true;
       if (ref) empty->ObjNum = ref->ObjNum;
       UnicodeFromGlyphNames(*empty);
+      empty->IndexUnicode();
       Records.push_back(std::move(empty));
       return;
     }
@@ -405,6 +424,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
       d.ToUnicodeIndex = IndexToUnicodeRanges(d.ToUnicodeRanges);
       UnicodeFromGlyphNames(d);
       ApplyToUnicodeRanges(d);
+      d.IndexUnicode();
     }
     return;
   }
@@ -488,6 +508,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
   } else {
     UnicodeFromGlyphNames(r);
   }
+  r.IndexUnicode();
   Records.push_back(std::move(rec));
 }
 

@@ -63,6 +63,13 @@ struct TPDFFontCollectionData {
   int32_t FontBBox[4] = {0, 0, 0, 0};  // left, top, right, bottom
   // U+0000 alone means that no Unicode is known for the code.
   std::array<std::u16string, 256> Unicode;
+  // The decoded text of each code when it is one unit (the code itself where
+  // Unicode is U+0000), or kMultiUnit when Unicode[code] must be read.
+  static constexpr char16_t kMultiUnit = 0xFFFF;
+  std::array<char16_t, 256> SingleUnit{};
+  bool AnyMultiUnit = false;
+  // Fills SingleUnit from Unicode; run whenever Unicode changes.
+  void IndexUnicode();
   TToUnicodeRanges ToUnicodeRanges;
   TFirstMatchIndex ToUnicodeIndex;  // first match in file order, for CID fonts
   int32_t LastChar = 0;

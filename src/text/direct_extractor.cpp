@@ -1,5 +1,6 @@
 #include "text/direct_extractor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,8 +14,16 @@ namespace pagelore {
 
 namespace {
 
-inline bool IsWhite(unsigned char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-inline bool IsTokenEnd(unsigned char c) { return IsWhite(c) || c == '(' || c == '<' || c == '[' || c == ']'; }
+// Byte classes of the content tokenizer: 1 whitespace, 2 a delimiter that is not whitespace.
+constexpr std::array<uint8_t, 256> MakeClasses() {
+  std::array<uint8_t, 256> t{};
+  for (unsigned c : {0u, 9u, 10u, 12u, 13u, 32u}) t[c] = 1;
+  for (unsigned c : {'(', '<', '[', ']'}) t[c] = 2;
+  return t;
+}
+constexpr std::array<uint8_t, 256> kClass = MakeClasses();
+inline bool IsWhite(unsigned char c) { return kClass[c] == 1; }
+inline bool IsTokenEnd(unsigned char c) { return kClass[c] != 0; }
 
 // A number token: only "0123456789.-", at most one point, a minus only first (the empty token counts).
 bool IsNumberToken(std::string_view t) {
@@ -89,6 +98,15 @@ class TScan {
     size_t start = Pos;
     char c = C[Pos];
     if (c == '(') {
+      // The usual string holds neither a nested "(" nor a backslash before its ")".
+      if (const void* close = std::memchr(C.data() + Pos + 1, ')', L - Pos - 1)) {
+        size_t end = static_cast<size_t>(static_cast<const char*>(close) - C.data());
+        std::string_view inner = C.substr(Pos + 1, end - Pos - 1);
+        if (!std::memchr(inner.data(), '(', inner.size()) && !std::memchr(inner.data(), '\\', inner.size())) {
+          Pos = end + 1;
+          return C.substr(start, Pos - start);
+        }
+      }
       int depth = 1;
       ++Pos;
       while (Pos < L && depth > 0) {
@@ -139,18 +157,29 @@ class TScan {
     return sum * FontSize * TmScale / 1000.0;
   }
 
-  // The shown bytes as text through the current font; false when no font is selected.
-  bool Decode(std::string_view bytes, std::u16string& text) {
+  // The shown bytes as text through the current font, appended to text; false
+  // when no font is selected.
+  bool DecodeAppend(std::string_view bytes, std::u16string& text) {
     TPDFFontCollectionData* f = Fonts.CurrentFont;
     if (!f) return false;
-    text.clear();
     if (f->IsCIDFont) {
       Fonts.SplitCodes(bytes, Codes);
-      for (uint32_t code : Codes) Fonts.AppendCodeUnicode(code, text);
+      for (uint32_t code : Codes) AppendRecordUnicode(*f, code, text);
     } else {
-      for (unsigned char b : bytes) Fonts.AppendCodeUnicode(b, text);
+      for (unsigned char b : bytes) {
+        char16_t u = f->SingleUnit[b];
+        if (u != TPDFFontCollectionData::kMultiUnit)
+          text.push_back(u);
+        else
+          AppendRecordUnicode(*f, b, text);
+      }
     }
     return true;
+  }
+
+  bool Decode(std::string_view bytes, std::u16string& text) {
+    text.clear();
+    return DecodeAppend(bytes, text);
   }
 
   void RecordLine(const std::u16string& text, double x, double y) {
@@ -168,11 +197,12 @@ class TScan {
 
   // Shows ShownBytes (Tj and the quote operators) at the current position.
   bool Show() {
-    if (!Decode(ShownBytes, Text)) return false;
-    if (Mode == 0)
-      Out += Text;
-    else if (Mode == 2)
-      RecordLine(Text, X, Y);
+    if (Mode == 0) {
+      if (!DecodeAppend(ShownBytes, Out)) return false;
+    } else {
+      if (!Decode(ShownBytes, Text)) return false;
+      if (Mode == 2) RecordLine(Text, X, Y);
+    }
     X += StringWidth(ShownBytes);
     ShownBytes.clear();
     return true;
@@ -464,36 +494,50 @@ std::string TwoDecimalText(double Value) {
   return negative ? "-" + digits : digits;
 }
 
+namespace {
+
+// One rewrite pass in place: text between line feeds moves as a block, and at
+// each line feed the pattern that ends there (a line feed of Keep units
+// preceded by Drop more) loses those Drop units.
+template <class TMatch>
+size_t RewriteAtLineFeeds(char16_t* d, size_t n, size_t Drop, TMatch Matches) {
+  size_t w = 0, r = 0;
+  while (r < n) {
+    const char16_t* lf = std::char_traits<char16_t>::find(d + r, n - r, u'\n');
+    size_t end = lf ? static_cast<size_t>(lf - d) + 1 : n;
+    if (w != r) std::char_traits<char16_t>::move(d + w, d + r, end - r);
+    w += end - r;
+    r = end;
+    if (lf && Matches(d, w)) {
+      d[w - Drop - 2] = u'\r';
+      d[w - Drop - 1] = u'\n';
+      w -= Drop;
+    }
+  }
+  return w;
+}
+
+}  // namespace
+
 void FinishExtractedText(std::u16string& Text) {
+  char16_t* d = Text.data();
+  size_t n = Text.size();
   // 1. "CR LF space CR LF" becomes "CR LF"; the kept pair can start the next match.
-  std::u16string a;
-  a.reserve(Text.size());
-  for (char16_t ch : Text) {
-    a += ch;
-    size_t n = a.size();
-    if (n >= 5 && ch == u'\n' && a[n - 2] == u'\r' && a[n - 3] == u' ' && a[n - 4] == u'\n' && a[n - 5] == u'\r')
-      a.erase(n - 5, 3);
-  }
+  n = RewriteAtLineFeeds(d, n, 3, [](const char16_t* t, size_t w) {
+    return w >= 5 && t[w - 2] == u'\r' && t[w - 3] == u' ' && t[w - 4] == u'\n' && t[w - 5] == u'\r';
+  });
   // 2. Three line breaks in a row lose two; longer runs shrink the same way.
-  std::u16string b;
-  b.reserve(a.size());
-  for (char16_t ch : a) {
-    b += ch;
-    size_t n = b.size();
-    if (n >= 6 && ch == u'\n' && b[n - 2] == u'\r' && b[n - 3] == u'\n' && b[n - 4] == u'\r' && b[n - 5] == u'\n' &&
-        b[n - 6] == u'\r')
-      b.erase(n - 6, 4);
-  }
+  n = RewriteAtLineFeeds(d, n, 4, [](const char16_t* t, size_t w) {
+    return w >= 6 && t[w - 2] == u'\r' && t[w - 3] == u'\n' && t[w - 4] == u'\r' && t[w - 5] == u'\n' &&
+           t[w - 6] == u'\r';
+  });
   // 3. and 4.
-  for (char16_t& ch : b)
-    if (ch == 0) ch = u' ';
-  size_t first = b.find_first_not_of(u' ');
-  if (first == std::u16string::npos) {
-    Text.clear();
-    return;
-  }
-  size_t last = b.find_last_not_of(u' ');
-  Text = b.substr(first, last - first + 1);
+  std::replace(d, d + n, u'\0', u' ');
+  size_t first = 0, last = n;
+  while (first < last && d[first] == u' ') ++first;
+  while (last > first && d[last - 1] == u' ') --last;
+  Text.resize(last);
+  Text.erase(0, first);
 }
 
 }  // namespace pagelore

@@ -6,9 +6,9 @@
 
 namespace pagelore {
 
-class TPDFPageTree;
+class TPDFDocument;
 
-// Text of the current page of Tree in Mode (0 to 8; modes without an extractor give empty text).
-void ExtractPageText(TPDFPageTree& Tree, int Mode, std::u16string& Text);
+// Text of the current page of Doc in Mode (0 to 8; modes without an extractor give empty text).
+void ExtractPageText(TPDFDocument& Doc, int Mode, std::u16string& Text);
 
 }  // namespace pagelore
