@@ -1,0 +1,158 @@
+#include "fuzz/pipeline.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "engine/lumadoc.h"
+#include "exports/bookmark_tree.h"
+#include "filters/ascii_hex.h"
+#include "fonts/cff_reader.h"
+#include "fonts/cmap.h"
+#include "fonts/cmap_list.h"
+#include "fonts/cmap_parser.h"
+#include "fonts/encodings.h"
+#include "fonts/sfnt.h"
+#include "fonts/tounicode_ranges.h"
+#include "fonts/type1_reader.h"
+#include "structure/parser.h"
+#include "structure/pdf_structure.h"
+#include "structure/text_string.h"
+
+namespace pagelore::fuzz {
+
+namespace {
+
+// Pages asked for per input: the first few, the last one and two outside the
+// range. A hostile /Count can claim billions; the host would ask them one by
+// one, which is no different from asking a few here.
+constexpr int32_t kLeadingPages = 8;
+
+std::string_view AsText(const uint8_t* Data, size_t Size) {
+  return Size ? std::string_view(reinterpret_cast<const char*>(Data), Size) : std::string_view();
+}
+
+void AskPage(TLumadoc& Engine, int32_t Page) {
+  std::u16string text;
+  for (int32_t mode = 0; mode <= 8; ++mode) {
+    // As GetPDFPageText does it: select, then ask.
+    Engine.SelectPage(Page);
+    Engine.GetPageText(mode, text);
+  }
+}
+
+}  // namespace
+
+void RunDocument(const uint8_t* Data, size_t Size) {
+  TLumadoc engine;
+  // A failed load leaves the blank document current, which the host may still ask.
+  engine.LoadBytes(std::string(AsText(Data, Size)), u"");
+  const int32_t count = engine.PageCount();
+  const int32_t leading = std::min(count, kLeadingPages);
+  for (int32_t page = 1; page <= leading; ++page) AskPage(engine, page);
+  if (count > leading) AskPage(engine, count);
+  AskPage(engine, 0);
+  if (count < INT32_MAX) AskPage(engine, count + 1);
+  std::u16string text;
+  for (int32_t kind = 0; kind <= 8; ++kind) engine.GetDocumentInfo(kind, text);
+  engine.GetDocumentInfo(9, text);
+  TZvBookMarkTree tree(engine);
+  tree.BuildListing(text);
+  engine.PageWidth();
+  engine.PageHeight();
+}
+
+namespace {
+
+TPDFObject* FetchNumber(void* Context, int32_t ObjNum) {
+  auto* table = static_cast<TPDFStructure*>(Context);
+  return table->CreateNumeric(static_cast<double>(ObjNum % 65536));
+}
+
+// The two numbers before "obj", so that the reader gets past its header check.
+void HeaderNumbers(std::string_view Text, int32_t& ObjNum, int32_t& GenNum) {
+  ObjNum = GenNum = 0;
+  int32_t* out[2] = {&ObjNum, &GenNum};
+  size_t i = 0;
+  for (int k = 0; k < 2; ++k) {
+    while (i < Text.size() && !IsDigit(static_cast<unsigned char>(Text[i]))) ++i;
+    size_t start = i;
+    while (i < Text.size() && IsDigit(static_cast<unsigned char>(Text[i])) && i - start < 9) ++i;
+    int64_t v = 0;
+    if (ParseInt64(Text.substr(start, i - start), v)) *out[k] = static_cast<int32_t>(v);
+  }
+}
+
+void Touch(TPDFObject* Obj) {
+  if (!Obj) return;
+  std::string text;
+  Obj->SaveToText(text);
+  if (TPDFStream* s = As<TPDFStream>(Obj)) s->DecodeStream();
+  if (TPDFString* s = As<TPDFString>(Obj)) s->AsUnicodeText();
+}
+
+}  // namespace
+
+void RunObjects(const uint8_t* Data, size_t Size) {
+  std::string_view text = AsText(Data, Size);
+  {
+    TPDFStructure table;
+    size_t consumed = 0;
+    Touch(ParseObject(table, text, consumed));
+    // Objects one after another, as a content or object-stream reader takes them.
+    size_t at = 0;
+    for (int k = 0; k < 64 && at < text.size(); ++k) {
+      size_t used = 0;
+      Touch(ParseObject(table, text.substr(at), used));
+      at += used ? used : 1;
+    }
+  }
+  {
+    TPDFStructure table;
+    TLengthResolver resolver{&FetchNumber, &table};
+    int32_t obj, gen;
+    HeaderNumbers(text, obj, gen);
+    Touch(ReadIndirectObject(table, resolver, text, obj, gen));
+    int64_t start = 0, count = 0;
+    FindStreamData(resolver, text, start, count);
+  }
+  DecodeLiteralString(text);
+  DecodeHexString(text);
+  ParseRealToken(text.substr(0, 64));
+  DecodeTextString(text);
+}
+
+void RunFonts(const uint8_t* Data, size_t Size) {
+  std::string_view bytes = AsText(Data, Size);
+  {
+    TTalvexPDFLibraryCMap cmap;
+    ParseCMap(bytes, cmap);
+    for (uint32_t code : {0u, 1u, 0x20u, 0x41u, 0xFFu, 0x100u, 0x8140u, 0xFFFFu, 0x10000u}) LookupCode(cmap, code);
+  }
+  {
+    TPDFCMapList list;
+    int32_t index = list.AddCMap("Fuzz", bytes);
+    std::vector<uint16_t> codes;
+    list.SplitByCMap(index, bytes.substr(0, 256), codes);
+    for (uint16_t c : codes) list.CMapLookup(index, c);
+  }
+  {
+    TToUnicodeRanges ranges = ReadToUnicodeRanges(bytes);
+    TFirstMatchIndex index = IndexToUnicodeRanges(ranges);
+    for (uint32_t code : {0u, 0x20u, 0x41u, 0xFFu, 0x8140u, 0xFFFFu}) {
+      int32_t i = index.Find(code);
+      if (i >= 0 && static_cast<size_t>(i) < ranges.size()) RangeText(ranges[static_cast<size_t>(i)], code);
+    }
+  }
+  TGlyphNames standard;
+  const TGlyphNameTable& table = EncodingGlyphNames(TEncodingKind::StandardEncoding);
+  for (size_t c = 0; c < 256; ++c) standard[c].assign(table[c]);
+  ReadType1FromSegments(bytes, standard);
+  Type1BuiltinEncoding(bytes, standard);
+  Type1CleartextToObjectSyntax(bytes);
+  HasCharStringsName(DecryptEexec(bytes));
+  ReadCFF(bytes);
+  if (uint32_t offset = CFFTableOffset(bytes); offset > 0 && offset < bytes.size()) ReadCFF(bytes.substr(offset));
+}
+
+}  // namespace pagelore::fuzz

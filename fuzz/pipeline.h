@@ -1,0 +1,21 @@
+// The work each fuzz input goes through, shared by the libFuzzer targets and
+// the replay driver that the normal (GCC) sanitizer build runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pagelore::fuzz {
+
+// A whole file as a host uses it: load, every page in every mode, every
+// information kind and the bookmark listing.
+void RunDocument(const uint8_t* Data, size_t Size);
+
+// The object parser and the indirect-object reader, with stream decoding of
+// whatever stream comes out.
+void RunObjects(const uint8_t* Data, size_t Size);
+
+// The CMap parser, the ToUnicode range reader and the font-program readers.
+void RunFonts(const uint8_t* Data, size_t Size);
+
+}  // namespace pagelore::fuzz
