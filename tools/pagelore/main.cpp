@@ -166,6 +166,9 @@ int RunText(TLumadoc& engine, const TOptions& o) {
     std::u16string text;
     engine.SelectPage(page);
     engine.GetPageText(o.Mode, text);
+    // A form feed inside the text (some fonts map a glyph to that code) would read as a page break.
+    for (char16_t& c : text)
+      if (c == u'\f') c = u' ';
     std::string bytes = ToUtf8(text, o.Lf);
     bytes += '\f';
     std::fwrite(bytes.data(), 1, bytes.size(), out);

@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""Side-by-side timing of mode 0 text extraction against the peers.
+
+Runs `pagelore text --mode 0`, `pdftotext -raw` and `mutool draw -F txt` as
+whole processes, alternating between them, several times each, and prints the
+median wall time, the ratios and the peak resident memory of each. Also prints
+the cost of just inflating every content stream (the floor) and two linearity
+checks: the first half of the pages against all of them, and a page with N
+shown strings against one with 2N.
+
+    python3 bench/compare.py [--runs 11] [--pagelore PATH] [--floor PATH] [FILE.pdf ...]
+
+Build first with bench/run.sh (which also runs this script).
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+SHARED = os.path.join(os.path.dirname(ROOT), "shared", "corpus", "bench")
+DEFAULT_FILES = [os.path.join(SHARED, "long_text_reportlab.pdf"), os.path.join(SHARED, "dense_words_single_page.pdf")]
+
+
+TIME = shutil.which("time") or ("/usr/bin/time" if os.path.exists("/usr/bin/time") else None)
+
+
+def run_once(cmd):
+    """Wall time in seconds and peak RSS in KiB of one whole-process run.
+
+    The peak comes from GNU time: a child forked from this interpreter would
+    report the interpreter's own size as its floor."""
+    full = [TIME, "-f", "%M"] + cmd if TIME else cmd
+    start = time.perf_counter()
+    proc = subprocess.run(full, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    elapsed = time.perf_counter() - start
+    if proc.returncode != 0:
+        raise RuntimeError("failed: " + " ".join(cmd))
+    peak = int(proc.stderr.strip().splitlines()[-1]) if TIME else 0
+    return elapsed, peak
+
+
+def measure(commands, runs):
+    """Alternating runs; per command the median time and the largest peak memory."""
+    times = {name: [] for name in commands}
+    memory = {name: 0 for name in commands}
+    for name, cmd in commands.items():  # warm the page cache once
+        run_once(cmd)
+    for _ in range(runs):
+        for name, cmd in commands.items():
+            t, m = run_once(cmd)
+            times[name].append(t)
+            memory[name] = max(memory[name], m)
+    return {name: (statistics.median(v), memory[name]) for name, v in times.items()}
+
+
+def synthetic_page(strings):
+    """An uncompressed one-page PDF showing `strings` separately placed words."""
+    lines = ["BT /F1 6 Tf"]
+    for i in range(strings):
+        x, y = 20 + (i % 40) * 14, 20 + (i // 40) % 120 * 6
+        lines.append(f"1 0 0 1 {x} {y} Tm (w{i % 997}) Tj")
+    lines.append("ET")
+    content = "\n".join(lines).encode()
+    objs = [b"<< /Type /Catalog /Pages 2 0 R >>",
+            b"<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+            b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+            b"/Resources << /Font << /F1 5 0 R >> >> >>",
+            b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+            b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"]
+    out = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for n, body in enumerate(objs, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % n + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
+    for off in offsets:
+        out += b"%010d 00000 n \n" % off
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
+    return bytes(out)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("files", nargs="*", default=DEFAULT_FILES)
+    ap.add_argument("--runs", type=int, default=11)
+    ap.add_argument("--pagelore", default=os.path.join(ROOT, "build", "bench", "pagelore"))
+    ap.add_argument("--floor", default=os.path.join(ROOT, "build", "bench", "bench", "pagelore_inflate_floor"))
+    args = ap.parse_args()
+
+    peers = {"pdftotext -raw": shutil.which("pdftotext"), "mutool draw -F txt": shutil.which("mutool")}
+    for name, path in peers.items():
+        if not path:
+            print(f"note: {name.split()[0]} is not installed (apt-get install poppler-utils mupdf-tools); it is left out")
+
+    for pdf in args.files:
+        if not os.path.exists(pdf):
+            print(f"skip: {pdf} is not here")
+            continue
+        commands = {"pagelore text --mode 0": [args.pagelore, "text", "--mode", "0", pdf, "/dev/null"]}
+        if peers["pdftotext -raw"]:
+            commands["pdftotext -raw"] = ["pdftotext", "-raw", pdf, "/dev/null"]
+        if peers["mutool draw -F txt"]:
+            commands["mutool draw -F txt"] = ["mutool", "draw", "-q", "-F", "txt", "-o", "/dev/null", pdf]
+        results = measure(commands, args.runs)
+        ours, ours_mem = results["pagelore text --mode 0"]
+        print(f"\n{os.path.basename(pdf)} (median of {args.runs} alternating runs, whole process)")
+        print(f"  {'command':24} {'time':>10} {'x pagelore':>11} {'peak memory':>12}")
+        for name, (t, mem) in results.items():
+            print(f"  {name:24} {t * 1000:8.1f} ms {t / ours:10.2f}x {mem / 1024:9.1f} MiB")
+        if os.path.exists(args.floor):
+            floor = subprocess.run([args.floor, pdf], capture_output=True, text=True).stdout.strip()
+            floor_ms = float(floor.split()[0])
+            print(f"  floor: zlib alone inflating the content streams: {floor}")
+            print(f"  pagelore = {ours * 1000 / floor_ms:.1f} x floor (process start and file read included)")
+
+    linearity(args)
+
+
+def instructions(cmd):
+    """Instructions a whole run executes (valgrind's count: the same on a busy or an idle machine)."""
+    out = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + cmd,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
+    for line in out.splitlines():
+        if "refs:" in line:
+            return int(line.split("refs:")[1].replace(",", "").strip())
+    raise RuntimeError("no instruction count for " + " ".join(cmd))
+
+
+def linearity(args):
+    """Double the pages, double the cost; double the strings on a page, double the cost.
+
+    Measured in instructions when valgrind is there (wall times of runs this short
+    drown in the noise of a shared machine), with the tool's start on a one-page
+    file taken off."""
+    use_valgrind = shutil.which("valgrind") is not None
+    unit = "M instructions" if use_valgrind else "ms"
+
+    def cost(cmd):
+        return instructions(cmd) / 1e6 if use_valgrind else measure({"c": cmd}, args.runs)["c"][0] * 1000
+
+    base = cost([args.pagelore, "text", os.path.join(ROOT, "samples", "sample.pdf"), "/dev/null"])
+    print(f"\nlinearity in {unit} (the tool's start on a one-page file, {base:.1f}, taken off):")
+    with tempfile.TemporaryDirectory() as tmp:
+        long_pdf = DEFAULT_FILES[0]
+        if os.path.exists(long_pdf):
+            half = os.path.join(tmp, "half.pdf")
+            if shutil.which("qpdf"):
+                subprocess.run(["qpdf", "--empty", "--pages", long_pdf, "1-286", "--", half], check=True)
+                a = cost([args.pagelore, "text", half, "/dev/null"]) - base
+            else:
+                a = cost([args.pagelore, "text", "-l", "286", long_pdf, "/dev/null"]) - base
+            b = cost([args.pagelore, "text", long_pdf, "/dev/null"]) - base
+            print(f"  pages: 286 pages {a:.1f}, 573 pages {b:.1f}, ratio {b / a:.2f} (2.0 is linear)")
+        paths = {}
+        for n in (20000, 40000):
+            paths[n] = os.path.join(tmp, f"strings_{n}.pdf")
+            with open(paths[n], "wb") as f:
+                f.write(synthetic_page(n))
+        a, b = (cost([args.pagelore, "text", paths[n], "/dev/null"]) - base for n in (20000, 40000))
+        print(f"  strings: 20000 on one page {a:.1f}, 40000 {b:.1f}, ratio {b / a:.2f} (2.0 is linear)")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

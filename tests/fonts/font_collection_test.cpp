@@ -1,0 +1,172 @@
+// Font records read from built font dictionaries, and the text and widths of their codes.
+#include <gtest/gtest.h>
+
+#include "fonts/font_collection.h"
+#include "structure/document.h"
+#include "support/pdf_builder.h"
+
+namespace pagelore {
+namespace {
+
+using namespace std::string_literals;
+
+// A document holding the given objects (numbered from 10 on), loaded, with a collection over it.
+class FontTest : public ::testing::Test {
+ protected:
+  void Load(const std::vector<std::string>& Objects) {
+    test::TPdfBuilder b = test::SimpleDocument({"BT ET"});
+    for (size_t i = 0; i < Objects.size(); ++i) b.Set(10 + static_cast<int>(i), Objects[i]);
+    ASSERT_EQ(Doc.LoadFromBytes(b.Build(), u""), TLoadResult::Loaded);
+    Fonts.LoadFontPrograms = true;
+  }
+  // Selects object 10 + Index; the current record, or nil when the selection fails.
+  TPDFFontCollectionData* Select(int Index) {
+    TPDFIndRef* ref = Doc.Objects().CreateIndRef(10 + Index, 0);
+    return Fonts.SelectFontByRef(ref) ? Fonts.CurrentFont : nullptr;
+  }
+  std::u16string Text(const std::string& Bytes) {
+    std::u16string out;
+    if (Fonts.CurrentFont && Fonts.CurrentFont->IsCIDFont) {
+      std::vector<uint32_t> codes;
+      Fonts.SplitCodes(Bytes, codes);
+      for (uint32_t c : codes) Fonts.AppendCodeUnicode(c, out);
+    } else {
+      for (unsigned char c : Bytes) Fonts.AppendCodeUnicode(c, out);
+    }
+    return out;
+  }
+  static std::string Stream(const std::string& Entries, const std::string& Data) {
+    return "<< /Length " + std::to_string(Data.size()) + " " + Entries + " >>\nstream\n" + Data + "\nendstream";
+  }
+  TPDFDocument Doc;
+  TPDFFontCollection Fonts;
+};
+
+const std::string kToUnicodeHead =
+    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapType 2 def "
+    "1 begincodespacerange <00> <FF> endcodespacerange\n";
+
+TEST_F(FontTest, SimpleEncodingsAndGlyphNames) {
+  Load({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Foo /FontDescriptor 12 0 R "
+        "/Encoding << /Differences [65 /g12 /uni0041 /a20 /B 90 /Euro] >> >>",
+        "<< /Type /FontDescriptor /FontName /Foo /Flags 32 >>"});
+  ASSERT_NE(Select(0), nullptr);
+  EXPECT_EQ(Text("A\x80\x81"s), u"A\u20AC\u2022");  // "Euro" and the open code's "bullet"
+  EXPECT_EQ(Fonts.CodeToUnicode(300), u"");
+  ASSERT_NE(Select(1), nullptr);
+  // Names the glyph list lacks decode to the byte itself; no name pattern is read.
+  EXPECT_EQ(Text("ABCDZ"), u"ABCB\u20AC");
+}
+
+TEST_F(FontTest, ToUnicodeRangesSimpleAndComposite) {
+  std::string overlap = kToUnicodeHead +
+                        "1 beginbfrange <20> <7F> <0041> endbfrange 1 beginbfrange <41> <41> <0058> endbfrange "
+                        "1 beginbfrange <01> <03> <00660069> endbfrange endcmap end end";
+  std::string cidOverlap =
+      "/CIDInit /ProcSet findresource begin begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange "
+      "1 beginbfrange <0020> <007F> <0041> endbfrange 1 beginbfrange <0041> <0041> <0058> endbfrange endcmap";
+  Load({"<< /Type /Font /Subtype /TrueType /BaseFont /S /ToUnicode 11 0 R >>", Stream("", overlap),
+        "<< /Type /Font /Subtype /Type0 /BaseFont /C /Encoding /Identity-H /DescendantFonts [13 0 R] /ToUnicode 14 0 R >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /C /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+        "/Supplement 0 >> >>",
+        Stream("", cidOverlap)});
+  ASSERT_NE(Select(0), nullptr);
+  EXPECT_EQ(Text("\x02"), u"gj");  // the offset is added to both units
+  EXPECT_EQ(Text("A"), u"X");      // simple fonts: the last range wins
+  ASSERT_NE(Select(2), nullptr);
+  EXPECT_TRUE(Fonts.CurrentFont->IsCIDFont);
+  EXPECT_EQ(Text("\x00\x41"s), u"b");  // composite fonts: the first range wins
+  EXPECT_EQ(Text("\x01\x00"s), u"");   // ranges but none covers the code: nothing
+}
+
+TEST_F(FontTest, CompositeFontsWithoutToUnicode) {
+  Load({"<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [11 0 R] >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 4 >> "
+        "/DW 500 /W [1 [500 600] 10 20 300] /DW2 [880 -1000] >>",
+        "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [13 0 R] >>",
+        "<< /Type /Font /Subtype /CIDFontType2 >>",
+        "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [] >>"});
+  TPDFFontCollectionData* f = Select(0);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->CIDSystemInfo, "Adobe-Japan1-4");
+  EXPECT_EQ(Text("\x00\x41\x30\x42\x30"s), u"A\u3042");  // the odd last byte is dropped
+  ASSERT_NE(f->CIDWidths, nullptr);
+  EXPECT_EQ(f->CIDWidths->WidthOf(1), 500);
+  EXPECT_EQ(f->CIDWidths->WidthOf(2), 600);
+  EXPECT_EQ(f->CIDWidths->WidthOf(10), 300);
+  EXPECT_EQ(f->CIDWidths->WidthOf(20), 300);
+  EXPECT_EQ(f->CIDWidths->WidthOf(21), 500);  // the default
+  ASSERT_NE(Select(2), nullptr);
+  EXPECT_EQ(Text("\x00\x41"s), u"");  // no system info and no ToUnicode: no text
+  // A broken descendant list: a record of its own that shows nothing, the others untouched.
+  TPDFFontCollectionData* broken = Select(4);
+  ASSERT_NE(broken, nullptr);
+  EXPECT_NE(broken, f);
+  EXPECT_EQ(Text("\x00\x41"s), u"");
+  EXPECT_EQ(Fonts.Records.size(), 3u);
+}
+
+TEST_F(FontTest, WidthsAndMetrics) {
+  Load({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /X /FirstChar 0 /LastChar 300 /Widths [1 2 3] "
+        "/FontDescriptor 12 0 R >>",
+        "<< /Type /FontDescriptor /Ascent 0.75 /Descent -2 /MissingWidth 13 0 R /FontBBox [1 2 3 4] >>", "321",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /FontDescriptor 16 0 R >>",
+        "<< /Type /FontDescriptor >>", "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>"});
+  TPDFFontCollectionData* h = Select(0);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->Widths['A'], 667);
+  EXPECT_EQ(h->Widths[0], 750);  // a glyph name the standard table lacks
+  EXPECT_EQ(h->FontName, "Arial");
+  TPDFFontCollectionData* x = Select(1);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->Ascent, 750);
+  EXPECT_EQ(x->Descent, -2);
+  EXPECT_EQ(x->Widths[2], 3);
+  EXPECT_EQ(x->Widths[255], 321);  // the missing width through a reference
+  EXPECT_EQ(x->LastChar, 255);
+  EXPECT_EQ(x->FontBBox[0], 1);
+  EXPECT_EQ(x->FontBBox[1], 4);  // left, top, right, bottom
+  EXPECT_EQ(Select(4)->FontName, "Arial,Bold");
+  EXPECT_EQ(Select(5)->FontName, "Helvetica-Bold");
+  TPDFFontCollectionData* sym = Select(7);
+  ASSERT_NE(sym, nullptr);
+  EXPECT_EQ(Text("abg"), u"abg");  // the standard Symbol font decodes codes to themselves
+  EXPECT_EQ(sym->Widths['a'], 750);
+}
+
+TEST_F(FontTest, RecordsAreReadOnce) {
+  Load({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"});
+  TPDFFontCollectionData* a = Select(0);
+  TPDFFontCollectionData* b = Select(1);
+  EXPECT_EQ(Select(0), a);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(Fonts.Records.size(), 2u);
+  EXPECT_FALSE(Fonts.SelectFontByRef(nullptr));
+  EXPECT_EQ(Fonts.CurrentFont, a);  // a failed selection changes nothing
+  // A reference to nothing gives the default record: StandardEncoding names, zero widths.
+  TPDFFontCollectionData* missing = Select(50);
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(Text("A'"), u"A\u2019");
+  EXPECT_EQ(missing->Widths['A'], 0);
+}
+
+TEST_F(FontTest, SymbolicTrueTypeIsCodeNamed) {
+  // A symbolic TrueType program (any sfnt without a CFF table) names its codes by number.
+  std::string sfnt = "\x00\x01\x00\x00\x00\x00"s + std::string(20, '\0');
+  Load({"<< /Type /Font /Subtype /TrueType /BaseFont /Sym /FontDescriptor 11 0 R "
+        "/Encoding << /Differences [65 /alpha] >> >>",
+        "<< /Type /FontDescriptor /Flags 4 /FontFile2 12 0 R >>", Stream("", sfnt)});
+  TPDFFontCollectionData* f = Select(0);
+  ASSERT_NE(f, nullptr);
+  // Without ToUnicode the set-aside Differences name the codes again for text.
+  EXPECT_EQ(Text("AB"), u"\u03B1B");
+  EXPECT_TRUE(f->HasFontFile);
+  ASSERT_NE(f->FontProgram, nullptr);
+  EXPECT_EQ(f->FontProgram->Kind(), TFontProgramKind::TrueType);
+}
+
+}  // namespace
+}  // namespace pagelore

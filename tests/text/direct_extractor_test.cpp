@@ -1,0 +1,154 @@
+// Page text modes 0 to 2 on built pages: the worked examples of the direct extractor.
+#include <gtest/gtest.h>
+
+#include "engine/lumadoc.h"
+#include "support/pdf_builder.h"
+#include "text/direct_extractor.h"
+
+namespace pagelore {
+namespace {
+
+using namespace std::string_literals;
+
+// A one-page document whose content streams are Contents; /F1 is Times-Roman
+// (space width 250), /F2 Helvetica, /F3 a Type 3 font with widths of 1000.
+std::string PageDocument(const std::vector<std::string>& Contents, bool ContentsArray = true) {
+  test::TPdfBuilder b;
+  int catalog = b.Reserve(), pages = b.Reserve(), page = b.Reserve();
+  int f1 = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
+  int f2 = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  int f3 = b.Add("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [0.001 0 0 0.001 0 0] "
+                 "/CharProcs << >> /Encoding << /Differences [65 /A /B] >> /FirstChar 65 /LastChar 66 "
+                 "/Widths [1000 1000] >>");
+  int form = b.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /Font << /F1 " +
+                             std::to_string(f1) + " 0 R >> >>",
+                         "BT /F1 12 Tf (InForm) Tj ET");
+  std::string refs;
+  for (const std::string& c : Contents) refs += std::to_string(b.AddStream("", c)) + " 0 R ";
+  std::string contents = ContentsArray || Contents.size() != 1 ? "[" + refs + "]" : refs;
+  b.Set(page, "<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox [0 0 612 792] /Resources << /Font << "
+              "/F1 " + std::to_string(f1) + " 0 R /F2 " + std::to_string(f2) + " 0 R /F3 " + std::to_string(f3) +
+              " 0 R /FD << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> /XObject << /X " +
+              std::to_string(form) + " 0 R >> >> /Contents " + contents + ">>");
+  b.Set(pages, "<< /Type /Pages /Count 1 /Kids [" + std::to_string(page) + " 0 R] >>");
+  b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+  b.Root = catalog;
+  return b.Build();
+}
+
+std::u16string PageText(const std::vector<std::string>& Contents, int Mode = 0, bool ContentsArray = true) {
+  TLumadoc e;
+  EXPECT_EQ(e.LoadBytes(PageDocument(Contents, ContentsArray), u""), 1);
+  e.SelectPage(1);
+  std::u16string t;
+  e.GetPageText(Mode, t);
+  return t;
+}
+
+TEST(DirectExtractor, LineAndSpaceGuesses) {
+  struct {
+    const char* content;
+    const char16_t* text;
+  } cases[] = {
+      // The first Td appends a space and two line breaks. The second one moves the pen
+      // back from the end of "Hello" to the line start: its horizontal test appends a
+      // space (the worked example leaves that space out; the rule puts it there), its
+      // vertical tests one line break (-14 is not at least 20.4).
+      {"BT /F1 12 Tf 72 700 Td (Hello) Tj 0 -14 Td (World) Tj ET", u"\r\n\r\nHello \r\nWorld"},
+      {"BT /F1 12 Tf 72 700 Td (Hello) Tj 0 -30 Td (World) Tj ET", u"\r\n\r\nHello \r\nWorld"},  // signed second test
+      {"BT /F1 12 Tf 72 700 Td (Hello) Tj 0 30 Td (World) Tj ET", u"\r\n\r\nHello \r\n\r\nWorld"},
+      {"BT /F1 12 Tf 1 0 0 1 72 700 Tm (A) Tj 1 0 0 1 72 670 Tm (B) Tj ET", u"\r\n\r\nA \r\n\r\nB"},
+      {"BT /F1 12 Tf [(Hel) -300 (lo)] TJ ET", u"Hel lo"},
+      {"BT /F1 12 Tf [(Hel) -100 (lo)] TJ ET", u"Hello"},
+      {"BT /F1 12 Tf (X) Tj (A) ' ET", u"X\r\nA"},
+      {"BT /F1 12 Tf 14 TL (A) Tj T* (B) Tj ET", u"A\r\nB"},
+      // Letter-spaced text: Tc above the space advance puts a space between all characters.
+      {"BT /F1 12 Tf 5 Tc [(word)] TJ ET", u"w o r d"},
+      // Every "[" starts an array scan: a dash array's large negative element leaves a
+      // space that the next TJ shows.
+      {"BT /F1 12 Tf (X) Tj [-500] 0 d [(A)] TJ ET", u"X A"},
+      // Inline image data that looks like operators is skipped up to "EI".
+      {"BT /F1 12 Tf (A) Tj ET BI /W 1 /H 1 ID \x01(fake) Tj (more) ' EI BT /F1 12 Tf (B) Tj ET", u"AB"},
+      // Text inside form XObjects does not appear.
+      {"BT /F1 12 Tf (A) Tj ET /X Do", u"A"},
+      // The line feed that ends the last token is not part of it.
+      {"BT /F1 12 Tf (x) Tj\n", u"x"},
+      // A font that is not an indirect reference fails its Tf: the previous font stays.
+      {"BT /F1 12 Tf (A) Tj /FD 12 Tf (B) Tj ET", u"AB"},
+      // A shown string while no font is selected gives no text.
+      {"BT (lost) Tj /F1 12 Tf (kept) Tj ET", u"kept"},
+      // U+0000 becomes a space; CR LF space CR LF loses its first three characters.
+      {"BT /F1 12 Tf (a\\000b) Tj ET", u"a b"},
+  };
+  for (auto& c : cases) EXPECT_EQ(PageText({c.content}), c.text) << c.content;
+}
+
+TEST(DirectExtractor, RecordLines) {
+  struct {
+    const char* content;
+    const char16_t* text;
+  } cases[] = {
+      {"BT /F2 12 Tf 1 0 0 1 72 700.5 Tm (say \"hi\") Tj ET", u"72,700.5,#000000,12,\"Helvetica\",\"say \\\"hi\\\"\"\r\n"},
+      {"0.5 0 0 rg BT /F1 10 Tf 1 0 0 1 0 0 Tm (a) Tj ET", u"0,0,#000080,10,\"Times-Roman\",\"a\"\r\n"},
+      {"1 g BT /F1 10.25 Tf (a) Tj ET", u"0,0,#FFFFFF,10.25,\"Times-Roman\",\"a\"\r\n"},
+      // The text matrix scale: 2 0 0 2 sets it, a skewed matrix or "1.0" against "1" does not.
+      {"BT /F1 10 Tf 2 0 0 2 50 700 Tm (A) Tj 10 0 Td (B) Tj ET",
+       u"50,700,#000000,10,\"Times-Roman\",\"A\"\r\n70,700,#000000,10,\"Times-Roman\",\"B\"\r\n"},
+      {"BT /F1 10 Tf 2 0.5 0 2 50 700 Tm (A) Tj 10 0 Td (B) Tj ET",
+       u"50,700,#000000,10,\"Times-Roman\",\"A\"\r\n60,700,#000000,10,\"Times-Roman\",\"B\"\r\n"},
+      {"BT /F1 10 Tf 1.0 0 0 1 0 0 Tm 10 0 Td (B) Tj ET", u"10,0,#000000,10,\"Times-Roman\",\"B\"\r\n"},
+      // TJ records stand at the array's start; Type 3 widths count as thousandths as they stand.
+      {"BT /F3 10 Tf [(A) -1000 (B)] TJ (A) Tj ET",
+       u"0,0,#000000,10,\"\",\"A B\"\r\n30,0,#000000,10,\"\",\"A\"\r\n"},
+  };
+  for (auto& c : cases) EXPECT_EQ(PageText({c.content}, 2), c.text) << c.content;
+}
+
+TEST(DirectExtractor, RequestModes) {
+  std::string content = "BT /F1 12 Tf 72 700 Td (Hello) Tj ET";
+  EXPECT_EQ(PageText({content}, 1), PageText({content}, 0));
+  EXPECT_EQ(PageText({content}, 9), u"");
+  EXPECT_EQ(PageText({content}, -1), u"");
+  // A space before each stream: an operator split between two streams at a token boundary still parses.
+  EXPECT_EQ(PageText({"BT /F1 12 Tf (Hel", "lo) Tj (A) Tj ET"}), u"Hel loA");  // inside a token: joined by the space
+  EXPECT_EQ(PageText({"BT /F1 12 Tf (Hello)", "Tj ET"}), u"Hello");
+  // /Contents as one reference or as an array of that one stream: the same text.
+  for (int mode : {0, 2}) EXPECT_EQ(PageText({content}, mode, false), PageText({content}, mode, true));
+}
+
+TEST(DirectExtractor, TwoDecimalText) {
+  struct {
+    double v;
+    const char* text;
+  } cases[] = {{12, "12"}, {3.5, "3.5"}, {0.25, "0.25"}, {-0.5, "-0.5"}, {100, "100"}, {0.004, "0"}, {0.005, "0"},
+               {-12.375, "-12.38"}, {0.125, "0.12"}};
+  for (auto& c : cases) EXPECT_EQ(TwoDecimalText(c.v), c.text) << c.v;
+}
+
+// The finishing steps as the specified repeated first-occurrence edits, for comparison.
+std::u16string FinishByRepeatedEdits(std::u16string t) {
+  for (size_t p; (p = t.find(u"\r\n \r\n")) != std::u16string::npos;) t.erase(p, 3);
+  for (size_t p; (p = t.find(u"\r\n\r\n\r\n")) != std::u16string::npos;) t.erase(p, 4);
+  for (char16_t& c : t)
+    if (c == 0) c = u' ';
+  size_t a = t.find_first_not_of(u' ');
+  if (a == std::u16string::npos) return u"";
+  return t.substr(a, t.find_last_not_of(u' ') - a + 1);
+}
+
+TEST(DirectExtractor, FinishingMatchesTheRepeatedEdits) {
+  const char16_t alphabet[] = {u'\r', u'\n', u' ', u'a', 0};
+  uint32_t seed = 12345;
+  for (int round = 0; round < 20000; ++round) {
+    std::u16string t;
+    size_t len = (seed = seed * 1103515245 + 12345) % 24;
+    for (size_t i = 0; i < len; ++i) t += alphabet[(seed = seed * 1103515245 + 12345) >> 16 & 3];
+    if (round % 7 == 0) t += std::u16string(1, alphabet[4]);
+    std::u16string fast = t;
+    FinishExtractedText(fast);
+    ASSERT_EQ(fast, FinishByRepeatedEdits(t)) << round;
+  }
+}
+
+}  // namespace
+}  // namespace pagelore
