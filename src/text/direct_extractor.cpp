@@ -215,8 +215,9 @@ class TScan {
   }
 
   void SetColor(double r, double g, double b) {
-    auto comp = [](double v) { return RoundToInt64(v * 255.0); };
-    int64_t value = comp(b) * 65536 + comp(g) * 256 + comp(r);
+    // Unsigned: components from the file can be huge, and only the low 32 bits are kept.
+    auto comp = [](double v) { return static_cast<uint64_t>(RoundToInt64(v * 255.0)); };
+    uint64_t value = comp(b) * 65536 + comp(g) * 256 + comp(r);
     char buf[24];
     std::snprintf(buf, sizeof buf, "#%06X", static_cast<unsigned>(static_cast<uint32_t>(value)));
     FillColorText = buf;
