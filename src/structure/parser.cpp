@@ -116,6 +116,10 @@ class TObjectParser {
 
   TPDFObject* ScanObject() {
     if (Pos >= L) return nullptr;
+    if (T.ObjectCount() >= T.ParseLimit) {
+      Failed = true;
+      return nullptr;
+    }
     size_t r = After();
     unsigned char c = At(Pos);
     if (r >= 3 && c == '<' && At(Pos + 1) == '<') return ScanDictionary();

@@ -242,9 +242,19 @@ bool TPDFDictionary::RefersTo(const TPDFObject* Obj) const {
 }
 
 int32_t TPDFDictionary::IndexOfKey(std::string_view Key) const {
-  for (size_t i = 0; i < Entries_.size(); ++i)
-    if (Entries_[i].Key && Entries_[i].Key->Value == Key) return static_cast<int32_t>(i);
-  return -1;
+  if (Entries_.size() < kKeyIndexThreshold) {
+    for (size_t i = 0; i < Entries_.size(); ++i)
+      if (Entries_[i].Key && Entries_[i].Key->Value == Key) return static_cast<int32_t>(i);
+    return -1;
+  }
+  if (!KeyIndex_) {
+    KeyIndex_ = std::make_unique<std::unordered_map<std::string, int32_t>>();
+    KeyIndex_->reserve(Entries_.size());
+    for (size_t i = 0; i < Entries_.size(); ++i)
+      if (Entries_[i].Key) KeyIndex_->try_emplace(Entries_[i].Key->Value, static_cast<int32_t>(i));
+  }
+  auto it = KeyIndex_->find(std::string(Key));
+  return it == KeyIndex_->end() ? -1 : it->second;
 }
 
 void TPDFDictionary::SetValue(std::string_view Key, TPDFObject* Value) {
@@ -280,12 +290,15 @@ void TPDFDictionary::PutParsed(TPDFName* Key, TPDFObject* Value) {
 }
 
 void TPDFDictionary::AppendEntry(TPDFName* Key, TPDFObject* Value) {
+  // The first entry of a key is the one found, as in the linear search.
+  if (KeyIndex_ && Key) KeyIndex_->try_emplace(Key->Value, static_cast<int32_t>(Entries_.size()));
   Entries_.push_back({Key, Value});
   Hold(Key);
   Hold(Value);
 }
 
 void TPDFDictionary::Unlink(size_t Index) {
+  DropKeyIndex();
   Entry e = Entries_[Index];
   Entries_.erase(Entries_.begin() + static_cast<std::ptrdiff_t>(Index));
   Unhold(e.Key);
@@ -315,6 +328,7 @@ void TPDFDictionary::ClearEntries() {
   }
   std::vector<Entry> old;
   old.swap(Entries_);
+  DropKeyIndex();
   for (const Entry& e : old) {
     Unhold(e.Key);
     Unhold(e.Value);
@@ -338,6 +352,7 @@ void TPDFDictionary::AssignEntries(const TPDFDictionary* Source) {
     Unhold(e.Value);
   }
   Entries_ = std::move(copy);
+  DropKeyIndex();
 }
 
 void TPDFDictionary::EntryAt(int32_t Index, TPDFName*& Key, TPDFObject*& Value) const {

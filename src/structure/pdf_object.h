@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -155,6 +157,7 @@ class TPDFDictionary final : public TPDFObject {
   void ShiftObjectNumbers(int32_t Delta) override;
   bool RefersTo(const TPDFObject* Obj) const override;
 
+  // The first entry whose key is Key, or -1.
   int32_t IndexOfKey(std::string_view Key) const;
   // The raw value of Key (a reference is not resolved), or nil.
   TPDFObject* Get(std::string_view Key) const {
@@ -176,7 +179,14 @@ class TPDFDictionary final : public TPDFObject {
 
  private:
   void Unlink(size_t Index);
+  void DropKeyIndex() { KeyIndex_.reset(); }
   std::vector<Entry> Entries_;
+  // Large dictionaries (the fonts of a big document, a hostile flood of keys)
+  // find keys by hash: a linear search per key would make parsing and lookups
+  // quadratic. Built on first use, kept up by appends, dropped when entries
+  // move. Keys are copied: a name's value can change in place.
+  static constexpr size_t kKeyIndexThreshold = 32;
+  mutable std::unique_ptr<std::unordered_map<std::string, int32_t>> KeyIndex_;
 };
 
 class TPDFStream final : public TPDFObject {

@@ -2,6 +2,7 @@
 // owns every TPDFObject; nothing else frees an object.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -69,6 +70,8 @@ class TPDFStructure {
   void* MakeIndirectContext = nullptr;
   bool MultiLineDictionaries = true;
   int32_t DecimalPlaces = 4;
+  // The parser fails (gives a null object) once the table holds this many objects.
+  size_t ParseLimit = SIZE_MAX;
 
  private:
   template <class T, class... Args>

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "structure/pdf_structure.h"
 
 namespace pagelore {
@@ -84,6 +88,57 @@ TEST(Dictionary, Lookups) {
   d->DeleteKey("A");
   EXPECT_EQ(d->IndexOfKey("A"), -1);
   EXPECT_EQ(d->IndexOfKey("B"), at);  // later entries move down
+}
+
+// Large dictionaries find keys through an index; every lookup must still give
+// what the linear search gives, through appends, duplicates and removals.
+TEST(Dictionary, LargeDictionariesLookUpLikeSmallOnes) {
+  TPDFStructure t;
+  TPDFDictionary* d = t.CreateDictionary();
+  std::vector<std::string> keys;  // the key of each entry, in order
+  auto name = [](int k) { return std::string(1, 'K').append(std::to_string(k)); };
+  auto check = [&](const char* step) {
+    for (int k = 0; k < 130; ++k) {
+      std::string key = name(k);
+      auto it = std::find(keys.begin(), keys.end(), key);
+      int32_t expected = it == keys.end() ? -1 : static_cast<int32_t>(it - keys.begin());
+      ASSERT_EQ(d->IndexOfKey(key), expected) << step << " " << key;
+    }
+  };
+  for (int k = 0; k < 100; ++k) {
+    d->PutParsed(t.CreateName(name(k)), t.CreateNumeric(k));
+    keys.push_back(name(k));
+  }
+  check("parsed");
+  d->PutParsed(t.CreateName("K7"), t.CreateNumeric(-7));  // a repeated key keeps its place
+  EXPECT_EQ(As<TPDFNumeric>(d->Get("K7"))->Value, -7);
+  d->AppendEntry(t.CreateName("K3"), t.CreateNumeric(-3));  // a duplicate: the first is found
+  keys.push_back("K3");
+  d->SetValue("K120", t.CreateNumeric(120));
+  keys.push_back("K120");
+  check("appended");
+  EXPECT_EQ(As<TPDFNumeric>(d->Get("K3"))->Value, 3);
+  d->RemoveKey("K3");
+  keys.erase(keys.begin() + 3);
+  d->DeleteKey("K50");
+  keys.erase(std::find(keys.begin(), keys.end(), "K50"));
+  check("removed");
+  EXPECT_EQ(As<TPDFNumeric>(d->Get("K3"))->Value, -3);  // the duplicate comes forward
+  d->ClearEntries();
+  keys.clear();
+  check("cleared");
+}
+
+TEST(Structure, ParsingStopsAtTheObjectLimit) {
+  TPDFStructure t;
+  t.ParseLimit = 50;
+  size_t used = 0;
+  EXPECT_TRUE(Is<TPDFArray>(t.ParseObject("[1 2 3]", used)));
+  // An array of a hundred numbers does not fit: the whole parse gives a null object.
+  std::string big = "[";
+  for (int i = 0; i < 100; ++i) big += "0 ";
+  EXPECT_TRUE(Is<TPDFNull>(t.ParseObject(big + "]", used)));
+  EXPECT_LE(t.ObjectCount(), 52u);
 }
 
 TEST(Dictionary, AssignEntriesAcrossTables) {
