@@ -67,12 +67,16 @@ bool ApplyFilter(std::string_view Name, const TPDFDictionary* Parms, std::string
 }  // namespace
 
 std::string DecodeStream(const TPDFStream* Stream) {
+  return DecodeStream(Stream, kMaxDecodedStreamSize);
+}
+
+std::string DecodeStream(const TPDFStream* Stream, size_t MaxSize) {
   if (!Stream) return {};
   const TPDFDictionary* dict = Stream->Dictionary;
   TPDFObject* filter = DictGet(dict, "Filter", true);
   const TPDFName* single = As<TPDFName>(filter);
   const TPDFArray* list = As<TPDFArray>(filter);
-  if (!single && !list) return Stream->RawData;
+  if (!single && !list) return Stream->RawData.substr(0, MaxSize);
 
   TPDFObject* parms = DictGet(dict, "DecodeParms", true);
   if (!parms || Is<TPDFNull>(parms)) parms = DictGet(dict, "DP", true);
@@ -85,29 +89,38 @@ std::string DecodeStream(const TPDFStream* Stream) {
   bool decoded = false;
   size_t budget = kMaxChainOutput;
   int32_t index = 0;  // position among the filter names: parameters pair by it
-  auto run = [&](const TPDFName* name) {
+  // Only the last stage may stop at MaxSize: an earlier one cut short would
+  // change what the later ones make of it.
+  int32_t last = 0;
+  if (list)
+    for (int32_t i = 0; i < list->Count(); ++i)
+      if (Is<TPDFName>(list->Items(i))) last = i;
+  auto run = [&](const TPDFName* name, bool isLast) {
+    const size_t limit = isLast ? std::min(MaxSize, kMaxDecodedStreamSize) : kMaxDecodedStreamSize;
     const TPDFDictionary* p = nullptr;
     if (index == 0 && parmsDict) p = parmsDict;
     if (parmsList) p = As<TPDFDictionary>(parmsList->Items(index));
     ++index;
     std::string next;
-    if (!ApplyFilter(name->Value, p, current, std::min(budget, kMaxDecodedStreamSize), next)) return;
+    if (!ApplyFilter(name->Value, p, current, std::min(budget, limit), next)) return;
     budget -= next.size();
     buffer = std::move(next);
     current = buffer;
     decoded = true;
   };
   if (single) {
-    run(single);
+    run(single, true);
   } else {
-    for (TPDFObject* item : list->ItemVector()) {
-      const TPDFName* name = As<TPDFName>(item);
+    for (int32_t i = 0; i < list->Count(); ++i) {
+      const TPDFName* name = As<TPDFName>(list->Items(i));
       if (!name) continue;
       if (budget == 0) break;
-      run(name);
+      run(name, i == last);
     }
   }
-  if (!decoded) return Stream->RawData;
+  if (!decoded) return Stream->RawData.substr(0, MaxSize);
+  // A filter left alone at the end passes its input on whole.
+  if (buffer.size() > MaxSize) buffer.resize(MaxSize);
   return buffer;
 }
 

@@ -1,6 +1,7 @@
 // A stream's filter chain applied to its stored bytes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace pagelore {
@@ -8,5 +9,7 @@ namespace pagelore {
 class TPDFStream;
 
 std::string DecodeStream(const TPDFStream* Stream);
+// The same, stopping once MaxSize bytes are out (at most that many are returned).
+std::string DecodeStream(const TPDFStream* Stream, size_t MaxSize);
 
 }  // namespace pagelore

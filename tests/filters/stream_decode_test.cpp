@@ -208,6 +208,25 @@ std::string ZeroBomb(size_t MiB) {
   return out;
 }
 
+// A bound on the result cuts only the last stage: an earlier stage's output
+// can be larger than the result (hex text before its decoding).
+TEST(DecodeStream, ASizeBoundCutsOnlyTheResult) {
+  Fixture f;
+  std::string text(50000, 'x');
+  for (size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('a' + i % 26);
+  std::string hex;
+  for (unsigned char c : text) {
+    static const char* digits = "0123456789ABCDEF";
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  const TPDFStream* s = f.Stream("<< /Filter [/FlateDecode /ASCIIHexDecode] >>", Deflate(hex + ">"));
+  EXPECT_EQ(DecodeStream(s, text.size()), text);  // the hex stage is twice as large as the bound
+  EXPECT_EQ(DecodeStream(s, 1000), text.substr(0, 1000));
+  EXPECT_EQ(DecodeStream(f.Stream("<< >>", "plain bytes"), 5), "plain");
+  EXPECT_EQ(DecodeStream(f.Stream("<< /Filter /Unknown >>", "plain bytes"), 5), "plain");
+}
+
 TEST(DecodeStream, BombsStopAtTheSizeLimit) {
   Fixture f;
   std::string small = ZeroBomb(3);
