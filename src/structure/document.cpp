@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <iterator>
 #include <unordered_set>
 
 #include "structure/parser.h"
@@ -11,6 +12,7 @@
 namespace pagelore {
 
 TPDFDocument::TPDFDocument(PageTreeFactory MakePageTree) : MakePageTree_(MakePageTree) {
+  Objects_.ParseLimit = kMaxParsedObjects;
   Objects_.OnResolveRef = &TPDFDocument::ResolveByNumber;
   Objects_.ResolveContext = this;
   Objects_.OnMakeIndirect = &TPDFDocument::MakeIndirectCallback;
@@ -28,6 +30,9 @@ void TPDFDocument::Reset() {
   TextCache_.reset();
   PageTree_.reset();
   Records_.clear();
+  OffsetIndex_.clear();
+  OffsetIndexRecords_ = SIZE_MAX;
+  ObjectStreamBytes_ = 0;
   IndexNumbers_.clear();
   IndexPositions_.clear();
   HighestRecordNum_ = 0;
@@ -200,15 +205,29 @@ void TPDFDocument::RepairRoot() {
     Trailer_->SetValue("Root", d->Get("Root"));
   };
   std::string_view text = FileText_;
-  for (size_t t = text.rfind("trailer"); t != std::string_view::npos;
+  // Candidates are read into a scratch table and only the one taken is read
+  // into the document: a hostile file can hold a million "trailer" words, and
+  // one "<<" after many of them reads the same as once.
+  constexpr int kMaxTrailerCandidates = 4096;
+  auto readTrailer = [&](TPDFStructure& table, size_t open) {
+    return As<TPDFDictionary>(table.ParseText(text.substr(open, 4096)));
+  };
+  size_t lastOpen = std::string_view::npos;
+  int examined = 0;
+  for (size_t t = text.rfind("trailer"); t != std::string_view::npos && examined < kMaxTrailerCandidates;
        t = t ? text.rfind("trailer", t - 1) : std::string_view::npos) {
     size_t open = text.find("<<", t);
-    if (open == std::string_view::npos) continue;
-    TPDFDictionary* d = As<TPDFDictionary>(Objects_.ParseText(text.substr(open, 4096)));
+    if (open == std::string_view::npos || open == lastOpen) continue;
+    lastOpen = open;
+    ++examined;
+    TPDFStructure scratch;
+    scratch.OnResolveRef = Objects_.OnResolveRef;
+    scratch.ResolveContext = Objects_.ResolveContext;
+    TPDFDictionary* d = readTrailer(scratch, open);
     if (!d) continue;
     int l = level(DictGet(d, "Root", true));
-    if (l == 2) return adoptTrailer(d);
-    if (l == 1 && !fallbackTrailer) fallbackTrailer = d;
+    if (l == 2) return adoptTrailer(readTrailer(Objects_, open));
+    if (l == 1 && !fallbackTrailer) fallbackTrailer = readTrailer(Objects_, open);
   }
   for (size_t c = text.find("/Catalog"); c != std::string_view::npos; c = text.find("/Catalog", c + 8)) {
     TPDFIndObj* holder = RecordAtOffset(static_cast<int64_t>(c));
@@ -228,11 +247,22 @@ void TPDFDocument::RepairRoot() {
 
 // The holder of a byte offset: the record that starts last at or before it.
 TPDFIndObj* TPDFDocument::RecordAtOffset(int64_t Offset) const {
-  TPDFIndObj* holder = nullptr;
-  for (const auto& rec : Records_)
-    if (!rec->Compressed && rec->Offset > 0 && rec->Offset <= Offset && (!holder || rec->Offset > holder->Offset))
-      holder = rec.get();
-  return holder;
+  // Recovery asks this for every "/Catalog" and "/Page" of a file: a scan of
+  // all records each time would be quadratic on a file full of objects.
+  if (OffsetIndexRecords_ != Records_.size()) {
+    OffsetIndex_.clear();
+    for (const auto& rec : Records_)
+      if (!rec->Compressed && rec->Offset > 0) OffsetIndex_.emplace_back(rec->Offset, rec.get());
+    std::stable_sort(OffsetIndex_.begin(), OffsetIndex_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    OffsetIndexRecords_ = Records_.size();
+  }
+  auto byOffset = [](const auto& e, int64_t v) { return e.first < v; };
+  auto after = std::upper_bound(OffsetIndex_.begin(), OffsetIndex_.end(), Offset,
+                                [](int64_t v, const auto& e) { return v < e.first; });
+  if (after == OffsetIndex_.begin()) return nullptr;
+  // Of several records at that offset, the first one.
+  return std::lower_bound(OffsetIndex_.begin(), after, std::prev(after)->first, byOffset)->second;
 }
 
 // The catalog names a page tree root that cannot be read: a flat root over the
@@ -274,6 +304,8 @@ void TPDFDocument::ApplyRenumberingFix() {
 
 void TPDFDocument::OnEntry(int32_t ObjNum, int32_t Data, char Kind, int64_t Offset) {
   HighestReported_ = std::max(HighestReported_, ObjNum);
+  // Also no more entries than the file has bytes (plus some): each needs an object somewhere.
+  if (Entries_.size() >= std::min(kMaxXRefEntries, FileText_.size() + (size_t(1) << 20))) return;
   if (Kind == 'n') {
     if (!Reported_.Add(ObjNum)) return;
     TXRefEntry e;

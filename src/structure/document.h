@@ -35,7 +35,17 @@ struct TPDFObjectStream {
   TPDFArray* IndexArray = nullptr;
   int32_t First = 0;
   int32_t N = 0;
+  // Bytes of Data handed out as object texts so far (see GetObjectText).
+  size_t Served = 0;
 };
+
+// Bounds of one document, far above real files. Cross-reference entries: a
+// small compressed stream can declare tens of millions. Decoded object
+// streams are kept while the document is open. Parsed objects: a decoded
+// stream can hold one array of a hundred million numbers.
+constexpr size_t kMaxXRefEntries = size_t(1) << 23;
+constexpr size_t kMaxObjectStreamBytes = size_t(512) << 20;
+constexpr size_t kMaxParsedObjects = size_t(1) << 24;
 
 // One indirect object: where its text lies and, once loaded, its object.
 struct TPDFIndObj {
@@ -186,7 +196,13 @@ class TPDFDocument : private TXRefSink {
   std::vector<int32_t> IndexPositions_;
   int32_t HighestRecordNum_ = 0;
   std::vector<std::unique_ptr<TPDFObjectStream>> ObjectStreams_;
+  // Decoded bytes of all object streams held; bounded (see indirect_objects.cpp).
+  size_t ObjectStreamBytes_ = 0;
   int LoadDepth_ = 0;
+  // Records with a file offset, by offset (ties in record order), for RecordAtOffset;
+  // rebuilt whenever the record list has changed.
+  mutable std::vector<std::pair<int64_t, TPDFIndObj*>> OffsetIndex_;
+  mutable size_t OffsetIndexRecords_ = SIZE_MAX;
 
   bool Rebuilt_ = false;
   bool Linearized_ = false;

@@ -7,6 +7,7 @@
 #include "structure/document.h"
 #include "structure/numbers.h"
 #include "structure/parser.h"
+#include "structure/stream_decode.h"
 
 namespace pagelore {
 
@@ -56,6 +57,7 @@ bool TPDFDocument::BuildObjectList() {
       std::swap(a, b);
   }
   Records_.clear();
+  OffsetIndexRecords_ = SIZE_MAX;
   Records_.reserve(Entries_.size());
   HighestRecordNum_ = 0;
   const int64_t textSize = static_cast<int64_t>(FileText_.size());
@@ -140,7 +142,8 @@ std::string TPDFDocument::GetObjectText(TPDFIndObj* R) {
     TPDFNumeric* count = As<TPDFNumeric>(s->Dictionary->Get("N"));
     rec->First = first ? RoundToInt32Wrap(first->Value) : 0;
     rec->N = count ? RoundToInt32Wrap(count->Value) : 0;
-    rec->Data = s->DecodeStream();
+    rec->Data = DecodeStream(s, kMaxObjectStreamBytes - ObjectStreamBytes_);
+    ObjectStreamBytes_ += rec->Data.size();
     if (rec->First > 0) {
       std::string wrapped = "[ ";
       wrapped.append(rec->Data, 0, std::min(rec->Data.size(), static_cast<size_t>(rec->First)));
@@ -165,8 +168,14 @@ std::string TPDFDocument::GetObjectText(TPDFIndObj* R) {
   int64_t start = static_cast<int64_t>(os->First) + r;
   int64_t len = end - r;
   std::string text = header;
-  if (start >= 0 && start < static_cast<int64_t>(os->Data.size()) && len > 0)
-    text.append(os->Data, static_cast<size_t>(start), static_cast<size_t>(len));
+  if (start >= 0 && start < static_cast<int64_t>(os->Data.size()) && len > 0) {
+    size_t take = static_cast<size_t>(std::min<int64_t>(len, static_cast<int64_t>(os->Data.size()) - start));
+    // The objects of a stream share its bytes once over; offsets that make
+    // every object claim the whole stream would read it again for each one.
+    if (os->Served + take > 2 * os->Data.size() + 65536) return fallback;
+    os->Served += take;
+    text.append(os->Data, static_cast<size_t>(start), take);
+  }
   return text;
 }
 

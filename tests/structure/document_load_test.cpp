@@ -241,6 +241,36 @@ TEST(DocumentLoad, ObjectStreams) {
   EXPECT_TRUE(Is<TPDFNull>(d.Obj(9)));
 }
 
+// Offsets that go up and down again make every other object claim the whole
+// stream; the stream's bytes are handed out about twice over, then its further
+// objects read as null, so that each does not parse the whole stream again.
+TEST(DocumentLoad, ObjectStreamOffsetsThatOverlap) {
+  std::string filler = "[" + std::string(100000, '0') + "]";
+  std::string index;
+  for (int i = 0; i < 8; ++i) index += std::to_string(20 + i) + " " + (i % 2 ? std::to_string(filler.size()) : "0") + " ";
+  std::string payload = index + filler;
+  TBody b = Minimal();
+  b.Add(4, "<< /Type /ObjStm /N 8 /First " + std::to_string(index.size()) + " /Length " +
+               std::to_string(payload.size()) + " >>\nstream\n" + payload + "\nendstream");
+  long at = static_cast<long>(b.Text.size());
+  std::string data;
+  auto put = [&](int type, long f2, int f3) { data += Field(type, 1) + Field(f2, 4) + Field(f3, 1); };
+  put(0, 0, 255);
+  for (int n = 1; n <= 4; ++n) put(1, b.Offsets[n], 0);
+  for (int n = 5; n < 20; ++n) put(0, 0, 0);
+  for (int i = 0; i < 8; ++i) put(2, 4, i);
+  put(1, at, 0);  // 28, the xref stream
+  b.Text +=
+      XRefStreamObject(28, data, "/Size 29 /W [1 4 1] /Root 1 0 R") + "startxref\n" + std::to_string(at) + "\n%%EOF\n";
+  TLoaded d(b.Text);
+  ASSERT_EQ(d.Result, TLoadResult::Loaded);
+  EXPECT_TRUE(Is<TPDFArray>(d.Obj(20)));
+  EXPECT_TRUE(Is<TPDFNull>(d.Obj(21)));  // its text would end before it starts
+  EXPECT_TRUE(Is<TPDFArray>(d.Obj(22)));
+  EXPECT_TRUE(Is<TPDFNull>(d.Obj(24)));  // the stream has been handed out twice over
+  EXPECT_TRUE(Is<TPDFNull>(d.Obj(26)));
+}
+
 TEST(DocumentLoad, SharedOffsetsAndGenerations) {
   TBody b = Minimal();
   b.Add(9, "(nine)");
