@@ -186,22 +186,20 @@ void TPDFFontCollection::SplitCodes(std::string_view Bytes, std::vector<uint32_t
 }
 
 void TPDFFontCollection::UpdateIndex() {
+  // Of several records with one number the earlier-loaded one is found.
   for (; Indexed_ < Records.size(); ++Indexed_)
-    ObjNumIndex_.emplace_back(Records[Indexed_]->ObjNum, static_cast<int32_t>(Indexed_));
-  // Stable: of several records with one number the earlier-loaded one is found.
-  std::stable_sort(ObjNumIndex_.begin(), ObjNumIndex_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+    ObjNumIndex_.try_emplace(Records[Indexed_]->ObjNum, static_cast<int32_t>(Indexed_));
 }
 
 bool TPDFFontCollection::SelectFontByRef(TPDFIndRef* Ref) {
   if (!Ref) return false;
-  auto it = std::lower_bound(ObjNumIndex_.begin(), ObjNumIndex_.end(), Ref->ObjNum,
-                             [](const auto& e, int32_t n) { return e.first < n; });
-  if (it != ObjNumIndex_.end() && it->first == Ref->ObjNum) {
+  auto it = ObjNumIndex_.find(Ref->ObjNum);
+  if (it != ObjNumIndex_.end()) {
     CurrentFont = Records[static_cast<size_t>(it->second)].get();
     return true;
   }
   size_t before = Records.size();
+  if (before >= LoadLimit) return false;
   LoadFont(Ref, nullptr, 0);
   if (Records.size() == before) return false;
   Records.back()->ObjNum = Ref->ObjNum;
@@ -212,14 +210,14 @@ bool TPDFFontCollection::SelectFontByRef(TPDFIndRef* Ref) {
 
 void TPDFFontCollection::LoadDirectFont(TPDFDictionary* Dict) {
   size_t before = Records.size();
+  if (before >= LoadLimit) return;
   LoadFont(Dict, nullptr, 0);
   if (Records.size() > before) CurrentFont = Records.back().get();
 }
 
 void TPDFFontCollection::SelectFontByNumber(int32_t ObjNum) {
-  auto it = std::lower_bound(ObjNumIndex_.begin(), ObjNumIndex_.end(), ObjNum,
-                             [](const auto& e, int32_t n) { return e.first < n; });
-  if (it != ObjNumIndex_.end() && it->first == ObjNum) CurrentFont = Records[static_cast<size_t>(it->second)].get();
+  auto it = ObjNumIndex_.find(ObjNum);
+  if (it != ObjNumIndex_.end()) CurrentFont = Records[static_cast<size_t>(it->second)].get();
 }
 
 void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentType0, int Depth) {

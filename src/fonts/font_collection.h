@@ -108,6 +108,9 @@ class TPDFFontCollection {
 
   std::vector<std::unique_ptr<TPDFFontCollectionData>> Records;
   TPDFFontCollectionData* CurrentFont = nullptr;
+  // No font is loaded once Records holds this many: a hostile page can name
+  // any number of fonts, and each record takes some kilobytes.
+  size_t LoadLimit = SIZE_MAX;
   bool LoadFontPrograms = false;
   bool KeepDifferences = false;
   TPDFCMapList CMaps;
@@ -116,8 +119,8 @@ class TPDFFontCollection {
   void LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentType0, int Depth);
   void UpdateIndex();
 
-  // Object numbers of the records, ascending, with their positions.
-  std::vector<std::pair<int32_t, int32_t>> ObjNumIndex_;
+  // Object number -> position of the first record loaded with that number.
+  std::unordered_map<int32_t, int32_t> ObjNumIndex_;
   size_t Indexed_ = 0;
 };
 

@@ -76,6 +76,7 @@ class TScan {
       } catch (...) {
         handled = false;
       }
+      if (Out.size() >= kMaxPageTextUnits) break;  // the text captured so far is the result
       if (!handled) continue;  // a failed token leaves history and the previous position alone
       for (int i = 5; i > 0; --i) H[i] = H[i - 1];
       H[0] = tok;
@@ -162,16 +163,22 @@ class TScan {
   bool DecodeAppend(std::string_view bytes, std::u16string& text) {
     TPDFFontCollectionData* f = Fonts.CurrentFont;
     if (!f) return false;
+    if (text.size() >= kMaxPageTextUnits) return true;
     if (f->IsCIDFont) {
       Fonts.SplitCodes(bytes, Codes);
-      for (uint32_t code : Codes) AppendRecordUnicode(*f, code, text);
+      for (uint32_t code : Codes) {
+        AppendRecordUnicode(*f, code, text);
+        if (text.size() >= kMaxPageTextUnits) break;
+      }
     } else {
       for (unsigned char b : bytes) {
         char16_t u = f->SingleUnit[b];
-        if (u != TPDFFontCollectionData::kMultiUnit)
+        if (u != TPDFFontCollectionData::kMultiUnit) {
           text.push_back(u);
-        else
+        } else {
           AppendRecordUnicode(*f, b, text);
+          if (text.size() >= kMaxPageTextUnits) break;
+        }
       }
     }
     return true;
@@ -225,6 +232,18 @@ class TScan {
 
   void SelectSpace() {
     TPDFFontCollectionData* f = Fonts.CurrentFont;
+    // The choice depends on the record alone; a content stream can select fonts millions of times.
+    auto known = SpaceChoices.find(f);
+    if (known != SpaceChoices.end()) {
+      SpaceCode = known->second.Code;
+      SpaceWidth = known->second.Width;
+      return;
+    }
+    ChooseSpace(f);
+    SpaceChoices.emplace(f, TSpaceChoice{SpaceCode, SpaceWidth});
+  }
+
+  void ChooseSpace(TPDFFontCollectionData* f) {
     auto isSpace = [&](int c) {
       if (c == 255 && f->LastChar < 255) return true;  // code 255 stands in as a space then
       return f->Unicode[c] == u" ";
@@ -269,12 +288,12 @@ class TScan {
           char sp = static_cast<char>(SpaceCode);
           width += static_cast<double>(bytes.size() - 1) * StringWidth(std::string_view(&sp, 1));
         }
-        TJParts.push_back({false, spaced, std::move(bytes)});
+        if (TJParts.size() < kMaxTJParts) TJParts.push_back({false, spaced, std::move(bytes)});
         X += width;
       } else if (IsNumberToken(t)) {
         double v = ParseRealToken(t);
         X += -(v * TmScale * FontSize) / 1000.0;
-        if (-v > SpaceWidth / 2) TJParts.push_back({true, false, {}});
+        if (-v > SpaceWidth / 2 && TJParts.size() < kMaxTJParts) TJParts.push_back({true, false, {}});
       }
     }
     return true;
@@ -285,6 +304,7 @@ class TScan {
     text.clear();
     std::u16string piece;
     for (const TJPart& part : TJParts) {
+      if (text.size() >= kMaxPageTextUnits) break;
       if (part.Space) {
         text += u' ';
         continue;
@@ -451,6 +471,11 @@ class TScan {
   std::vector<TJPart> TJParts;
   std::u16string Out, Text;
   std::vector<uint32_t> Codes, WidthCodes;
+  struct TSpaceChoice {
+    int Code;
+    double Width;
+  };
+  std::unordered_map<const TPDFFontCollectionData*, TSpaceChoice> SpaceChoices;
 };
 
 }  // namespace

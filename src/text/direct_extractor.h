@@ -15,6 +15,13 @@ namespace pagelore {
 
 class TPDFFontCollection;
 
+// A page's text stops growing at about this many UTF-16 units, and a pending
+// TJ array keeps at most this many parts: far above real pages, they bound
+// what a small hostile content stream can ask for (one code can stand for
+// hundreds of units, one record line repeats a long font name).
+constexpr size_t kMaxPageTextUnits = size_t(64) << 20;
+constexpr size_t kMaxTJParts = size_t(1) << 20;
+
 class TPDFExtractor {
  public:
   TPDFExtractor(TPDFDictionary* Resources, TPDFFontCollection& FontCollection);

@@ -3,11 +3,17 @@
 #include "fonts/font_collection.h"
 #include "pages/page_tree.h"
 #include "structure/document.h"
+#include "structure/stream_decode.h"
 #include "text/direct_extractor.h"
 
 namespace pagelore {
 
 namespace {
+
+// Far above any real document: a hostile one can name any number of fonts,
+// and each record takes some kilobytes.
+constexpr size_t kMaxFontsPerRequest = 4096;
+constexpr size_t kMaxCachedFonts = 4096;
 
 // The fonts of a document, read once and then reused by every request: a
 // font record depends on nothing but the font's objects, so a later request
@@ -18,6 +24,8 @@ struct TFontCache final : TDocumentExtension {
 
 TPDFFontCollection& FontsOf(TPDFDocument& Doc) {
   std::unique_ptr<TDocumentExtension>& slot = Doc.TextCache();
+  // A document with more fonts than this reads them again instead of keeping all.
+  if (slot && static_cast<TFontCache*>(slot.get())->Fonts.Records.size() > kMaxCachedFonts) slot.reset();
   if (!slot) {
     auto cache = std::make_unique<TFontCache>();
     cache->Fonts.LoadFontPrograms = true;
@@ -25,6 +33,7 @@ TPDFFontCollection& FontsOf(TPDFDocument& Doc) {
   }
   TPDFFontCollection& fonts = static_cast<TFontCache*>(slot.get())->Fonts;
   fonts.CurrentFont = nullptr;  // every request starts without a font
+  fonts.LoadLimit = fonts.Records.size() + kMaxFontsPerRequest;
   return fonts;
 }
 
@@ -36,10 +45,17 @@ void ExtractPageText(TPDFDocument& Doc, int Mode, std::u16string& Text) {
   TPDFPageTree* tree = PageTreeOf(Doc);
   // A tree without a page has no resources to read fonts from.
   if (!tree || !tree->CurrentPage) return;
+  // The page's streams together are bounded like one stream: a page can name
+  // one decompression bomb many times over.
   std::string content;
+  size_t room = kMaxPageContentSize;
   for (TPDFStream* s : tree->ContentStreams) {
+    if (room == 0) break;
     content += ' ';
-    if (s) content += s->DecodeStream();
+    if (!s) continue;
+    std::string data = DecodeStream(s, room);
+    room -= data.size();
+    content += data;
   }
   if (Mode == 1) Mode = 0;
   TPDFExtractor extractor(tree->GetResources(), FontsOf(Doc));

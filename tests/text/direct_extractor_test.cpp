@@ -118,6 +118,32 @@ TEST(DirectExtractor, RequestModes) {
   for (int mode : {0, 2}) EXPECT_EQ(PageText({content}, mode, false), PageText({content}, mode, true));
 }
 
+// A small content stream can ask for far more text than any page holds (each
+// code here stands for 512 units): the text stops at its bound.
+TEST(DirectExtractor, PageTextStopsAtItsBound) {
+  test::TPdfBuilder b;
+  int catalog = b.Reserve(), pages = b.Reserve(), page = b.Reserve();
+  int toUnicode = b.AddStream("", "begincmap 1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <01> <" +
+                                      std::string(4 * 512, 'A') + "> endbfchar endcmap");
+  int font = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " + std::to_string(toUnicode) +
+                   " 0 R >>");
+  const size_t codes = kMaxPageTextUnits / 512 + 1000;
+  int content = b.AddStream("", "BT /F1 9 Tf (" + std::string(codes, '\x01') + ") Tj (more) Tj ET", true);
+  b.Set(page, "<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /Resources << /Font << /F1 " +
+                  std::to_string(font) + " 0 R >> >> /Contents " + std::to_string(content) + " 0 R >>");
+  b.Set(pages, "<< /Type /Pages /Count 1 /Kids [" + std::to_string(page) + " 0 R] >>");
+  b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+  b.Root = catalog;
+  TLumadoc e;
+  ASSERT_EQ(e.LoadBytes(b.Build(), u""), 1);
+  std::u16string t;
+  e.GetPageText(0, t);
+  EXPECT_GE(t.size(), kMaxPageTextUnits - 2);
+  EXPECT_LE(t.size(), kMaxPageTextUnits + 512);
+  EXPECT_EQ(t.find(u"more"), std::u16string::npos);
+  EXPECT_EQ(t.find_first_not_of(u'\uAAAA'), std::u16string::npos);
+}
+
 TEST(DirectExtractor, TwoDecimalText) {
   struct {
     double v;
