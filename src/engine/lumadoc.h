@@ -86,6 +86,19 @@ class TLumadoc {
   void BuildBlankDocument(TPDFDocument& Doc);
   int32_t FinishLoad(std::unique_ptr<TPDFDocument> Doc, TLoadResult Result);
 
+  // Pages counted before each kid of a page-tree node, by the kid's object and
+  // generation number: destination page numbers of many bookmarks would
+  // otherwise count through the same long kid lists again and again.
+  struct TKidOffsets {
+    std::unordered_map<uint64_t, int32_t> Before;
+    int32_t Total = 0;
+  };
+  int32_t PageIndexOfPageObject(TPDFIndRef* Ref);
+  const TKidOffsets& KidOffsetsOf(TPDFDictionary* Parent, TPDFArray* Kids);
+  std::unordered_map<const TPDFDictionary*, TKidOffsets> KidOffsets_;
+  const TPDFDocument* KidOffsetsDocument_ = nullptr;
+  size_t KidOffsetsRecords_ = 0;
+
   std::vector<std::unique_ptr<TPDFDocument>> Documents_;
   TPDFDocument* CurrentDocument_ = nullptr;
   std::vector<THandle> Handles_;

@@ -115,8 +115,45 @@ TPDFObject* NamedDestination(TPDFDocument& Doc, std::string_view Name) {
   return ResolveOnce(NameTreeLookup(root, Name, 0, seen));
 }
 
-int32_t PageIndexOfPageObject(TPDFIndRef* Ref) {
-  int32_t total = 0;
+// ---- engine side -----------------------------------------------------------------
+
+const TLumadoc::TKidOffsets& TLumadoc::KidOffsetsOf(TPDFDictionary* Parent, TPDFArray* Kids) {
+  // A missing kid turns into a blank page when a page is looked up, which
+  // adds a record: what was counted before may then be out of date.
+  size_t records = CurrentDocument_ ? CurrentDocument_->RecordCount() : 0;
+  if (KidOffsetsDocument_ != CurrentDocument_ || KidOffsetsRecords_ != records) {
+    KidOffsets_.clear();
+    KidOffsetsDocument_ = CurrentDocument_;
+    KidOffsetsRecords_ = records;
+  }
+  auto [it, fresh] = KidOffsets_.try_emplace(Parent);
+  TKidOffsets& k = it->second;
+  if (!fresh) return k;
+  // Counts wrap as 32-bit integers do: a hostile /Count can be anything.
+  uint32_t total = 0;
+  for (int32_t i = 0; i < Kids->Count(); ++i) {
+    TPDFIndRef* kid = As<TPDFIndRef>(Kids->Items(i));
+    if (!kid) continue;
+    // The first kid of a number and generation is the one a search stops at.
+    uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(kid->ObjNum)) << 32 | static_cast<uint32_t>(kid->GenNum);
+    k.Before.try_emplace(key, static_cast<int32_t>(total));
+    TPDFDictionary* d = As<TPDFDictionary>(ResolveRef(kid));
+    if (!d) continue;
+    std::string_view type = DictGetType(d);
+    if (type == "Pages") {
+      if (TPDFNumeric* c = As<TPDFNumeric>(DictGet(d, "Count", true)))
+        total += static_cast<uint32_t>(RoundToInt32Wrap(c->Value));
+    } else if (type == "Page") {
+      ++total;
+    }
+  }
+  k.Total = static_cast<int32_t>(total);
+  return k;
+}
+
+// Pages before Ref in its ancestors' kid lists, up the /Parent chain.
+int32_t TLumadoc::PageIndexOfPageObject(TPDFIndRef* Ref) {
+  uint32_t total = 0;
   std::unordered_set<const TPDFDictionary*> seen;
   for (int depth = 0; Ref && depth <= kMaxWalkDepth; ++depth) {
     TPDFDictionary* obj = ItemOf(Ref);
@@ -124,25 +161,14 @@ int32_t PageIndexOfPageObject(TPDFIndRef* Ref) {
     TPDFDictionary* parent = ItemOf(parentRef);
     TPDFArray* kids = As<TPDFArray>(DictGet(parent, "Kids", true));
     if (!kids || !seen.insert(parent).second) break;
-    for (int32_t i = 0; i < kids->Count(); ++i) {
-      TPDFIndRef* kid = As<TPDFIndRef>(kids->Items(i));
-      if (!kid) continue;
-      if (kid->ObjNum == Ref->ObjNum && kid->GenNum == Ref->GenNum) break;
-      TPDFDictionary* d = As<TPDFDictionary>(ResolveRef(kid));
-      if (!d) continue;
-      std::string_view type = DictGetType(d);
-      if (type == "Pages") {
-        if (TPDFNumeric* c = As<TPDFNumeric>(DictGet(d, "Count", true))) total += RoundToInt32Wrap(c->Value);
-      } else if (type == "Page") {
-        ++total;
-      }
-    }
+    const TKidOffsets& k = KidOffsetsOf(parent, kids);
+    uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(Ref->ObjNum)) << 32 | static_cast<uint32_t>(Ref->GenNum);
+    auto at = k.Before.find(key);
+    total += static_cast<uint32_t>(at == k.Before.end() ? k.Total : at->second);
     Ref = parentRef;
   }
-  return total;
+  return static_cast<int32_t>(total);
 }
-
-// ---- engine side -----------------------------------------------------------------
 
 int32_t TLumadoc::FirstOutline() {
   return CurrentDocument_ ? RegisterObject(FirstOutlineRef(*CurrentDocument_)) : 0;
@@ -203,7 +229,8 @@ int32_t TLumadoc::DestinationPage(int32_t H) {
     TPDFDictionary* page = tree ? tree->FindPage(p) : nullptr;
     if (page && page->IsIndirect) a->ReplaceItem(0, a->Owner->CreateIndRef(page->IndirectObjNum, page->IndirectGenNum));
   }
-  if (TPDFIndRef* ref = As<TPDFIndRef>(a->Items(0))) return PageIndexOfPageObject(ref) + 1;
+  if (TPDFIndRef* ref = As<TPDFIndRef>(a->Items(0)))
+    return static_cast<int32_t>(static_cast<uint32_t>(PageIndexOfPageObject(ref)) + 1u);
   return p;
 }
 

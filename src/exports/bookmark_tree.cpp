@@ -1,5 +1,6 @@
 #include "exports/bookmark_tree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_set>
 #include <vector>
@@ -11,8 +12,9 @@ namespace pagelore {
 const char16_t kBookmarkHeader[] = u"[Ovrix LeafBinder BookMark File]";
 
 namespace {
-// Deeper outlines than this are treated as looping parent chains.
-constexpr int32_t kMaxOutlineDepth = 10000;
+// Deeper outlines than this are treated as looping parent chains (real ones
+// are a few levels deep; every level indents each line by two spaces).
+constexpr int32_t kMaxOutlineDepth = 256;
 }  // namespace
 
 int32_t TBookMarkItem::PageNumber() const {
@@ -45,9 +47,56 @@ int32_t TBookMarkItem::Depth() const {
   return count;
 }
 
+int32_t TZvBookMarkTree::DepthOf(int32_t Handle) {
+  // The count of TBookMarkItem::Depth, with what earlier walks found reused: a
+  // loop or a chain of a hundred thousand items would otherwise cost the full
+  // limit for every item. A walk that ends at the root or at a repeat gives the
+  // exact count of every item on it; one that runs on for twice the limit
+  // gives the limit to its first items, whose next steps are all distinct.
+  // A walk stops at an item already counted: the items that counted it have
+  // been counted too, so nothing beyond it can meet this walk's items within
+  // the limit.
+  const int32_t self = Engine_.OutlineItemNumber(Handle);
+  if (auto known = Depths_.find(self); known != Depths_.end()) return known->second;
+  std::vector<int32_t> chain{self};
+  std::unordered_map<int32_t, int32_t> position{{self, 0}};
+  int32_t count = 0;
+  int32_t b = Engine_.OutlineParent(Handle);
+  int32_t repeatAt = -1;  // position of the item met twice
+  int32_t reused = -1;    // count of the counted item the walk stopped at
+  while (b > 0 && count < 2 * kMaxOutlineDepth) {
+    int32_t n = Engine_.OutlineItemNumber(b);
+    auto [at, fresh] = position.try_emplace(n, static_cast<int32_t>(chain.size()));
+    if (!fresh) {
+      repeatAt = at->second;
+      break;
+    }
+    ++count;
+    if (auto known = Depths_.find(n); known != Depths_.end()) {
+      reused = known->second;
+      break;
+    }
+    chain.push_back(n);
+    b = Engine_.OutlineParent(b);
+  }
+  const int32_t size = static_cast<int32_t>(chain.size());
+  auto set = [&](int32_t i, int32_t v) { Depths_[chain[static_cast<size_t>(i)]] = std::min(kMaxOutlineDepth, v); };
+  if (reused >= 0) {
+    // The counted item stands at position count.
+    for (int32_t i = 0; i < size; ++i) set(i, count - i + reused);
+  } else if (repeatAt >= 0 || b <= 0) {
+    // Items before the repeated one walk on into the loop; the loop's own items go once round it.
+    const int32_t loopStart = repeatAt >= 0 ? repeatAt : size;
+    for (int32_t i = 0; i < size; ++i) set(i, i < loopStart ? count - i : count - loopStart);
+  } else {
+    for (int32_t i = 0; i <= kMaxOutlineDepth; ++i) set(i, kMaxOutlineDepth);
+  }
+  return Depths_[self];
+}
+
 void TZvBookMarkTree::EmitLine(int32_t Handle, std::u16string& Text) {
   TBookMarkItem item(Engine_, Handle);
-  int32_t depth = item.Depth();
+  int32_t depth = DepthOf(Handle);
   std::u16string title = item.CleanTitle();
   char num[16];
   std::snprintf(num, sizeof num, "%.2d", item.PageNumber());

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 namespace pagelore {
 
@@ -32,7 +33,12 @@ class TZvBookMarkTree {
 
  private:
   void EmitLine(int32_t Handle, std::u16string& Text);
+  // TBookMarkItem::Depth with the walks of earlier items reused.
+  int32_t DepthOf(int32_t Handle);
   TLumadoc& Engine_;
+  // Depths known exactly, by item number: those of walks that ended at the
+  // root or at a repeat, not at the depth limit.
+  std::unordered_map<int32_t, int32_t> Depths_;
 };
 
 }  // namespace pagelore

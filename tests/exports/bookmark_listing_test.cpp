@@ -137,5 +137,51 @@ TEST(BookmarkListing, LoopingOutlineEnds) {
   EXPECT_EQ(s, kHeader + u"Page:00 A\r\nPage:00 B\r\nPage:00   C\r\n");
 }
 
+// Items listed as siblings, in order, whose /Parent links form any graph:
+// chains, loops, chains into loops, self-parents, chains past the depth limit.
+// Each line's indentation must be the plain parent walk's count.
+TEST(BookmarkListing, DepthFollowsParentLinksOfAnyShape) {
+  const int kLimit = 256;
+  struct {
+    const char* name;
+    std::vector<int> parent;  // parent item of each item, -1 for the outline root
+  } cases[] = {
+      {"chain", {}}, {"loop", {}}, {"tail into loop", {}}, {"self", {0, 0, 1}}, {"random", {}},
+      {"chain listed from its far end", {}}, {"loop longer than twice the limit", {}},
+  };
+  for (int i = 0; i < 600; ++i) cases[0].parent.push_back(i - 1);  // a chain deeper than the limit
+  for (int i = 0; i < 300; ++i) cases[1].parent.push_back((i + 1) % 300);  // a loop longer than the limit
+  for (int i = 0; i < 40; ++i) cases[2].parent.push_back(i < 10 ? i + 1 : 10 + (i - 9) % 30);
+  // Just long enough that the first walk runs twice the limit without reaching the root.
+  for (int i = 0; i < 2 * kLimit + 2; ++i) cases[5].parent.push_back(i + 1 < 2 * kLimit + 2 ? i + 1 : -1);
+  for (int i = 0; i < 1100; ++i) cases[6].parent.push_back((i + 1) % 1100);
+  uint32_t seed = 7;
+  for (int i = 0; i < 500; ++i) cases[4].parent.push_back(static_cast<int>((seed = seed * 1103515245 + 12345) >> 16) % 520 - 20);
+  for (auto& c : cases) {
+    const int n = static_cast<int>(c.parent.size());
+    std::vector<std::string> contents(1, "BT ET");
+    TPdfBuilder b = test::SimpleDocument(contents, "/Outlines 1000 0 R ");
+    b.Set(1000, "<< /Type /Outlines /First 1001 0 R >>");
+    for (int i = 0; i < n; ++i) {
+      int p = c.parent[static_cast<size_t>(i)] < 0 ? 1000 : 1001 + c.parent[static_cast<size_t>(i)];
+      std::string next = i + 1 < n ? "/Next " + std::to_string(1002 + i) + " 0 R " : "";
+      b.Set(1001 + i, "<< /Title (t) /Parent " + std::to_string(p) + " 0 R " + next + ">>");
+    }
+    std::u16string expected = kHeader;
+    for (int i = 0; i < n; ++i) {
+      std::vector<bool> seen(static_cast<size_t>(n), false);
+      seen[static_cast<size_t>(i)] = true;
+      int count = 0;
+      for (int at = c.parent[static_cast<size_t>(i)]; at >= 0 && count < kLimit && !seen[static_cast<size_t>(at)];
+           at = c.parent[static_cast<size_t>(at)]) {
+        seen[static_cast<size_t>(at)] = true;
+        ++count;
+      }
+      expected += u"Page:00 " + std::u16string(static_cast<size_t>(count) * 2, u' ') + u"t\r\n";
+    }
+    EXPECT_EQ(Listing(b.Build()), expected) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace pagelore
