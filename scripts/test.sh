@@ -19,4 +19,5 @@ cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+bash scripts/fuzz.sh
 echo "== all tests passed"
