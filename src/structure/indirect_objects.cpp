@@ -215,20 +215,33 @@ TPDFObject* TPDFDocument::ResolveByNumber(void* Context, TPDFIndRef*, int32_t Ob
 TPDFIndObj* TPDFDocument::AddIndirect(TPDFObject* Obj) {
   if (!Is<TPDFNumeric>(Trailer_->Get("Size"))) Trailer_->SetValue("Size", Objects_.CreateNumeric(1));
   int32_t a = HighestRecordNum_;
+  // The number above every other, or when a file already uses the highest
+  // number there is, the lowest free one.
+  int32_t num = a + (a < INT32_MAX ? 1 : 0);
+  size_t at = IndexNumbers_.size();
+  if (a == INT32_MAX) {
+    num = 1;
+    for (int32_t used : IndexNumbers_) {
+      if (used > num) break;
+      if (used == num) ++num;
+    }
+    at = static_cast<size_t>(std::lower_bound(IndexNumbers_.begin(), IndexNumbers_.end(), num) - IndexNumbers_.begin());
+  }
   auto rec = std::make_unique<TPDFIndObj>();
   rec->Document = this;
-  rec->ObjNum = a + 1;
+  rec->ObjNum = num;
   rec->GenNum = 0;
   rec->Object = Obj;
-  if (Obj) Obj->MarkIndirect(a + 1, 0);
+  if (Obj) Obj->MarkIndirect(num, 0);
   rec->Loaded = true;
   rec->Decrypted = true;
   TPDFIndObj* raw = rec.get();
   Records_.push_back(std::move(rec));
-  HighestRecordNum_ = a + 1;
-  // The new number is above every other, so the sorted index only grows at its end.
-  IndexNumbers_.push_back(a + 1);
-  IndexPositions_.push_back(static_cast<int32_t>(Records_.size() - 1));
+  HighestRecordNum_ = std::max(a, num);
+  // Usually the new number is above every other, so the sorted index only grows at its end.
+  IndexNumbers_.insert(IndexNumbers_.begin() + static_cast<std::ptrdiff_t>(at), num);
+  IndexPositions_.insert(IndexPositions_.begin() + static_cast<std::ptrdiff_t>(at),
+                         static_cast<int32_t>(Records_.size() - 1));
   if (TPDFNumeric* size = As<TPDFNumeric>(Trailer_->Get("Size"))) size->Value = static_cast<double>(a) + 2;
   return raw;
 }

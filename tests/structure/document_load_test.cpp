@@ -303,6 +303,29 @@ TEST(DocumentLoad, AddIndirectTakesTheNextNumber) {
   EXPECT_EQ(DictGetInteger(d.Doc->Trailer(), "Size", 0), 44);
 }
 
+// A file that uses the highest object number there is: new objects take the
+// lowest free numbers instead of overflowing, and stay findable.
+TEST(DocumentLoad, AddIndirectAfterTheHighestNumber) {
+  TBody b = Minimal();
+  b.Add(5, "(five)");
+  std::string high = "2147483647 0 obj (high) endobj\n";
+  long highAt = static_cast<long>(b.Text.size());
+  b.Text += high;
+  long at = static_cast<long>(b.Text.size());
+  std::string t = "xref\n0 6\n" + Entry(0, 65535, 'f');
+  for (int n = 1; n <= 3; ++n) t += Entry(b.Offsets[n], 0, 'n');
+  t += Entry(0, 0, 'f') + Entry(b.Offsets[5], 0, 'n') + "2147483647 1\n" + Entry(highAt, 0, 'n');
+  TLoaded d(b.Text + t + "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(at) + "\n%%EOF\n");
+  ASSERT_EQ(d.Result, TLoadResult::Loaded);
+  // Page selection made the marked content stream first: it took 4.
+  TPDFIndObj* r = d.Doc->AddIndirect(d.Doc->Objects().CreateString("new", false));
+  EXPECT_EQ(r->ObjNum, 6);
+  EXPECT_EQ(As<TPDFString>(d.Obj(6))->Value, "new");
+  EXPECT_EQ(As<TPDFString>(d.Obj(5))->Value, "five");
+  EXPECT_EQ(As<TPDFString>(d.Obj(2147483647))->Value, "high");
+  EXPECT_TRUE(Is<TPDFStream>(d.Obj(4)));
+}
+
 TEST(DocumentLoad, HeadersAndJunk) {
   TPdfBuilder b = test::SimpleDocument({"BT ET"});
   std::string good = b.Build();
