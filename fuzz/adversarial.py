@@ -104,6 +104,15 @@ def long_font_name(s):
     return d.build()
 
 
+def long_font_name_selected_often(s):
+    d = Doc()
+    one_page(d, b"BT " + b"/F1 9 Tf /F2 9 Tf " * (200000 * s) + b"(a) Tj ET",
+             resources="<< /Font << /F1 3 0 R /F2 6 0 R >> >>")
+    d.add(3, "<< /Type /Font /Subtype /Type1 /BaseFont /" + "N" * (1 << 16) + " >>")
+    d.add(6, "<< /Type /Font /Subtype /Type1 /BaseFont /" + "M" * (1 << 16) + " >>")
+    return d.build()
+
+
 def many_fonts(s):
     d = Doc()
     n = 100000 * s
@@ -250,7 +259,8 @@ def cmap_huge_ranges(s):
 
 
 CASES = {f.__name__: f for f in [
-    big_dictionary, many_font_selections, huge_tj, content_bomb, tounicode_amplifier, long_font_name, many_fonts,
+    big_dictionary, many_font_selections, huge_tj, content_bomb, tounicode_amplifier, long_font_name,
+    long_font_name_selected_often, many_fonts,
     recovery_catalogs, recovery_trailer_strings, overlapping_object_stream, deep_outline, outline_parent_cycle,
     outline_to_last_page, huge_xref_stream, many_dictionary_keys_in_object, cmap_huge_ranges]}
 

@@ -59,6 +59,7 @@ std::array<double, 256> DefaultWidths() {
 }
 
 const std::array<double, 256> kDefaultWidths = DefaultWidths();
+const std::u16string kNoName;
 
 // One ExtractText run: the scan state of the content text.
 class TScan {
@@ -193,7 +194,7 @@ class TScan {
     std::string head = TwoDecimalText(x) + "," + TwoDecimalText(y) + "," + FillColorText + "," +
                        TwoDecimalText(FontSize) + ",\"";
     for (char ch : head) Out += static_cast<char16_t>(static_cast<unsigned char>(ch));
-    Out += FontNameWide;
+    Out += *FontNameWide;
     Out += u"\",\"";
     for (char16_t ch : text) {
       if (ch == u'"') Out += u'\\';
@@ -427,7 +428,10 @@ class TScan {
     std::string_view name = H[1].empty() ? H[1] : H[1].substr(1);
     if (Mode == 2) {
       const std::string& base = Owner.LookupBaseFont(name);
-      FontNameWide = platform::AnsiToWide(base);
+      // Converted once per name: a long name selected millions of times would be converted as often.
+      auto [wide, fresh] = WideFontNames.try_emplace(&base);
+      if (fresh) wide->second = platform::AnsiToWide(base);
+      FontNameWide = &wide->second;
     }
     if (!Fonts.SelectFontByRef(Owner.FontRefByName(name))) return false;
     TPDFFontCollectionData* f = Fonts.CurrentFont;
@@ -466,7 +470,7 @@ class TScan {
   int SpaceCode = 32;
   double SpaceWidth = 280.0;
   std::string FillColorText = "#000000";
-  std::u16string FontNameWide;
+  const std::u16string* FontNameWide = &kNoName;
   std::string ShownBytes;
   std::vector<TJPart> TJParts;
   std::u16string Out, Text;
@@ -476,6 +480,8 @@ class TScan {
     double Width;
   };
   std::unordered_map<const TPDFFontCollectionData*, TSpaceChoice> SpaceChoices;
+  // By the owner's cached name (whose address stays put).
+  std::unordered_map<const std::string*, std::u16string> WideFontNames;
 };
 
 }  // namespace
