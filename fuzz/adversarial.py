@@ -125,6 +125,20 @@ def many_fonts(s):
     return d.build()
 
 
+def fonts_sharing_a_bomb(s):
+    # Every font's ToUnicode is one stream that inflates to 256 MiB.
+    d = Doc()
+    n = 4000 * s
+    keys = "".join("/F%d %d 0 R " % (i, 10 + i) for i in range(n))
+    one_page(d, b"BT " + b"".join(b"/F%d 9 Tf (a) Tj " % i for i in range(n)) + b"ET",
+             resources="<< /Font << %s >> >>" % keys)
+    d.add(3, "null")
+    d.stream(6, b" " * (256 << 20))
+    for i in range(n):
+        d.add(10 + i, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>")
+    return d.build()
+
+
 def recovery_catalogs(s):
     # No cross-reference table and no catalog with pages: recovery looks at every catalog.
     out = bytearray(b"%PDF-1.7\n")
@@ -260,7 +274,7 @@ def cmap_huge_ranges(s):
 
 CASES = {f.__name__: f for f in [
     big_dictionary, many_font_selections, huge_tj, content_bomb, tounicode_amplifier, long_font_name,
-    long_font_name_selected_often, many_fonts,
+    long_font_name_selected_often, many_fonts, fonts_sharing_a_bomb,
     recovery_catalogs, recovery_trailer_strings, overlapping_object_stream, deep_outline, outline_parent_cycle,
     outline_to_last_page, huge_xref_stream, many_dictionary_keys_in_object, cmap_huge_ranges]}
 

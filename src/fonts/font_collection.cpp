@@ -12,6 +12,7 @@
 #include "fonts/standard_fonts.h"
 #include "fonts/type1_reader.h"
 #include "structure/numbers.h"
+#include "structure/stream_decode.h"
 
 namespace pagelore {
 
@@ -220,6 +221,13 @@ void TPDFFontCollection::SelectFontByNumber(int32_t ObjNum) {
   if (it != ObjNumIndex_.end()) CurrentFont = Records[static_cast<size_t>(it->second)].get();
 }
 
+std::string TPDFFontCollection::DecodeFontData(const TPDFStream* Stream) {
+  std::string data = DecodeStream(Stream, DecodeBudget);
+  DecodeBudget -= std::min(DecodeBudget, data.size());
+  DecodedBytes += data.size();
+  return data;
+}
+
 void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentType0, int Depth) {
   auto rec = std::make_unique<TPDFFontCollectionData>();
   TPDFFontCollectionData& r = *rec;
@@ -297,7 +305,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
     if (TPDFName* n = As<TPDFName>(parentEncoding)) {
       r.EncodingCMapName = n->Value;
     } else if (TPDFStream* s = As<TPDFStream>(parentEncoding)) {
-      std::string text = s->DecodeStream();
+      std::string text = DecodeFontData(s);
       if (TPDFName* cmapName = As<TPDFName>(DictGet(s->Dictionary, "CMapName", true))) {
         r.EncodingCMapName = cmapName->Value;
         // A CMap that does not parse leaves the font without codes (its strings give no text).
@@ -317,7 +325,10 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
       if (LoadFontPrograms) {
         if (TPDFStream* file = EntryAs<TPDFStream>(descriptor, "FontFile")) {
           r.HasFontFile = true;
-          if (auto program = ReadType1FromStream(*file, StandardEncodingNames())) {
+          size_t before = DecodeBudget;
+          auto program = ReadType1FromStream(*file, StandardEncodingNames(), DecodeBudget);
+          DecodedBytes += before - DecodeBudget;
+          if (program) {
             if (!encodingNamed) r.GlyphNames = program->BuiltinEncoding();
             r.FontProgram = std::move(program);
             haveProgram = true;
@@ -326,7 +337,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
       }
       if (TPDFStream* file3 = EntryAs<TPDFStream>(descriptor, "FontFile3")) {
         r.HasFontFile = true;
-        auto program = ReadCFF(file3->DecodeStream());
+        auto program = ReadCFF(DecodeFontData(file3));
         if (!encodingNamed) {
           if (program)
             r.GlyphNames = program->BuiltinEncoding();
@@ -363,7 +374,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
     if (LoadFontPrograms) {
       if (TPDFStream* file2 = EntryAs<TPDFStream>(descriptor, "FontFile2")) {
         r.HasFontFile = true;
-        std::string data = file2->DecodeStream();
+        std::string data = DecodeFontData(file2);
         bool symbolic = (flags & 4) != 0;
         if (std::string_view(data).substr(0, 100).find("!PS-AdobeFont") != std::string_view::npos) {
           auto program = ReadType1FromSegments(data, StandardEncodingNames());
@@ -414,7 +425,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
     TPDFFontCollectionData& d = *Records.back();
     d.IsCIDFont = true;
     if (TPDFStream* tu = EntryAs<TPDFStream>(font, "ToUnicode")) {
-      std::string text = tu->DecodeStream();
+      std::string text = DecodeFontData(tu);
       auto cmap = std::make_unique<TTalvexPDFLibraryCMap>();
       // A CMap the parser rejects is still read by the range reader below.
       if (ParseCMap(text, *cmap)) d.ToUnicodeCMap = std::move(cmap);
@@ -473,7 +484,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
     if (sub == "CIDFontType2") {
       TPDFObject* map = Entry(font, "CIDToGIDMap");
       if (TPDFStream* s = As<TPDFStream>(map)) {
-        std::string bytes = s->DecodeStream();
+        std::string bytes = DecodeFontData(s);
         r.OwnedCIDToGIDMap.reserve(bytes.size() / 2);
         for (size_t i = 0; i + 1 < bytes.size() && i / 2 <= 0xFFFF; i += 2)
           r.OwnedCIDToGIDMap.push_back({static_cast<uint16_t>(i / 2),
@@ -492,7 +503,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
   // 14.-17. The record and the Unicode of its codes.
   TPDFStream* toUnicode = EntryAs<TPDFStream>(font, "ToUnicode");
   if (toUnicode) {
-    std::string text = toUnicode->DecodeStream();
+    std::string text = DecodeFontData(toUnicode);
     auto cmap = std::make_unique<TTalvexPDFLibraryCMap>();
     if (ParseCMap(text, *cmap)) r.ToUnicodeCMap = std::move(cmap);
     r.ToUnicodeRanges = ReadToUnicodeRanges(text);

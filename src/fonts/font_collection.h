@@ -111,12 +111,19 @@ class TPDFFontCollection {
   // No font is loaded once Records holds this many: a hostile page can name
   // any number of fonts, and each record takes some kilobytes.
   size_t LoadLimit = SIZE_MAX;
+  // Bytes that font streams (programs, CMaps, ToUnicode, CIDToGIDMap) may still
+  // decode to; a stream decodes to nothing once it is spent. Fonts of a hostile
+  // page can all name one decompression bomb.
+  size_t DecodeBudget = SIZE_MAX;
+  // Bytes decoded so far by this collection.
+  size_t DecodedBytes = 0;
   bool LoadFontPrograms = false;
   bool KeepDifferences = false;
   TPDFCMapList CMaps;
 
  private:
   void LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentType0, int Depth);
+  std::string DecodeFontData(const TPDFStream* Stream);
   void UpdateIndex();
 
   // Object number -> position of the first record loaded with that number.

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "filters/flate.h"
 #include "structure/numbers.h"
 #include "structure/parser.h"
 #include "structure/pdf_structure.h"
+#include "structure/stream_decode.h"
 
 namespace pagelore {
 
@@ -383,12 +385,19 @@ std::unique_ptr<TPDFType1Decoder> Finish(std::string Cleartext, std::string Encr
 }  // namespace
 
 std::unique_ptr<TPDFType1Decoder> ReadType1FromStream(const TPDFStream& Stream, const TGlyphNames& StandardNames) {
+  size_t budget = kMaxDecodedStreamSize;
+  return ReadType1FromStream(Stream, StandardNames, budget);
+}
+
+std::unique_ptr<TPDFType1Decoder> ReadType1FromStream(const TPDFStream& Stream, const TGlyphNames& StandardNames,
+                                                      size_t& Budget) {
   const int64_t length1 = DictGetInteger(Stream.Dictionary, "Length1", 0);
   const int64_t length2 = DictGetInteger(Stream.Dictionary, "Length2", 0);
   const int64_t length3 = DictGetInteger(Stream.Dictionary, "Length3", 0);
   std::string clear, encrypted, trailer;
   if (length1 > 0 && length2 > 0) {
-    const std::string data = Stream.DecodeStream();
+    const std::string data = DecodeStream(&Stream, Budget);
+    Budget -= data.size();
     std::string_view rest = data;
     auto take = [&](int64_t n) {
       size_t k = n > 0 ? static_cast<size_t>(std::min<int64_t>(n, int64_t(rest.size()))) : 0;

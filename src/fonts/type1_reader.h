@@ -3,6 +3,7 @@
 // FontFile program is accepted.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ class TPDFStream;
 // decrypted part holds no /CharStrings (so /Length2 0 is never accepted).
 // StandardNames are the StandardEncoding glyph names the encoding starts from.
 std::unique_ptr<TPDFType1Decoder> ReadType1FromStream(const TPDFStream& Stream, const TGlyphNames& StandardNames);
+// The same, decoding at most Budget bytes of the stream and taking them off Budget.
+std::unique_ptr<TPDFType1Decoder> ReadType1FromStream(const TPDFStream& Stream, const TGlyphNames& StandardNames,
+                                                      size_t& Budget);
 
 // A segmented (PFB) program, as found inside FontFile2: kept even without
 // /CharStrings; data without segment markers leaves all parts empty.

@@ -14,6 +14,9 @@ namespace {
 // and each record takes some kilobytes.
 constexpr size_t kMaxFontsPerRequest = 4096;
 constexpr size_t kMaxCachedFonts = 4096;
+// Decoded font streams: per request, and what the cache may hold on to.
+constexpr size_t kMaxFontDataPerRequest = size_t(256) << 20;
+constexpr size_t kMaxCachedFontData = size_t(256) << 20;
 
 // The fonts of a document, read once and then reused by every request: a
 // font record depends on nothing but the font's objects, so a later request
@@ -25,7 +28,10 @@ struct TFontCache final : TDocumentExtension {
 TPDFFontCollection& FontsOf(TPDFDocument& Doc) {
   std::unique_ptr<TDocumentExtension>& slot = Doc.TextCache();
   // A document with more fonts than this reads them again instead of keeping all.
-  if (slot && static_cast<TFontCache*>(slot.get())->Fonts.Records.size() > kMaxCachedFonts) slot.reset();
+  if (slot) {
+    const TPDFFontCollection& cached = static_cast<TFontCache*>(slot.get())->Fonts;
+    if (cached.Records.size() > kMaxCachedFonts || cached.DecodedBytes > kMaxCachedFontData) slot.reset();
+  }
   if (!slot) {
     auto cache = std::make_unique<TFontCache>();
     cache->Fonts.LoadFontPrograms = true;
@@ -34,6 +40,7 @@ TPDFFontCollection& FontsOf(TPDFDocument& Doc) {
   TPDFFontCollection& fonts = static_cast<TFontCache*>(slot.get())->Fonts;
   fonts.CurrentFont = nullptr;  // every request starts without a font
   fonts.LoadLimit = fonts.Records.size() + kMaxFontsPerRequest;
+  fonts.DecodeBudget = kMaxFontDataPerRequest;
   return fonts;
 }
 

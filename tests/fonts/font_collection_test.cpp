@@ -153,6 +153,27 @@ TEST_F(FontTest, RecordsAreReadOnce) {
   EXPECT_EQ(missing->Widths['A'], 0);
 }
 
+// The bounds a request puts on the collection: fonts loaded, and bytes their
+// streams may decode to (a stream past the budget reads as empty).
+TEST_F(FontTest, LoadAndDecodeBudgets) {
+  const std::string toUnicode = kToUnicodeHead + "1 beginbfchar <41> <0058> endbfchar endcmap";
+  Load({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 13 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 13 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 13 0 R >>", Stream("", toUnicode)});
+  Fonts.DecodeBudget = toUnicode.size() + 10;
+  ASSERT_NE(Select(0), nullptr);
+  EXPECT_EQ(Text("A"), u"X");
+  EXPECT_EQ(Fonts.DecodedBytes, toUnicode.size());
+  ASSERT_NE(Select(1), nullptr);
+  EXPECT_EQ(Text("A"), u"A");  // ten bytes of the stream are not a CMap
+  EXPECT_EQ(Fonts.DecodedBytes, toUnicode.size() + 10);
+  Fonts.LoadLimit = Fonts.Records.size();
+  TPDFFontCollectionData* before = Fonts.CurrentFont;
+  EXPECT_EQ(Select(2), nullptr);  // not loaded: the current font stays
+  EXPECT_EQ(Fonts.CurrentFont, before);
+  EXPECT_NE(Select(0), nullptr);  // loaded ones are still selected
+}
+
 TEST_F(FontTest, SymbolicTrueTypeIsCodeNamed) {
   // A symbolic TrueType program (any sfnt without a CFF table) names its codes by number.
   std::string sfnt = "\x00\x01\x00\x00\x00\x00"s + std::string(20, '\0');
