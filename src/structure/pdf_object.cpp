@@ -259,34 +259,25 @@ int32_t TPDFDictionary::IndexOfKey(std::string_view Key) const {
 
 void TPDFDictionary::SetValue(std::string_view Key, TPDFObject* Value) {
   if (Value == this) return;
-  TPDFName* key = Owner->GetName(Key);
-  int32_t i = IndexOfKey(Key);
-  if (i >= 0) {
-    Entry& e = Entries_[static_cast<size_t>(i)];
-    Hold(key);
-    Hold(Value);
-    Unhold(e.Key);
-    Unhold(e.Value);
-    e.Key = key;
-    e.Value = Value;
-  } else {
-    AppendEntry(key, Value);
-  }
+  Put(Owner->GetName(Key), Value);
 }
 
-void TPDFDictionary::PutParsed(TPDFName* Key, TPDFObject* Value) {
+void TPDFDictionary::PutParsed(TPDFName* Key, TPDFObject* Value) { Put(Key, Value); }
+
+void TPDFDictionary::Put(TPDFName* Key, TPDFObject* Value) {
   int32_t i = IndexOfKey(Key->Value);
-  if (i >= 0) {
-    Entry& e = Entries_[static_cast<size_t>(i)];
-    Hold(Key);
-    Hold(Value);
-    Unhold(e.Key);
-    Unhold(e.Value);
-    e.Key = Key;
-    e.Value = Value;
-  } else {
+  if (i < 0) {
     AppendEntry(Key, Value);
+    return;
   }
+  // An existing key keeps its place and takes the new key object and value.
+  Entry& e = Entries_[static_cast<size_t>(i)];
+  Hold(Key);
+  Hold(Value);
+  Unhold(e.Key);
+  Unhold(e.Value);
+  e.Key = Key;
+  e.Value = Value;
 }
 
 void TPDFDictionary::AppendEntry(TPDFName* Key, TPDFObject* Value) {

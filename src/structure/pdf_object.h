@@ -177,6 +177,7 @@ class TPDFDictionary final : public TPDFObject {
   void AppendEntry(TPDFName* Key, TPDFObject* Value);
 
  private:
+  void Put(TPDFName* Key, TPDFObject* Value);
   void Unlink(size_t Index);
   std::vector<Entry> Entries_;
   // Large dictionaries (name trees' /Dests, font resources, hostile files with
