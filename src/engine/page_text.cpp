@@ -1,5 +1,7 @@
 // The page text request: mode dispatch to the extractors.
 #include "engine/lumadoc.h"
+#include "pages/page_tree.h"
+#include "text/page_text.h"
 
 namespace pagelore {
 
@@ -7,7 +9,9 @@ void TLumadoc::GetPageText(int32_t Mode, std::u16string& Text) {
   LastErrorCode = kErrorNone;
   Text.clear();
   if (Mode < 0 || Mode > 8) return;
-  // The extractors arrive with the text layer.
+  // Modes 3 to 8 (the positional extractor) are not built yet: empty text.
+  if (Mode > 2) return;
+  if (CurrentDocument_) ExtractPageText(*CurrentDocument_, Mode, Text);
 }
 
 }  // namespace pagelore

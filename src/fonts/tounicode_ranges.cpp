@@ -12,6 +12,8 @@ constexpr size_t kNone = std::string_view::npos;
 // Hex token results besides values.
 constexpr int32_t kNoToken = -1;
 constexpr int32_t kArrayOpen = -2;
+// "<>": the code maps to no text (a glyph whose text another code carries, as in ligatures).
+constexpr int32_t kEmptyDestination = -3;
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -55,6 +57,7 @@ class TSectionReader {
     std::string_view digits;
     int32_t r = Token(digits, EndArray);
     if (r != kValue) return {r};
+    if (digits.empty()) return {kEmptyDestination};
     if (digits.size() <= 4) return {HexNumber(digits)};
     std::vector<int32_t> values;
     size_t groups = std::min(digits.size() / 4, kMaxDestinationUnits);
@@ -141,6 +144,12 @@ void Add(TToUnicodeRanges& Out, uint32_t Low, uint32_t High, std::vector<int32_t
     Out.push_back({static_cast<uint16_t>(Low), static_cast<uint16_t>(High), std::move(Destination)});
 }
 
+// An empty destination stands for no text at all.
+std::vector<int32_t> Units(std::vector<int32_t>&& dest) {
+  if (dest.size() == 1 && dest.front() == kEmptyDestination) dest.clear();
+  return std::move(dest);
+}
+
 void ReadRangeSection(std::string_view Text, TToUnicodeRanges& Out) {
   TSectionReader r(Text);
   for (;;) {
@@ -152,14 +161,14 @@ void ReadRangeSection(std::string_view Text, TToUnicodeRanges& Out) {
       for (int64_t c = low; c <= high; ++c) {
         std::vector<int32_t> d = r.Destination(true);
         // The array's end, or nothing left to read: the remaining codes have no destination.
-        if (d.front() < 0) break;
-        if (c <= 0xFFFF && d.front() < 0xFFFF) Add(Out, uint32_t(c), uint32_t(c), std::move(d));
+        if (d.front() < 0 && d.front() != kEmptyDestination) break;
+        if (c <= 0xFFFF && d.front() < 0xFFFF) Add(Out, uint32_t(c), uint32_t(c), Units(std::move(d)));
       }
       continue;
     }
     // A range whose destination cannot be read maps nothing.
-    if (dest.front() < 0) continue;
-    if (low <= 0xFFFF && high <= 0xFFFF) Add(Out, uint32_t(low), uint32_t(high), std::move(dest));
+    if (dest.front() < 0 && dest.front() != kEmptyDestination) continue;
+    if (low <= 0xFFFF && high <= 0xFFFF) Add(Out, uint32_t(low), uint32_t(high), Units(std::move(dest)));
   }
 }
 
@@ -168,8 +177,8 @@ void ReadCharSection(std::string_view Text, TToUnicodeRanges& Out) {
   for (;;) {
     int32_t code = r.Hex();
     std::vector<int32_t> dest = r.Destination();
-    if (code < 0 || dest.front() < 0) return;
-    if (code <= 0xFFFF) Add(Out, uint32_t(code), uint32_t(code), std::move(dest));
+    if (code < 0 || (dest.front() < 0 && dest.front() != kEmptyDestination)) return;
+    if (code <= 0xFFFF) Add(Out, uint32_t(code), uint32_t(code), Units(std::move(dest)));
   }
 }
 

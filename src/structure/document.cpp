@@ -19,11 +19,13 @@ TPDFDocument::TPDFDocument(PageTreeFactory MakePageTree) : MakePageTree_(MakePag
 }
 
 TPDFDocument::~TPDFDocument() {
-  // The page tree points into the object table: release it first.
+  // The page tree and the text cache point into the object table: release them first.
+  TextCache_.reset();
   PageTree_.reset();
 }
 
 void TPDFDocument::Reset() {
+  TextCache_.reset();
   PageTree_.reset();
   Records_.clear();
   IndexNumbers_.clear();

@@ -131,6 +131,9 @@ class TPDFDocument : private TXRefSink {
   size_t RecordCount() const { return Records_.size(); }
 
   TDocumentExtension* PageTree() const { return PageTree_.get(); }
+  // State the text layer keeps for this document between requests (the fonts
+  // already read); released on every reset.
+  std::unique_ptr<TDocumentExtension>& TextCache() { return TextCache_; }
   // Makes the page tree from Root (nil gives an empty tree).
   void BuildPageTree(TPDFDictionary* Root);
 
@@ -164,6 +167,7 @@ class TPDFDocument : private TXRefSink {
   TPDFStructure Objects_;
   PageTreeFactory MakePageTree_;
   std::unique_ptr<TDocumentExtension> PageTree_;
+  std::unique_ptr<TDocumentExtension> TextCache_;
   TTextOptions TextOptions_;
 
   std::string FileText_;

@@ -554,9 +554,13 @@ std::string DecodeLiteralString(std::string_view Token) {
   std::string out;
   if (Token.size() < 2) return out;
   std::string_view s = Token.substr(1, Token.size() - 2);
+  // Most shown strings hold no escape at all.
+  size_t first = s.find('\\');
+  if (first == std::string_view::npos) return std::string(s);
   out.reserve(s.size());
+  out.append(s.substr(0, first));
   size_t n = s.size();
-  for (size_t i = 0; i < n;) {
+  for (size_t i = first; i < n;) {
     char c = s[i];
     if (c != '\\') {
       out += c;

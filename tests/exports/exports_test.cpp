@@ -93,3 +93,19 @@ TEST_F(ExportsTest, NotAPdfIsRefused) {
 
 }  // namespace
 }  // namespace pagelore
+
+namespace pagelore {
+namespace {
+
+TEST(ExportsFiles, NonAsciiFileNames) {
+  std::string pdf = test::SimpleDocument({"BT ET"}).Build();
+  test::TTempFile f(pdf, "-\xC3\xA9t\xC3\xA9-\xE6\x97\xA5\xE6\x9C\xAC.pdf");  // "-été-日本.pdf"
+  EXPECT_EQ(BeginPDFFile(f.Path16().c_str(), nullptr), 1);
+  char16_t* v = GetPDFInfo(0);
+  EXPECT_EQ(std::u16string(v), u"1.4");
+  FreePWideChar(v);
+  EndPDFFile();
+}
+
+}  // namespace
+}  // namespace pagelore

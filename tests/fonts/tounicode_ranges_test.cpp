@@ -50,6 +50,9 @@ TEST(ToUnicodeRanges, Sections) {
       {WithCodespace("beginbfchar <12345> <0041> <07> <0047> endbfchar"), {{7, 7, {0x47}}}},
       // Without cid keywords' bf counterparts, cidrange sections are read the same way.
       {WithCodespace("begincidrange <00> <7F> <0000> endcidrange"), {{0, 0x7F, {0}}}},
+      // "<>" maps a code to no text (a ligature's parts, whose text the last code carries).
+      {WithCodespace("3 beginbfchar <03> <> <04> <> <05> <0041> endbfchar"), {{3, 3, {}}, {4, 4, {}}, {5, 5, {0x41}}}},
+      {WithCodespace("1 beginbfrange <10> <12> <> endbfrange"), {{0x10, 0x12, {}}}},
   };
   for (auto& c : cases) EXPECT_EQ(Read(c.text), c.ranges) << c.text;
 }

@@ -1,0 +1,57 @@
+// Micro-benchmarks of the engine on the long benchmark document of the shared
+// corpus: opening it with every page selected, and one page text request.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/lumadoc.h"
+
+namespace {
+
+using pagelore::TLumadoc;
+
+std::string LongDocument() {
+  std::ifstream f(PAGELORE_SHARED_DIR "/corpus/bench/long_text_reportlab.pdf", std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void BM_LoadAndSelectEveryPage(benchmark::State& state) {
+  std::string bytes = LongDocument();
+  if (bytes.empty()) {
+    state.SkipWithError("the shared corpus is not here");
+    return;
+  }
+  for (auto _ : state) {
+    TLumadoc engine;
+    engine.LoadBytes(bytes, u"");
+    for (int p = 1; p <= engine.PageCount(); ++p) engine.SelectPage(p);
+    benchmark::DoNotOptimize(engine.PageCount());
+  }
+}
+BENCHMARK(BM_LoadAndSelectEveryPage)->Unit(benchmark::kMillisecond);
+
+void BM_PageTextMode0(benchmark::State& state) {
+  std::string bytes = LongDocument();
+  if (bytes.empty()) {
+    state.SkipWithError("the shared corpus is not here");
+    return;
+  }
+  TLumadoc engine;
+  engine.LoadBytes(bytes, u"");
+  int page = 1;
+  std::u16string text;
+  for (auto _ : state) {
+    engine.SelectPage(page);
+    engine.GetPageText(0, text);
+    benchmark::DoNotOptimize(text.data());
+    page = page % engine.PageCount() + 1;
+  }
+}
+BENCHMARK(BM_PageTextMode0)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,515 @@
+#include "fonts/font_collection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "fonts/cff_reader.h"
+#include "fonts/cmap_parser.h"
+#include "fonts/encodings.h"
+#include "fonts/glyph_list.h"
+#include "fonts/sfnt.h"
+#include "fonts/standard_fonts.h"
+#include "fonts/type1_reader.h"
+#include "structure/numbers.h"
+
+namespace pagelore {
+
+namespace {
+
+// A Type0 font's descendant is one level down; deeper nesting is a hostile loop.
+constexpr int kMaxFontDepth = 4;
+
+// The glyph names of the standard fonts' substitutes, by index 1 to 14.
+constexpr std::string_view kSubstituteNames[15] = {
+    "",          "CourierNew",      "CourierNew,Bold", "CourierNew,BoldItalic", "CourierNew,Italic",
+    "Arial",     "Arial,Bold",      "Arial,BoldItalic", "Arial,Italic",          "TimesNewRoman",
+    "TimesNewRoman,Bold", "TimesNewRoman,Italic", "TimesNewRoman,BoldItalic", "Symbol", "TVXDingbats"};
+
+// Entries fetched without resolution, then one reference resolved.
+TPDFObject* Entry(const TPDFDictionary* d, std::string_view key) { return ResolveOnce(d ? d->Get(key) : nullptr); }
+
+template <class T>
+T* EntryAs(const TPDFDictionary* d, std::string_view key) {
+  return As<T>(Entry(d, key));
+}
+
+bool IntegerEntry(const TPDFDictionary* d, std::string_view key, int64_t& v) {
+  TPDFNumeric* n = EntryAs<TPDFNumeric>(d, key);
+  if (!n) return false;
+  v = n->AsInteger();
+  return true;
+}
+
+int32_t ToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// Ascent, descent and cap height: integers, or thousandths when given as a fraction of one.
+double DescriptorMetric(const TPDFDictionary* descriptor, std::string_view key) {
+  TPDFNumeric* n = EntryAs<TPDFNumeric>(descriptor, key);
+  if (!n) return 0;
+  if (std::fabs(n->Value) <= 1) return n->Value * 1000.0;
+  return static_cast<double>(n->AsInteger());
+}
+
+void SetNames(TGlyphNames& names, const TGlyphNameTable& from) {
+  for (size_t c = 0; c < 256; ++c) names[c].assign(from[c]);
+}
+
+const TGlyphNames& StandardEncodingNames() {
+  static const TGlyphNames names = [] {
+    TGlyphNames n;
+    SetNames(n, EncodingGlyphNames(TEncodingKind::StandardEncoding));
+    return n;
+  }();
+  return names;
+}
+
+void ApplyDifferences(TGlyphNames& names, const TPDFArray* differences) {
+  if (!differences) return;
+  int64_t code = 0;
+  for (TPDFObject* item : differences->ItemVector()) {
+    if (TPDFNumeric* n = As<TPDFNumeric>(item)) {
+      code = n->AsInteger();
+    } else if (TPDFName* name = As<TPDFName>(item)) {
+      if (code >= 0 && code <= 255) names[static_cast<size_t>(code)] = name->Value;
+      ++code;
+    }
+  }
+}
+
+void UnicodeFromGlyphNames(TPDFFontCollectionData& r) {
+  for (size_t c = 0; c < 256; ++c) r.Unicode[c].assign(1, static_cast<char16_t>(GlyphNameToUnicode(r.GlyphNames[c])));
+}
+
+// Every range covering a code rewrites its text: the last one wins.
+void ApplyToUnicodeRanges(TPDFFontCollectionData& r) {
+  for (const TToUnicodeRange& range : r.ToUnicodeRanges) {
+    if (range.Low > 255 || range.High < range.Low) continue;
+    uint32_t high = std::min<uint32_t>(range.High, 255);
+    for (uint32_t c = range.Low; c <= high; ++c) r.Unicode[c] = RangeText(range, c);
+  }
+}
+
+void ReadCIDWidths(TPDFFontCollectionData& r, const TPDFArray* w) {
+  if (!w) return;
+  const int32_t n = w->Count();
+  int32_t a = 0;
+  while (a < n - 1) {
+    TPDFNumeric* firstNum = As<TPDFNumeric>(ResolveOnce(w->Items(a)));
+    if (!firstNum) break;
+    int64_t first = firstNum->AsInteger();
+    if (first < 0) break;
+    TPDFObject* next = ResolveOnce(w->Items(a + 1));
+    if (TPDFNumeric* lastNum = As<TPDFNumeric>(next)) {
+      TPDFNumeric* width = As<TPDFNumeric>(w->Items(a + 2));  // direct only
+      if (!width) break;
+      int64_t last = lastNum->AsInteger();
+      // A range of CIDs is 16 bits wide at most; a hostile one cannot grow past that.
+      int64_t top = std::min<int64_t>(last, first + 0xFFFF);
+      for (int64_t cid = first; cid <= top; ++cid) r.CIDWidths->Add(static_cast<uint32_t>(cid), ToInt32(width->AsInteger()));
+      a += 3;
+    } else if (TPDFArray* list = As<TPDFArray>(next)) {
+      int64_t cid = first;
+      for (TPDFObject* item : list->ItemVector()) {
+        if (TPDFNumeric* wn = As<TPDFNumeric>(item)) r.CIDWidths->Add(static_cast<uint32_t>(cid), ToInt32(wn->AsInteger()));
+        ++cid;
+      }
+      a += 2;
+    } else {
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void TPDFFontCollectionData::IndexUnicode() {
+  AnyMultiUnit = false;
+  for (size_t c = 0; c < 256; ++c) {
+    const std::u16string& u = Unicode[c];
+    if (u.size() == 1 && u[0] != kMultiUnit) {
+      SingleUnit[c] = u[0] == 0 ? static_cast<char16_t>(c) : u[0];
+    } else {
+      SingleUnit[c] = kMultiUnit;
+      AnyMultiUnit = true;
+    }
+  }
+}
+
+void AppendRecordUnicode(const TPDFFontCollectionData& r, uint32_t Code, std::u16string& Out) {
+  if (r.IsCIDFont) {
+    if (!r.ToUnicodeRanges.empty()) {
+      int32_t i = r.ToUnicodeIndex.Find(Code);
+      if (i >= 0) {
+        const TToUnicodeRange& range = r.ToUnicodeRanges[static_cast<size_t>(i)];
+        for (int32_t u : range.Destination) Out += static_cast<char16_t>((static_cast<uint32_t>(u) + Code - range.Low) & 0xFFFF);
+      }
+      return;
+    }
+    if (!r.CIDSystemInfo.empty()) Out += static_cast<char16_t>(Code & 0xFFFF);
+    return;
+  }
+  if (Code > 255) return;
+  if (char16_t single = r.SingleUnit[Code]; single != TPDFFontCollectionData::kMultiUnit) {
+    Out += single;
+    return;
+  }
+  const std::u16string& u = r.Unicode[Code];
+  if (u.size() == 1 && u[0] == 0)
+    Out += static_cast<char16_t>(Code);
+  else
+    Out += u;
+}
+
+void TPDFFontCollection::AppendCodeUnicode(uint32_t Code, std::u16string& Out) const {
+  if (CurrentFont) AppendRecordUnicode(*CurrentFont, Code, Out);
+}
+
+std::u16string TPDFFontCollection::CodeToUnicode(uint32_t Code) const {
+  std::u16string s;
+  AppendCodeUnicode(Code, s);
+  return s;
+}
+
+void TPDFFontCollection::SplitCodes(std::string_view Bytes, std::vector<uint32_t>& Codes) const {
+  Codes.clear();
+  if (!CurrentFont || Bytes.empty()) return;
+  if (!CurrentFont->CIDSystemInfo.empty()) {
+    std::vector<uint16_t> split;
+    CMaps.SplitByCMap(CurrentFont->EncodingCMapIndex, Bytes, split);
+    Codes.assign(split.begin(), split.end());
+    return;
+  }
+  Codes.reserve(Bytes.size() / 2);
+  for (size_t i = 0; i + 1 < Bytes.size(); i += 2)
+    Codes.push_back(static_cast<uint32_t>(static_cast<unsigned char>(Bytes[i])) << 8 | static_cast<unsigned char>(Bytes[i + 1]));
+}
+
+void TPDFFontCollection::UpdateIndex() {
+  for (; Indexed_ < Records.size(); ++Indexed_)
+    ObjNumIndex_.emplace_back(Records[Indexed_]->ObjNum, static_cast<int32_t>(Indexed_));
+  // Stable: of several records with one number the earlier-loaded one is found.
+  std::stable_sort(ObjNumIndex_.begin(), ObjNumIndex_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+bool TPDFFontCollection::SelectFontByRef(TPDFIndRef* Ref) {
+  if (!Ref) return false;
+  auto it = std::lower_bound(ObjNumIndex_.begin(), ObjNumIndex_.end(), Ref->ObjNum,
+                             [](const auto& e, int32_t n) { return e.first < n; });
+  if (it != ObjNumIndex_.end() && it->first == Ref->ObjNum) {
+    CurrentFont = Records[static_cast<size_t>(it->second)].get();
+    return true;
+  }
+  size_t before = Records.size();
+  LoadFont(Ref, nullptr, 0);
+  if (Records.size() == before) return false;
+  Records.back()->ObjNum = Ref->ObjNum;
+  UpdateIndex();
+  CurrentFont = Records.back().get();
+  return true;
+}
+
+void TPDFFontCollection::LoadDirectFont(TPDFDictionary* Dict) {
+  size_t before = Records.size();
+  LoadFont(Dict, nullptr, 0);
+  if (Records.size() > before) CurrentFont = Records.back().get();
+}
+
+void TPDFFontCollection::SelectFontByNumber(int32_t ObjNum) {
+  auto it = std::lower_bound(ObjNumIndex_.begin(), ObjNumIndex_.end(), ObjNum,
+                             [](const auto& e, int32_t n) { return e.first < n; });
+  if (it != ObjNumIndex_.end() && it->first == ObjNum) CurrentFont = Records[static_cast<size_t>(it->second)].get();
+}
+
+void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentType0, int Depth) {
+  auto rec = std::make_unique<TPDFFontCollectionData>();
+  TPDFFontCollectionData& r = *rec;
+  // 1. Start values.
+  r.GlyphNames = StandardEncodingNames();
+  TEncodingKind baseKind = TEncodingKind::StandardEncoding;
+  bool encodingNamed = false;
+  TPDFArray* differences = nullptr;
+  int64_t flags = 0;
+  int standardIndex = 0;
+  bool haveProgram = false;
+  bool codeNamed = false;
+  TPDFArray* setAsideDifferences = nullptr;
+
+  TPDFIndRef* ref = As<TPDFIndRef>(FontObj);
+  TPDFDictionary* font = As<TPDFDictionary>(ResolveOnce(FontObj));
+  if (!font || Depth > kMaxFontDepth) {
+    // 2. Not a font dictionary: the start values make the record.
+    if (ref) r.ObjNum = ref->ObjNum;
+    UnicodeFromGlyphNames(r);
+    r.IndexUnicode();
+    Records.push_back(std::move(rec));
+    return;
+  }
+  if (ref) r.ObjNum = ref->ObjNum;
+
+  // 3. Descriptor and the missing width.
+  TPDFDictionary* descriptor = EntryAs<TPDFDictionary>(font, "FontDescriptor");
+  double missingWidth = 0;
+  if (TPDFNumeric* mw = EntryAs<TPDFNumeric>(descriptor, "MissingWidth")) missingWidth = mw->Value;
+  r.Widths.fill(missingWidth);
+  // 4.
+  if (TPDFName* base = EntryAs<TPDFName>(font, "BaseFont")) r.FontName = base->Value;
+  // 5. Encoding.
+  TPDFObject* enc = Entry(font, "Encoding");
+  std::string_view encodingName;
+  if (TPDFName* n = As<TPDFName>(enc)) {
+    encodingName = n->Value;
+    encodingNamed = true;
+  } else if (TPDFDictionary* d = As<TPDFDictionary>(enc)) {
+    if (TPDFName* be = EntryAs<TPDFName>(d, "BaseEncoding")) {
+      encodingName = be->Value;
+      encodingNamed = true;
+    }
+    differences = EntryAs<TPDFArray>(d, "Differences");
+  }
+  if (encodingNamed) {
+    TEncodingKind kind;
+    if (EncodingKindFromName(encodingName, kind)) baseKind = kind;
+  }
+  SetNames(r.GlyphNames, EncodingGlyphNames(baseKind));
+  // 6.
+  auto readBox = [&](TPDFArray* box) {
+    if (!box || box->Count() != 4) return;
+    static constexpr int kSlot[4] = {0, 3, 2, 1};  // left, bottom, right, top -> left, top, right, bottom
+    for (int i = 0; i < 4; ++i)
+      if (TPDFNumeric* v = As<TPDFNumeric>(box->Items(i))) r.FontBBox[kSlot[i]] = ToInt32(v->AsInteger());
+  };
+  readBox(As<TPDFArray>(DictGet(font, "FontBBox", true)));
+  // 7. Subtype, and for CID fonts the system info and the encoding CMap.
+  if (TPDFName* st = EntryAs<TPDFName>(font, "Subtype")) r.Subtype = st->Value;
+  const bool cidFont = r.Subtype == "CIDFontType0" || r.Subtype == "CIDFontType2";
+  if (cidFont) {
+    if (TPDFDictionary* info = EntryAs<TPDFDictionary>(font, "CIDSystemInfo")) {
+      std::string s;
+      if (TPDFString* reg = EntryAs<TPDFString>(info, "Registry")) s += reg->Value;
+      s += '-';
+      if (TPDFString* ord = EntryAs<TPDFString>(info, "Ordering")) s += ord->Value;
+      s += '-';
+      int64_t sup;
+      if (IntegerEntry(info, "Supplement", sup)) s += IntText(sup);
+      r.CIDSystemInfo = s;
+    }
+    TPDFObject* parentEncoding = ParentType0 ? Entry(ParentType0, "Encoding") : nullptr;
+    if (TPDFName* n = As<TPDFName>(parentEncoding)) {
+      r.EncodingCMapName = n->Value;
+    } else if (TPDFStream* s = As<TPDFStream>(parentEncoding)) {
+      std::string text = s->DecodeStream();
+      if (TPDFName* cmapName = As<TPDFName>(DictGet(s->Dictionary, "CMapName", true))) {
+        r.EncodingCMapName = cmapName->Value;
+        // A CMap that does not parse leaves the font without codes (its strings give no text).
+        r.EncodingCMapIndex = CMaps.AddCMap(r.EncodingCMapName, text);
+      }
+    }
+    if (!r.EncodingCMapName.empty()) r.EncodingCMapIndex = CMaps.FindOrLoadCMap(r.EncodingCMapName);
+  }
+  // 8. By subtype.
+  const std::string& sub = r.Subtype;
+  if (sub == "Type1" || sub == "MMType1" || sub == "CIDFontType0") {
+    if (descriptor) {
+      r.Ascent = DescriptorMetric(descriptor, "Ascent");
+      r.Descent = DescriptorMetric(descriptor, "Descent");
+      readBox(EntryAs<TPDFArray>(descriptor, "FontBBox"));
+      IntegerEntry(descriptor, "Flags", flags);
+      if (LoadFontPrograms) {
+        if (TPDFStream* file = EntryAs<TPDFStream>(descriptor, "FontFile")) {
+          r.HasFontFile = true;
+          if (auto program = ReadType1FromStream(*file, StandardEncodingNames())) {
+            if (!encodingNamed) r.GlyphNames = program->BuiltinEncoding();
+            r.FontProgram = std::move(program);
+            haveProgram = true;
+          }
+        }
+      }
+      if (TPDFStream* file3 = EntryAs<TPDFStream>(descriptor, "FontFile3")) {
+        r.HasFontFile = true;
+        auto program = ReadCFF(file3->DecodeStream());
+        if (!encodingNamed) {
+          if (program)
+            r.GlyphNames = program->BuiltinEncoding();
+          else
+            r.GlyphNames = TGlyphNames{};
+        }
+        if (program) {
+          r.FontProgram = std::move(program);
+          haveProgram = true;
+        }
+      }
+    } else {
+      standardIndex = FindStandardFont(r.FontName);
+      if (standardIndex >= 1 && standardIndex <= kStandardFontCount) {
+        const TStandardFont& row = StandardFont(standardIndex);
+        r.Ascent = row.Ascent;
+        r.Descent = row.Descent;
+        if (standardIndex == 13) SetNames(r.GlyphNames, SymbolUnicodeNames());
+        if (LoadFontPrograms) {
+          haveProgram = true;  // a system font stands in for it
+          r.FontName = kSubstituteNames[standardIndex];
+        }
+      }
+    }
+  } else if (sub == "TrueType" || sub == "CIDFontType2") {
+    double capHeight = DescriptorMetric(descriptor, "CapHeight");
+    r.Ascent = DescriptorMetric(descriptor, "Ascent");
+    r.Descent = DescriptorMetric(descriptor, "Descent");
+    if (r.Ascent < r.Descent) {
+      r.Ascent = capHeight - r.Ascent;
+      r.Descent = -r.Descent;
+    }
+    IntegerEntry(descriptor, "Flags", flags);
+    if (LoadFontPrograms) {
+      if (TPDFStream* file2 = EntryAs<TPDFStream>(descriptor, "FontFile2")) {
+        r.HasFontFile = true;
+        std::string data = file2->DecodeStream();
+        bool symbolic = (flags & 4) != 0;
+        if (std::string_view(data).substr(0, 100).find("!PS-AdobeFont") != std::string_view::npos) {
+          auto program = ReadType1FromSegments(data, StandardEncodingNames());
+          if (program) {
+            if (!encodingNamed || symbolic) r.GlyphNames = program->BuiltinEncoding();
+            r.FontProgram = std::move(program);
+          }
+        } else if (uint32_t cff = CFFTableOffset(data); cff > 0) {
+          r.FontProgram = ReadCFF(data);
+        } else {
+          r.FontProgram = std::make_unique<TPDFTrueTypeProgram>();
+          if (symbolic) {
+            codeNamed = true;
+            for (int c = 0; c < 256; ++c) r.GlyphNames[static_cast<size_t>(c)] = "CID:" + std::to_string(c);
+            setAsideDifferences = differences;
+            if (!KeepDifferences) differences = nullptr;
+          }
+        }
+        haveProgram = r.FontProgram != nullptr;
+      }
+    }
+  } else if (sub == "Type3") {
+    if (LoadFontPrograms) {
+      auto set = std::make_unique<TType3GlyphSet>();
+      if (TPDFArray* m = EntryAs<TPDFArray>(font, "FontMatrix"); m && m->Count() == 6 && m->AllNumeric())
+        for (int i = 0; i < 6; ++i) set->FontMatrix[i] = As<TPDFNumeric>(m->Items(i))->Value;
+      if (TPDFDictionary* procs = EntryAs<TPDFDictionary>(font, "CharProcs"))
+        for (const auto& e : procs->EntryVector())
+          if (TPDFStream* proc = As<TPDFStream>(ResolveOnce(e.Value))) set->CharProcs.emplace(e.Key->Value, proc);
+      r.FontProgram = std::move(set);
+      haveProgram = true;
+    }
+  } else if (sub == "Type0") {
+    TPDFArray* descendants = EntryAs<TPDFArray>(font, "DescendantFonts");
+    size_t before = Records.size();
+    if (descendants && descendants->Count() == 1) LoadFont(descendants->Items(0), font, Depth + 1);
+    if (Records.size() == before) {
+      // A broken descendant: this font gets a record of its own that shows no text,
+      // rather than taking over the record of another font.
+      auto empty = std::make_unique<TPDFFontCollectionData>();
+      empty->IsCIDFont = true;
+      if (ref) empty->ObjNum = ref->ObjNum;
+      UnicodeFromGlyphNames(*empty);
+      empty->IndexUnicode();
+      Records.push_back(std::move(empty));
+      return;
+    }
+    TPDFFontCollectionData& d = *Records.back();
+    d.IsCIDFont = true;
+    if (TPDFStream* tu = EntryAs<TPDFStream>(font, "ToUnicode")) {
+      std::string text = tu->DecodeStream();
+      auto cmap = std::make_unique<TTalvexPDFLibraryCMap>();
+      // A CMap the parser rejects is still read by the range reader below.
+      if (ParseCMap(text, *cmap)) d.ToUnicodeCMap = std::move(cmap);
+      d.ToUnicodeRanges = ReadToUnicodeRanges(text);
+      d.ToUnicodeIndex = IndexToUnicodeRanges(d.ToUnicodeRanges);
+      UnicodeFromGlyphNames(d);
+      ApplyToUnicodeRanges(d);
+      d.IndexUnicode();
+    }
+    return;
+  }
+  // 9. is in DescriptorMetric. 10. No system fonts stand in here: their widths stay as read.
+  (void)haveProgram;
+  // 11. Differences, then standard-font widths by glyph name.
+  ApplyDifferences(r.GlyphNames, differences);
+  if (standardIndex >= 1 && standardIndex <= kStandardFontCount)
+    StandardFontWidths(standardIndex, std::span<const std::string>(r.GlyphNames), std::span<double>(r.Widths));
+  // 12. Widths from the dictionary.
+  if (!cidFont) {
+    int64_t firstChar, lastChar;
+    bool haveFirst = IntegerEntry(font, "FirstChar", firstChar);
+    bool haveLast = IntegerEntry(font, "LastChar", lastChar);
+    if (haveFirst && haveLast) {
+      lastChar = std::min<int64_t>(lastChar, 255);
+      r.LastChar = ToInt32(lastChar);
+      if (TPDFArray* widths = EntryAs<TPDFArray>(font, "Widths")) {
+        r.Widths.fill(missingWidth);
+        for (int32_t i = 0; i < widths->Count(); ++i) {
+          int64_t code = firstChar + i;
+          if (code > lastChar) break;
+          if (code < 0) continue;
+          TPDFNumeric* w = As<TPDFNumeric>(ResolveOnce(widths->Items(i)));
+          r.Widths[static_cast<size_t>(code)] = w ? w->Value : 0.0;
+        }
+      }
+    }
+  } else {
+    int64_t dw = 1000;
+    IntegerEntry(font, "DW", dw);
+    r.CIDWidths = std::make_unique<TCIDWidths>();
+    r.CIDWidths->Default = ToInt32(dw);
+    if (sub == "CIDFontType0" && r.FontName.rfind("HeiseiKakuGo-W5", 0) == 0) {
+      for (const auto& [name, width] : BuiltinCIDWidths()) {
+        if (name.rfind("CID:", 0) != 0) continue;
+        r.CIDWidths->Add(static_cast<uint32_t>(std::strtoul(name.c_str() + 4, nullptr, 10)), width);
+      }
+    } else {
+      ReadCIDWidths(r, EntryAs<TPDFArray>(font, "W"));
+    }
+    if (TPDFArray* dw2 = EntryAs<TPDFArray>(font, "DW2"); dw2 && dw2->Count() == 2) {
+      if (TPDFNumeric* v0 = As<TPDFNumeric>(dw2->Items(0))) {
+        r.VerticalMetrics[0] = ToInt32(v0->AsInteger());
+        if (TPDFNumeric* v1 = As<TPDFNumeric>(ResolveOnce(dw2->Items(1)))) r.VerticalMetrics[1] = ToInt32(v1->AsInteger());
+      }
+    }
+    if (sub == "CIDFontType2") {
+      TPDFObject* map = Entry(font, "CIDToGIDMap");
+      if (TPDFStream* s = As<TPDFStream>(map)) {
+        std::string bytes = s->DecodeStream();
+        r.OwnedCIDToGIDMap.reserve(bytes.size() / 2);
+        for (size_t i = 0; i + 1 < bytes.size() && i / 2 <= 0xFFFF; i += 2)
+          r.OwnedCIDToGIDMap.push_back({static_cast<uint16_t>(i / 2),
+                                        static_cast<uint16_t>(static_cast<unsigned char>(bytes[i]) << 8 |
+                                                              static_cast<unsigned char>(bytes[i + 1]))});
+        r.CIDToGIDMap = &r.OwnedCIDToGIDMap;
+        r.OwnsCIDToGIDMap = true;
+      } else if (TPDFName* n = As<TPDFName>(map); n && r.EncodingCMapName.empty()) {
+        r.EncodingCMapName = n->Value;
+      }
+    }
+    // A CJK font without a program: its ordering's table picks a stand-in font's character set.
+    if (!r.HasFontFile && !r.CIDToGIDMap && !r.EncodingCMapName.empty())
+      r.CIDToGIDMap = OrderingTableFor(r.EncodingCMapName, r.CIDSystemInfo).Table;
+  }
+  // 14.-17. The record and the Unicode of its codes.
+  TPDFStream* toUnicode = EntryAs<TPDFStream>(font, "ToUnicode");
+  if (toUnicode) {
+    std::string text = toUnicode->DecodeStream();
+    auto cmap = std::make_unique<TTalvexPDFLibraryCMap>();
+    if (ParseCMap(text, *cmap)) r.ToUnicodeCMap = std::move(cmap);
+    r.ToUnicodeRanges = ReadToUnicodeRanges(text);
+    r.ToUnicodeIndex = IndexToUnicodeRanges(r.ToUnicodeRanges);
+    UnicodeFromGlyphNames(r);
+    ApplyToUnicodeRanges(r);
+  } else if (codeNamed && setAsideDifferences) {
+    SetNames(r.GlyphNames, EncodingGlyphNames(baseKind));
+    ApplyDifferences(r.GlyphNames, setAsideDifferences);
+    UnicodeFromGlyphNames(r);
+  } else {
+    UnicodeFromGlyphNames(r);
+  }
+  r.IndexUnicode();
+  Records.push_back(std::move(rec));
+}
+
+}  // namespace pagelore

@@ -1,0 +1,127 @@
+// TPDFFontCollection: the fonts of one page-text request. Each font that the
+// content selects is read once into a TPDFFontCollectionData record holding
+// what the extractors need: the Unicode text and width of every single-byte
+// code, and for composite fonts the encoding CMap, the ToUnicode ranges and
+// the CID widths.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "fonts/cmap.h"
+#include "fonts/cmap_list.h"
+#include "fonts/font_program.h"
+#include "fonts/predefined_cmaps.h"
+#include "fonts/range_index.h"
+#include "fonts/tounicode_ranges.h"
+#include "structure/pdf_object.h"
+
+namespace pagelore {
+
+// Widths of a CID font by CID: the default, then the first entry given for a CID.
+struct TCIDWidths {
+  int32_t Default = 1000;
+  std::unordered_map<uint32_t, int32_t> Entries;
+  void Add(uint32_t CID, int32_t Width) { Entries.try_emplace(CID, Width); }
+  int32_t WidthOf(uint32_t CID) const {
+    auto it = Entries.find(CID);
+    return it == Entries.end() ? Default : it->second;
+  }
+};
+
+// A Type 3 font's glyph set: its matrix and its glyph procedures by name.
+class TType3GlyphSet final : public TFontProgram {
+ public:
+  TType3GlyphSet() : TFontProgram(TFontProgramKind::Type3) {}
+  double FontMatrix[6] = {1, 0, 0, 1, 0, 0};
+  // Glyph name -> the procedure's stream, decoded on demand.
+  std::unordered_map<std::string, TPDFStream*> CharProcs;
+};
+
+// An embedded TrueType program: the text path needs nothing from its tables.
+class TPDFTrueTypeProgram final : public TFontProgram {
+ public:
+  TPDFTrueTypeProgram() : TFontProgram(TFontProgramKind::TrueType) {}
+};
+
+struct TPDFFontCollectionData {
+  int32_t ObjNum = 0;
+  std::array<double, 256> Widths{};
+  int32_t VerticalMetrics[2] = {880, -1000};
+  std::string FontName = "Arial";
+  std::unique_ptr<TFontProgram> FontProgram;
+  TGlyphNames GlyphNames;
+  bool IsCIDFont = false;
+  std::unique_ptr<TCIDWidths> CIDWidths;
+  double Ascent = 0;
+  double Descent = 0;
+  int32_t FontBBox[4] = {0, 0, 0, 0};  // left, top, right, bottom
+  // U+0000 alone means that no Unicode is known for the code.
+  std::array<std::u16string, 256> Unicode;
+  // The decoded text of each code when it is one unit (the code itself where
+  // Unicode is U+0000), or kMultiUnit when Unicode[code] must be read.
+  static constexpr char16_t kMultiUnit = 0xFFFF;
+  std::array<char16_t, 256> SingleUnit{};
+  bool AnyMultiUnit = false;
+  // Fills SingleUnit from Unicode; run whenever Unicode changes.
+  void IndexUnicode();
+  TToUnicodeRanges ToUnicodeRanges;
+  TFirstMatchIndex ToUnicodeIndex;  // first match in file order, for CID fonts
+  int32_t LastChar = 0;
+  // CID -> GID read from a /CIDToGIDMap stream (owned), or a process-wide CID-to-Unicode table.
+  std::vector<TCodePair> OwnedCIDToGIDMap;
+  const TCodePairList* CIDToGIDMap = nullptr;
+  bool OwnsCIDToGIDMap = false;
+  int32_t EncodingCMapIndex = -1;
+  std::unique_ptr<TTalvexPDFLibraryCMap> ToUnicodeCMap;
+  std::string EncodingCMapName;
+  std::string CIDSystemInfo;
+  bool HasFontFile = false;
+  std::string Subtype;
+};
+
+class TPDFFontCollection {
+ public:
+  TPDFFontCollection() = default;
+  TPDFFontCollection(const TPDFFontCollection&) = delete;
+  TPDFFontCollection& operator=(const TPDFFontCollection&) = delete;
+
+  // Makes the font Ref names current, loading it on first use; false without a reference.
+  bool SelectFontByRef(TPDFIndRef* Ref);
+  // Loads a font given as a direct dictionary (again at every call) and makes it current.
+  void LoadDirectFont(TPDFDictionary* Dict);
+  // Makes an already loaded record current; nothing happens for an unknown number.
+  void SelectFontByNumber(int32_t ObjNum);
+
+  // Codes of a shown string for a current CID font.
+  void SplitCodes(std::string_view Bytes, std::vector<uint32_t>& Codes) const;
+  // Text of one code for the current font.
+  std::u16string CodeToUnicode(uint32_t Code) const;
+  void AppendCodeUnicode(uint32_t Code, std::u16string& Out) const;
+  int32_t CMapLookup(int32_t Index, uint32_t Code) const { return CMaps.CMapLookup(Index, Code); }
+  TPDFObject* ResolveObject(TPDFObject* Obj) const { return ResolveOnce(Obj); }
+
+  std::vector<std::unique_ptr<TPDFFontCollectionData>> Records;
+  TPDFFontCollectionData* CurrentFont = nullptr;
+  bool LoadFontPrograms = false;
+  bool KeepDifferences = false;
+  TPDFCMapList CMaps;
+
+ private:
+  void LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentType0, int Depth);
+  void UpdateIndex();
+
+  // Object numbers of the records, ascending, with their positions.
+  std::vector<std::pair<int32_t, int32_t>> ObjNumIndex_;
+  size_t Indexed_ = 0;
+};
+
+// The text of Code through Record (simple or CID), appended to Out.
+void AppendRecordUnicode(const TPDFFontCollectionData& Record, uint32_t Code, std::u16string& Out);
+
+}  // namespace pagelore

@@ -1,0 +1,79 @@
+#include "fonts/glyph_list.h"
+
+#include <string>
+
+#include "platform/resources.h"
+
+namespace pagelore {
+
+namespace {
+
+// Layout of the inflated resource: 58 little-endian 24-bit 1-based positions,
+// one per first byte from 'A' to 'z', then entries (length byte, name bytes,
+// 16-bit little-endian value) in byte order of their names.
+constexpr unsigned char kFirst = 'A';
+constexpr unsigned char kLast = 'z';
+constexpr size_t kIndexEntries = kLast - kFirst + 1;
+constexpr size_t kIndexSize = kIndexEntries * 3;
+
+struct TGlyphList {
+  std::string Data;
+  size_t Starts[kIndexEntries] = {};  // 0-based offsets of each first byte's bucket
+  size_t Count = 0;
+
+  TGlyphList() {
+    Data = platform::LoadResource(kGlyphListResource);
+    if (!Validate()) {
+      Data.clear();
+      Count = 0;
+    }
+  }
+
+  unsigned char Byte(size_t At) const { return static_cast<unsigned char>(Data[At]); }
+
+  // A damaged resource must not send lookups out of bounds: every index entry
+  // and every entry's extent is checked once here, so lookups need not.
+  bool Validate() {
+    if (Data.size() < kIndexSize) return false;
+    for (size_t i = 0; i < kIndexEntries; ++i) {
+      const size_t pos = Byte(3 * i) | Byte(3 * i + 1) << 8 | size_t(Byte(3 * i + 2)) << 16;
+      if (pos < kIndexSize + 1 || pos > Data.size() + 1) return false;
+      Starts[i] = pos - 1;
+    }
+    for (size_t at = kIndexSize; at < Data.size(); ++Count) {
+      const size_t n = Byte(at);
+      if (n == 0 || at + 1 + n + 2 > Data.size()) return false;
+      at += 1 + n + 2;
+    }
+    return true;
+  }
+};
+
+const TGlyphList& List() {
+  static const TGlyphList list;
+  return list;
+}
+
+}  // namespace
+
+uint16_t GlyphNameToUnicode(std::string_view Name) {
+  if (Name.empty()) return 0;
+  const unsigned char first = static_cast<unsigned char>(Name[0]);
+  if (first < kFirst || first > kLast) return 0;
+  const TGlyphList& list = List();
+  const std::string& data = list.Data;
+  for (size_t at = list.Starts[first - kFirst]; at < data.size();) {
+    const size_t n = list.Byte(at);
+    if (at + 1 + n + 2 > data.size() || list.Byte(at + 1) != first) break;
+    if (n == Name.size() && data.compare(at + 1, n, Name) == 0)
+      return list.Byte(at + 1 + n) | list.Byte(at + 2 + n) << 8;
+    at += 1 + n + 2;
+  }
+  return 0;
+}
+
+size_t GlyphListCount() {
+  return List().Count;
+}
+
+}  // namespace pagelore

@@ -1,0 +1,543 @@
+#include "text/direct_extractor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "fonts/font_collection.h"
+#include "platform/platform.h"
+#include "structure/numbers.h"
+#include "structure/parser.h"
+
+namespace pagelore {
+
+namespace {
+
+// Byte classes of the content tokenizer: 1 whitespace, 2 a delimiter that is not whitespace.
+constexpr std::array<uint8_t, 256> MakeClasses() {
+  std::array<uint8_t, 256> t{};
+  for (unsigned c : {0u, 9u, 10u, 12u, 13u, 32u}) t[c] = 1;
+  for (unsigned c : {'(', '<', '[', ']'}) t[c] = 2;
+  return t;
+}
+constexpr std::array<uint8_t, 256> kClass = MakeClasses();
+inline bool IsWhite(unsigned char c) { return kClass[c] == 1; }
+inline bool IsTokenEnd(unsigned char c) { return kClass[c] != 0; }
+
+// A number token: only "0123456789.-", at most one point, a minus only first (the empty token counts).
+bool IsNumberToken(std::string_view t) {
+  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+  bool point = false;
+  for (size_t i = 0; i < t.size(); ++i) {
+    char c = t[i];
+    if (c == '.') {
+      if (point) return false;
+      point = true;
+    } else if (c == '-') {
+      if (i != 0) return false;
+    } else if (c < '0' || c > '9') {
+      return false;
+    }
+  }
+  return true;
+}
+
+double NumberOf(std::string_view t) { return IsNumberToken(t) ? ParseRealToken(t) : 0.0; }
+
+constexpr std::u16string_view kCrLf = u"\r\n";
+
+bool EndsWithCrLf(const std::u16string& s) {
+  return s.size() >= 2 && s[s.size() - 2] == u'\r' && s[s.size() - 1] == u'\n';
+}
+
+std::array<double, 256> DefaultWidths() {
+  std::array<double, 256> w;
+  w.fill(750.0);
+  return w;
+}
+
+const std::array<double, 256> kDefaultWidths = DefaultWidths();
+
+// One ExtractText run: the scan state of the content text.
+class TScan {
+ public:
+  TScan(TPDFExtractor& owner, TPDFFontCollection& fonts, std::string_view content, int mode)
+      : Owner(owner), Fonts(fonts), C(content), L(content.size()), Mode(mode) {}
+
+  std::u16string Run() {
+    for (;;) {
+      std::string_view tok = NextToken();
+      if (tok.empty()) break;
+      bool handled;
+      try {
+        handled = Handle(tok);
+      } catch (...) {
+        handled = false;
+      }
+      if (!handled) continue;  // a failed token leaves history and the previous position alone
+      for (int i = 5; i > 0; --i) H[i] = H[i - 1];
+      H[0] = tok;
+      PrevX = X;
+      PrevY = Y;
+    }
+    FinishExtractedText(Out);
+    return std::move(Out);
+  }
+
+ private:
+  std::string_view NextToken() {
+    if (L == 0 || Pos + 1 >= L) return {};
+    while (Pos < L && IsWhite(static_cast<unsigned char>(C[Pos]))) ++Pos;
+    if (Pos == L - 1) {
+      ++Pos;
+      return C.substr(L - 1, 1);
+    }
+    if (Pos >= L) return {};
+    size_t start = Pos;
+    char c = C[Pos];
+    if (c == '(') {
+      // The usual string holds neither a nested "(" nor a backslash before its ")".
+      if (const void* close = std::memchr(C.data() + Pos + 1, ')', L - Pos - 1)) {
+        size_t end = static_cast<size_t>(static_cast<const char*>(close) - C.data());
+        std::string_view inner = C.substr(Pos + 1, end - Pos - 1);
+        if (!std::memchr(inner.data(), '(', inner.size()) && !std::memchr(inner.data(), '\\', inner.size())) {
+          Pos = end + 1;
+          return C.substr(start, Pos - start);
+        }
+      }
+      int depth = 1;
+      ++Pos;
+      while (Pos < L && depth > 0) {
+        char d = C[Pos];
+        if (d == '\\') {
+          Pos += 2;
+          continue;
+        }
+        if (d == '(') ++depth;
+        else if (d == ')') --depth;
+        ++Pos;
+      }
+      if (Pos > L) Pos = L;
+    } else if (c == '[' || c == ']') {
+      ++Pos;
+    } else if (c == '<') {
+      const void* gt = std::memchr(C.data() + Pos, '>', L - Pos);
+      Pos = gt ? static_cast<size_t>(static_cast<const char*>(gt) - C.data()) + 1 : L;
+    } else {
+      while (Pos < L && !IsTokenEnd(static_cast<unsigned char>(C[Pos]))) ++Pos;
+    }
+    return C.substr(start, Pos - start);
+  }
+
+  static std::string StringBytes(std::string_view tok) {
+    return tok[0] == '(' ? DecodeLiteralString(tok) : DecodeHexString(tok);
+  }
+
+  const std::array<double, 256>& W() const { return *Widths; }
+
+  double StringWidth(std::string_view bytes) {
+    double sum = 0;
+    TPDFFontCollectionData* f = Fonts.CurrentFont;
+    if (f && f->IsCIDFont && f->CIDWidths) {
+      // A composite font's widths belong to its CIDs, not to single bytes.
+      Fonts.SplitCodes(bytes, WidthCodes);
+      for (uint32_t code : WidthCodes) {
+        int32_t cid = f->EncodingCMapIndex >= 0 ? Fonts.CMapLookup(f->EncodingCMapIndex, code) : static_cast<int32_t>(code);
+        sum += (cid >= 0 ? f->CIDWidths->WidthOf(static_cast<uint32_t>(cid)) : f->CIDWidths->Default) + CharSpacing;
+        if (code == static_cast<uint32_t>(SpaceCode)) sum += WordSpacing;
+      }
+      return sum * FontSize * TmScale / 1000.0;
+    }
+    for (unsigned char b : bytes) {
+      sum += W()[b] + CharSpacing;
+      if (b == SpaceCode) sum += WordSpacing;
+    }
+    return sum * FontSize * TmScale / 1000.0;
+  }
+
+  // The shown bytes as text through the current font, appended to text; false
+  // when no font is selected.
+  bool DecodeAppend(std::string_view bytes, std::u16string& text) {
+    TPDFFontCollectionData* f = Fonts.CurrentFont;
+    if (!f) return false;
+    if (f->IsCIDFont) {
+      Fonts.SplitCodes(bytes, Codes);
+      for (uint32_t code : Codes) AppendRecordUnicode(*f, code, text);
+    } else {
+      for (unsigned char b : bytes) {
+        char16_t u = f->SingleUnit[b];
+        if (u != TPDFFontCollectionData::kMultiUnit)
+          text.push_back(u);
+        else
+          AppendRecordUnicode(*f, b, text);
+      }
+    }
+    return true;
+  }
+
+  bool Decode(std::string_view bytes, std::u16string& text) {
+    text.clear();
+    return DecodeAppend(bytes, text);
+  }
+
+  void RecordLine(const std::u16string& text, double x, double y) {
+    std::string head = TwoDecimalText(x) + "," + TwoDecimalText(y) + "," + FillColorText + "," +
+                       TwoDecimalText(FontSize) + ",\"";
+    for (char ch : head) Out += static_cast<char16_t>(static_cast<unsigned char>(ch));
+    Out += FontNameWide;
+    Out += u"\",\"";
+    for (char16_t ch : text) {
+      if (ch == u'"') Out += u'\\';
+      Out += ch;
+    }
+    Out += u"\"\r\n";
+  }
+
+  // Shows ShownBytes (Tj and the quote operators) at the current position.
+  bool Show() {
+    if (Mode == 0) {
+      if (!DecodeAppend(ShownBytes, Out)) return false;
+    } else {
+      if (!Decode(ShownBytes, Text)) return false;
+      if (Mode == 2) RecordLine(Text, X, Y);
+    }
+    X += StringWidth(ShownBytes);
+    ShownBytes.clear();
+    return true;
+  }
+
+  void LineBreaks(double dy, bool signedSecond) {
+    double step = 1.7 * FontSize * TmScale;
+    if (std::fabs(dy) >= step / 2) Out += kCrLf;
+    if ((signedSecond ? dy : std::fabs(dy)) >= step) Out += kCrLf;
+  }
+
+  void SetColor(double r, double g, double b) {
+    auto comp = [](double v) { return RoundToInt64(v * 255.0); };
+    int64_t value = comp(b) * 65536 + comp(g) * 256 + comp(r);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "#%06X", static_cast<unsigned>(static_cast<uint32_t>(value)));
+    FillColorText = buf;
+  }
+
+  void SelectSpace() {
+    TPDFFontCollectionData* f = Fonts.CurrentFont;
+    auto isSpace = [&](int c) {
+      if (c == 255 && f->LastChar < 255) return true;  // code 255 stands in as a space then
+      return f->Unicode[c] == u" ";
+    };
+    if (f->Unicode[32] == u" ") {
+      SpaceCode = 32;
+    } else {
+      SpaceCode = 32;
+      for (int c = 0; c < 256; ++c)
+        if (isSpace(c)) {
+          SpaceCode = c;
+          break;
+        }
+    }
+    double w = W()[SpaceCode];
+    // A space without advance (a code that only stands in as one) cannot measure gaps.
+    SpaceWidth = isSpace(SpaceCode) && w != 750.0 && w > 0 ? w : 280.0;
+  }
+
+  // The strings of a TJ array and the spaces guessed between them. A guessed
+  // space is kept apart from the string bytes: spliced into the bytes it would
+  // split two-byte codes, and a font without a space glyph would show it as
+  // whatever its space code decodes to.
+  struct TJPart {
+    bool Space;
+    bool LetterSpaced;
+    std::string Bytes;
+  };
+
+  bool ReadArray() {
+    TJStartX = X;
+    for (;;) {
+      std::string_view t = NextToken();
+      if (t.empty() || t == "]") break;
+      char c = t[0];
+      if (c == '(' || c == '<') {
+        std::string bytes = StringBytes(t);
+        bool spaced = SpaceWidth * TmScale * FontSize / 1000.0 < CharSpacing && bytes.size() > 1;
+        // The advance counts the space code after every byte but the last, as shown.
+        double width = StringWidth(bytes);
+        if (spaced) {
+          char sp = static_cast<char>(SpaceCode);
+          width += static_cast<double>(bytes.size() - 1) * StringWidth(std::string_view(&sp, 1));
+        }
+        TJParts.push_back({false, spaced, std::move(bytes)});
+        X += width;
+      } else if (IsNumberToken(t)) {
+        double v = ParseRealToken(t);
+        X += -(v * TmScale * FontSize) / 1000.0;
+        if (-v > SpaceWidth / 2) TJParts.push_back({true, false, {}});
+      }
+    }
+    return true;
+  }
+
+  bool DecodeParts(std::u16string& text) {
+    if (!Fonts.CurrentFont) return false;
+    text.clear();
+    std::u16string piece;
+    for (const TJPart& part : TJParts) {
+      if (part.Space) {
+        text += u' ';
+        continue;
+      }
+      Decode(part.Bytes, piece);
+      if (!part.LetterSpaced) {
+        text += piece;
+        continue;
+      }
+      // Letter-spaced: a space after every character but the last.
+      for (size_t i = 0; i < piece.size(); ++i) {
+        text += piece[i];
+        bool pairStart = piece[i] >= 0xD800 && piece[i] <= 0xDBFF && i + 1 < piece.size();
+        if (!pairStart && i + 1 < piece.size()) text += u' ';
+      }
+    }
+    return true;
+  }
+
+  bool Handle(std::string_view t) {
+    char c = t[0];
+    if (c == '(' || c == '<') {
+      ShownBytes = StringBytes(t);
+      return true;
+    }
+    if (c == '[') return ReadArray();
+    switch (t.size()) {
+      case 1:
+        if (c == 'g') {
+          double v = NumberOf(H[0]);
+          SetColor(v, v, v);
+        } else if (c == '\'' || c == '"') {
+          if (Mode == 0 && !EndsWithCrLf(Out)) Out += kCrLf;
+          return Show();
+        }
+        return true;
+      case 2:
+        break;
+      default:
+        return true;
+    }
+    char d = t[1];
+    if (c == 'T') {
+      switch (d) {
+        case 'j':
+          return Show();
+        case 'J': {
+          if (!DecodeParts(Text)) {
+            TJParts.clear();
+            return false;
+          }
+          if (Mode == 0)
+            Out += Text;
+          else if (Mode == 2)
+            RecordLine(Text, TJStartX, Y);
+          TJParts.clear();
+          return true;
+        }
+        case 'f':
+          return SelectFont();
+        case 'L':
+          Leading = NumberOf(H[0]) * TmScale;
+          return true;
+        case 'w':
+          WordSpacing = NumberOf(H[0]) * TmScale;
+          return true;
+        case 'c':
+          CharSpacing = NumberOf(H[0]) * TmScale;
+          return true;
+        case 'm':
+          return TextMatrix();
+        case 'd': {
+          X = NumberOf(H[1]) * TmScale + LineX;
+          Y = NumberOf(H[0]) * TmScale + LineY;
+          LineX = X;
+          LineY = Y;
+          if (Mode == 0 && !EndsWithCrLf(Out)) {
+            if (std::fabs(X - PrevX) >= SpaceWidth / 2 * TmScale * FontSize / 1000.0) Out += u' ';
+            LineBreaks(Y - PrevY, true);
+          }
+          return true;
+        }
+        case 'D': {
+          X = NumberOf(H[1]) * TmScale + LineX;
+          Leading = IsNumberToken(H[0]) ? -ParseRealToken(H[0]) * TmScale : 0.0;
+          Y = LineY - Leading;
+          LineX = X;
+          LineY = Y;
+          if (Mode == 0 && !EndsWithCrLf(Out)) {
+            char sp = static_cast<char>(SpaceCode);
+            if (X - PrevX >= StringWidth(std::string_view(&sp, 1))) Out += u' ';
+            LineBreaks(Y - PrevY, true);
+          }
+          return true;
+        }
+        case '*':
+          X = LineX;
+          Y -= Leading;
+          LineY = Y;
+          if (Mode == 0) Out += kCrLf;
+          return true;
+        default:
+          return true;
+      }
+    }
+    if (c == 'r' && d == 'g') {
+      SetColor(NumberOf(H[2]), NumberOf(H[1]), NumberOf(H[0]));
+    } else if (c == 'B' && d == 'T') {
+      LineX = 0;
+      LineY = 0;
+    } else if (c == 'I' && d == 'D') {
+      // Inline image data: skip to "EI", where the next token starts.
+      size_t p = C.find("EI", Pos);
+      Pos = (p == std::string_view::npos || p + 1 >= L) ? L : p;
+    }
+    return true;
+  }
+
+  bool SelectFont() {
+    std::string_view name = H[1].empty() ? H[1] : H[1].substr(1);
+    if (Mode == 2) {
+      const std::string& base = Owner.LookupBaseFont(name);
+      FontNameWide = platform::AnsiToWide(base);
+    }
+    if (!Fonts.SelectFontByRef(Owner.FontRefByName(name))) return false;
+    TPDFFontCollectionData* f = Fonts.CurrentFont;
+    if (!f) return false;
+    Widths = &f->Widths;
+    FontSize = IsNumberToken(H[0]) ? ParseRealToken(H[0]) : 12.0;
+    SelectSpace();
+    return true;
+  }
+
+  bool TextMatrix() {
+    std::string_view a = H[5], b = H[4], c = H[3], d = H[2];
+    if (c == "0" && b == "0" && d == a) TmScale = IsNumberToken(a) ? ParseRealToken(a) : 1.0;
+    double newX = NumberOf(H[1]);
+    if (Mode == 0 && !EndsWithCrLf(Out) && std::fabs(newX - X) >= SpaceWidth / 2 * TmScale * FontSize / 1000.0)
+      Out += u' ';
+    X = newX;
+    double newY = NumberOf(H[0]);
+    if (Mode == 0 && !EndsWithCrLf(Out)) LineBreaks(newY - Y, false);
+    Y = newY;
+    LineX = X;
+    LineY = Y;
+    return true;
+  }
+
+  TPDFExtractor& Owner;
+  TPDFFontCollection& Fonts;
+  std::string_view C;
+  size_t L;
+  int Mode;
+  size_t Pos = 0;
+  std::string_view H[6];
+  double X = 0, Y = 0, LineX = 0, LineY = 0, PrevX = 0, PrevY = 0, TJStartX = 0;
+  double TmScale = 1.0, FontSize = 12.0, Leading = 0, WordSpacing = 0, CharSpacing = 0;
+  const std::array<double, 256>* Widths = &kDefaultWidths;
+  int SpaceCode = 32;
+  double SpaceWidth = 280.0;
+  std::string FillColorText = "#000000";
+  std::u16string FontNameWide;
+  std::string ShownBytes;
+  std::vector<TJPart> TJParts;
+  std::u16string Out, Text;
+  std::vector<uint32_t> Codes, WidthCodes;
+};
+
+}  // namespace
+
+TPDFExtractor::TPDFExtractor(TPDFDictionary* Resources, TPDFFontCollection& FontCollection)
+    : PageResources_(Resources), OwnerStructure_(Resources ? Resources->Owner : nullptr), FontCollection_(FontCollection) {}
+
+std::u16string TPDFExtractor::ExtractText(std::string_view Content, int Mode) {
+  FontResources_ = As<TPDFDictionary>(DictGet(PageResources_, "Font", true));
+  if (Mode != 0 && Mode != 2) Mode = -1;
+  TScan scan(*this, FontCollection_, Content, Mode);
+  return scan.Run();
+}
+
+const std::string& TPDFExtractor::LookupBaseFont(std::string_view Name) {
+  std::string key(Name);
+  for (char& ch : key)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  auto it = FontNameCache_.find(key);
+  if (it != FontNameCache_.end()) return it->second;
+  std::string base;
+  TPDFDictionary* fonts = As<TPDFDictionary>(DictGet(PageResources_, "Font", true));
+  TPDFDictionary* font = As<TPDFDictionary>(DictGet(fonts, Name, true));
+  if (TPDFName* n = As<TPDFName>(DictGet(font, "BaseFont", true))) base = n->Value;
+  return FontNameCache_.emplace(std::move(key), std::move(base)).first->second;
+}
+
+TPDFIndRef* TPDFExtractor::FontRefByName(std::string_view Name) const {
+  return As<TPDFIndRef>(FontResources_ ? FontResources_->Get(Name) : nullptr);
+}
+
+std::string TwoDecimalText(double Value) {
+  int64_t n = RoundToInt64(Value * 100.0);
+  if (n == 0) return "0";
+  bool negative = n < 0;
+  uint64_t mag = negative ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  std::string digits = std::to_string(mag);
+  while (digits.size() < 3) digits.insert(digits.begin(), '0');
+  digits.insert(digits.end() - 2, '.');
+  while (digits.back() == '0') digits.pop_back();
+  if (digits.back() == '.') digits.pop_back();
+  return negative ? "-" + digits : digits;
+}
+
+namespace {
+
+// One rewrite pass in place: text between line feeds moves as a block, and at
+// each line feed the pattern that ends there (a line feed of Keep units
+// preceded by Drop more) loses those Drop units.
+template <class TMatch>
+size_t RewriteAtLineFeeds(char16_t* d, size_t n, size_t Drop, TMatch Matches) {
+  size_t w = 0, r = 0;
+  while (r < n) {
+    const char16_t* lf = std::char_traits<char16_t>::find(d + r, n - r, u'\n');
+    size_t end = lf ? static_cast<size_t>(lf - d) + 1 : n;
+    if (w != r) std::char_traits<char16_t>::move(d + w, d + r, end - r);
+    w += end - r;
+    r = end;
+    if (lf && Matches(d, w)) {
+      d[w - Drop - 2] = u'\r';
+      d[w - Drop - 1] = u'\n';
+      w -= Drop;
+    }
+  }
+  return w;
+}
+
+}  // namespace
+
+void FinishExtractedText(std::u16string& Text) {
+  char16_t* d = Text.data();
+  size_t n = Text.size();
+  // 1. "CR LF space CR LF" becomes "CR LF"; the kept pair can start the next match.
+  n = RewriteAtLineFeeds(d, n, 3, [](const char16_t* t, size_t w) {
+    return w >= 5 && t[w - 2] == u'\r' && t[w - 3] == u' ' && t[w - 4] == u'\n' && t[w - 5] == u'\r';
+  });
+  // 2. Three line breaks in a row lose two; longer runs shrink the same way.
+  n = RewriteAtLineFeeds(d, n, 4, [](const char16_t* t, size_t w) {
+    return w >= 6 && t[w - 2] == u'\r' && t[w - 3] == u'\n' && t[w - 4] == u'\r' && t[w - 5] == u'\n' &&
+           t[w - 6] == u'\r';
+  });
+  // 3. and 4.
+  std::replace(d, d + n, u'\0', u' ');
+  size_t first = 0, last = n;
+  while (first < last && d[first] == u' ') ++first;
+  while (last > first && d[last - 1] == u' ') --last;
+  Text.resize(last);
+  Text.erase(0, first);
+}
+
+}  // namespace pagelore

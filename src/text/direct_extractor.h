@@ -1,0 +1,48 @@
+// TPDFExtractor: page text modes 0 and 2 by one scan of the page's content
+// text, guessing spaces and line breaks from the text-positioning operators.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "structure/pdf_object.h"
+
+namespace pagelore {
+
+class TPDFFontCollection;
+
+class TPDFExtractor {
+ public:
+  TPDFExtractor(TPDFDictionary* Resources, TPDFFontCollection& FontCollection);
+
+  // Mode 0: running text; mode 2: one record line per shown string; any other: empty.
+  std::u16string ExtractText(std::string_view Content, int Mode);
+
+  // /BaseFont of the font resource Name (cached; empty when any step is missing).
+  const std::string& LookupBaseFont(std::string_view Name);
+  // The /Font entry Name when it is an indirect reference, else nil.
+  TPDFIndRef* FontRefByName(std::string_view Name) const;
+
+ private:
+  TPDFDictionary* PageResources_;
+  TPDFStructure* OwnerStructure_;
+  TPDFFontCollection& FontCollection_;
+  TPDFDictionary* FontResources_ = nullptr;
+  // Keys compare without regard to case.
+  std::unordered_map<std::string, std::string> FontNameCache_;
+};
+
+// The finishing steps of the extracted text: "CR LF space CR LF" loses its
+// first three characters, runs of three or more line breaks shrink by two until
+// fewer than three remain, U+0000 becomes a space, spaces are trimmed from both
+// ends. One pass each, the same result as the repeated first-occurrence edits.
+void FinishExtractedText(std::u16string& Text);
+
+// x, y and sizes in record lines: two decimals, trailing zeros dropped.
+std::string TwoDecimalText(double Value);
+
+}  // namespace pagelore

@@ -1,0 +1,49 @@
+#include "text/page_text.h"
+
+#include "fonts/font_collection.h"
+#include "pages/page_tree.h"
+#include "structure/document.h"
+#include "text/direct_extractor.h"
+
+namespace pagelore {
+
+namespace {
+
+// The fonts of a document, read once and then reused by every request: a
+// font record depends on nothing but the font's objects, so a later request
+// finds exactly the record it would have read again.
+struct TFontCache final : TDocumentExtension {
+  TPDFFontCollection Fonts;
+};
+
+TPDFFontCollection& FontsOf(TPDFDocument& Doc) {
+  std::unique_ptr<TDocumentExtension>& slot = Doc.TextCache();
+  if (!slot) {
+    auto cache = std::make_unique<TFontCache>();
+    cache->Fonts.LoadFontPrograms = true;
+    slot = std::move(cache);
+  }
+  TPDFFontCollection& fonts = static_cast<TFontCache*>(slot.get())->Fonts;
+  fonts.CurrentFont = nullptr;  // every request starts without a font
+  return fonts;
+}
+
+}  // namespace
+
+void ExtractPageText(TPDFDocument& Doc, int Mode, std::u16string& Text) {
+  Text.clear();
+  if (Mode < 0 || Mode > 2) return;
+  TPDFPageTree* tree = PageTreeOf(Doc);
+  // A tree without a page has no resources to read fonts from.
+  if (!tree || !tree->CurrentPage) return;
+  std::string content;
+  for (TPDFStream* s : tree->ContentStreams) {
+    content += ' ';
+    if (s) content += s->DecodeStream();
+  }
+  if (Mode == 1) Mode = 0;
+  TPDFExtractor extractor(tree->GetResources(), FontsOf(Doc));
+  Text = extractor.ExtractText(content, Mode);
+}
+
+}  // namespace pagelore
