@@ -19,4 +19,7 @@ cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+
+# The Windows DLL, 32- and 64-bit, with its host test under Wine.
+bash scripts/test-windows.sh
 echo "== all tests passed"
