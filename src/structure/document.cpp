@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
-#include <iterator>
 #include <unordered_set>
 
 #include "structure/parser.h"
 #include "structure/raw_analyser.h"
 
 namespace pagelore {
+
+namespace {
+// How many trailers and catalog objects recovery looks at before it gives up.
+constexpr int kMaxRepairTries = 256;
+}  // namespace
 
 TPDFDocument::TPDFDocument(PageTreeFactory MakePageTree) : MakePageTree_(MakePageTree) {
   Objects_.ParseLimit = kMaxParsedObjects;
@@ -30,8 +34,6 @@ void TPDFDocument::Reset() {
   TextCache_.reset();
   PageTree_.reset();
   Records_.clear();
-  OffsetIndex_.clear();
-  OffsetIndexRecords_ = SIZE_MAX;
   ObjectStreamBytes_ = 0;
   IndexNumbers_.clear();
   IndexPositions_.clear();
@@ -205,31 +207,21 @@ void TPDFDocument::RepairRoot() {
     Trailer_->SetValue("Root", d->Get("Root"));
   };
   std::string_view text = FileText_;
-  // Candidates are read into a scratch table and only the one taken is read
-  // into the document: a hostile file can hold a million "trailer" words, and
-  // one "<<" after many of them reads the same as once.
-  constexpr int kMaxTrailerCandidates = 4096;
-  auto readTrailer = [&](TPDFStructure& table, size_t open) {
-    return As<TPDFDictionary>(table.ParseText(text.substr(open, 4096)));
-  };
-  size_t lastOpen = std::string_view::npos;
-  int examined = 0;
-  for (size_t t = text.rfind("trailer"); t != std::string_view::npos && examined < kMaxTrailerCandidates;
-       t = t ? text.rfind("trailer", t - 1) : std::string_view::npos) {
+  // A hostile file may repeat these keywords without end; real files hold a few.
+  int tries = 0;
+  for (size_t t = text.rfind("trailer"); t != std::string_view::npos && tries < kMaxRepairTries;
+       t = t ? text.rfind("trailer", t - 1) : std::string_view::npos, ++tries) {
     size_t open = text.find("<<", t);
-    if (open == std::string_view::npos || open == lastOpen) continue;
-    lastOpen = open;
-    ++examined;
-    TPDFStructure scratch;
-    scratch.OnResolveRef = Objects_.OnResolveRef;
-    scratch.ResolveContext = Objects_.ResolveContext;
-    TPDFDictionary* d = readTrailer(scratch, open);
+    if (open == std::string_view::npos) continue;
+    TPDFDictionary* d = As<TPDFDictionary>(Objects_.ParseText(text.substr(open, 4096)));
     if (!d) continue;
     int l = level(DictGet(d, "Root", true));
-    if (l == 2) return adoptTrailer(readTrailer(Objects_, open));
-    if (l == 1 && !fallbackTrailer) fallbackTrailer = readTrailer(Objects_, open);
+    if (l == 2) return adoptTrailer(d);
+    if (l == 1 && !fallbackTrailer) fallbackTrailer = d;
   }
-  for (size_t c = text.find("/Catalog"); c != std::string_view::npos; c = text.find("/Catalog", c + 8)) {
+  tries = 0;
+  for (size_t c = text.find("/Catalog"); c != std::string_view::npos && tries < kMaxRepairTries;
+       c = text.find("/Catalog", c + 8), ++tries) {
     TPDFIndObj* holder = RecordAtOffset(static_cast<int64_t>(c));
     TPDFDictionary* d = holder ? As<TPDFDictionary>(GetObject(holder)) : nullptr;
     if (!d || DictGetType(d) != "Catalog") continue;
@@ -246,23 +238,18 @@ void TPDFDocument::RepairRoot() {
 }
 
 // The holder of a byte offset: the record that starts last at or before it.
-TPDFIndObj* TPDFDocument::RecordAtOffset(int64_t Offset) const {
-  // Recovery asks this for every "/Catalog" and "/Page" of a file: a scan of
-  // all records each time would be quadratic on a file full of objects.
-  if (OffsetIndexRecords_ != Records_.size()) {
-    OffsetIndex_.clear();
+TPDFIndObj* TPDFDocument::RecordAtOffset(int64_t Offset) {
+  if (ByOffsetFor_ != Records_.size()) {
+    ByOffset_.clear();
     for (const auto& rec : Records_)
-      if (!rec->Compressed && rec->Offset > 0) OffsetIndex_.emplace_back(rec->Offset, rec.get());
-    std::stable_sort(OffsetIndex_.begin(), OffsetIndex_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    OffsetIndexRecords_ = Records_.size();
+      if (!rec->Compressed && rec->Offset > 0) ByOffset_.push_back(rec.get());
+    std::stable_sort(ByOffset_.begin(), ByOffset_.end(),
+                     [](const TPDFIndObj* a, const TPDFIndObj* b) { return a->Offset < b->Offset; });
+    ByOffsetFor_ = Records_.size();  // records made in memory later have no offset
   }
-  auto byOffset = [](const auto& e, int64_t v) { return e.first < v; };
-  auto after = std::upper_bound(OffsetIndex_.begin(), OffsetIndex_.end(), Offset,
-                                [](int64_t v, const auto& e) { return v < e.first; });
-  if (after == OffsetIndex_.begin()) return nullptr;
-  // Of several records at that offset, the first one.
-  return std::lower_bound(OffsetIndex_.begin(), after, std::prev(after)->first, byOffset)->second;
+  auto it = std::upper_bound(ByOffset_.begin(), ByOffset_.end(), Offset,
+                             [](int64_t off, const TPDFIndObj* r) { return off < r->Offset; });
+  return it == ByOffset_.begin() ? nullptr : *(it - 1);
 }
 
 // The catalog names a page tree root that cannot be read: a flat root over the

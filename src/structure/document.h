@@ -172,7 +172,7 @@ class TPDFDocument : private TXRefSink {
   void ApplyRenumberingFix();
   void RepairRoot();
   TPDFDictionary* RebuildPagesRoot();
-  TPDFIndObj* RecordAtOffset(int64_t Offset) const;
+  TPDFIndObj* RecordAtOffset(int64_t Offset);
 
   TPDFStructure Objects_;
   PageTreeFactory MakePageTree_;
@@ -198,11 +198,9 @@ class TPDFDocument : private TXRefSink {
   std::vector<std::unique_ptr<TPDFObjectStream>> ObjectStreams_;
   // Decoded bytes of all object streams held; bounded (see indirect_objects.cpp).
   size_t ObjectStreamBytes_ = 0;
+  std::vector<TPDFIndObj*> ByOffset_;  // records with a file offset, ascending (built on demand)
+  size_t ByOffsetFor_ = 0;
   int LoadDepth_ = 0;
-  // Records with a file offset, by offset (ties in record order), for RecordAtOffset;
-  // rebuilt whenever the record list has changed.
-  mutable std::vector<std::pair<int64_t, TPDFIndObj*>> OffsetIndex_;
-  mutable size_t OffsetIndexRecords_ = SIZE_MAX;
 
   bool Rebuilt_ = false;
   bool Linearized_ = false;

@@ -157,7 +157,6 @@ class TPDFDictionary final : public TPDFObject {
   void ShiftObjectNumbers(int32_t Delta) override;
   bool RefersTo(const TPDFObject* Obj) const override;
 
-  // The first entry whose key is Key, or -1.
   int32_t IndexOfKey(std::string_view Key) const;
   // The raw value of Key (a reference is not resolved), or nil.
   TPDFObject* Get(std::string_view Key) const {
@@ -178,15 +177,19 @@ class TPDFDictionary final : public TPDFObject {
   void AppendEntry(TPDFName* Key, TPDFObject* Value);
 
  private:
+  void Put(TPDFName* Key, TPDFObject* Value);
   void Unlink(size_t Index);
-  void DropKeyIndex() { KeyIndex_.reset(); }
   std::vector<Entry> Entries_;
-  // Large dictionaries (the fonts of a big document, a hostile flood of keys)
-  // find keys by hash: a linear search per key would make parsing and lookups
-  // quadratic. Built on first use, kept up by appends, dropped when entries
-  // move. Keys are copied: a name's value can change in place.
-  static constexpr size_t kKeyIndexThreshold = 32;
-  mutable std::unique_ptr<std::unordered_map<std::string, int32_t>> KeyIndex_;
+  // Large dictionaries (name trees' /Dests, font resources, hostile files with
+  // millions of keys) look keys up through this index of first occurrences,
+  // kept up to date on appends and dropped when entries move.
+  static constexpr size_t kIndexThreshold = 16;
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  using KeyIndex = std::unordered_map<std::string, int32_t, KeyHash, std::equal_to<>>;
+  mutable std::unique_ptr<KeyIndex> Index_;
 };
 
 class TPDFStream final : public TPDFObject {
