@@ -272,11 +272,23 @@ def cmap_huge_ranges(s):
     return d.build()
 
 
+def simple_font_million_ranges(s):
+    d = Doc()
+    n = 1000000 * s
+    ranges = b"".join(b"<%02X> <FF> <0041>\n" % (i % 256) for i in range(n))
+    d.stream(6, b"begincmap 1 begincodespacerange <00> <FF> endcodespacerange %d beginbfrange\n" % n + ranges
+             + b"endbfrange endcmap")
+    d.add(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>")
+    one_page(d, b"BT /F1 9 Tf (abc) Tj ET")
+    return d.build()
+
+
 CASES = {f.__name__: f for f in [
     big_dictionary, many_font_selections, huge_tj, content_bomb, tounicode_amplifier, long_font_name,
     long_font_name_selected_often, many_fonts, fonts_sharing_a_bomb,
     recovery_catalogs, recovery_trailer_strings, overlapping_object_stream, deep_outline, outline_parent_cycle,
-    outline_to_last_page, huge_xref_stream, many_dictionary_keys_in_object, cmap_huge_ranges]}
+    outline_to_last_page, huge_xref_stream, many_dictionary_keys_in_object, cmap_huge_ranges,
+    simple_font_million_ranges]}
 
 
 def main():

@@ -84,10 +84,20 @@ void UnicodeFromGlyphNames(TPDFFontCollectionData& r) {
 
 // Every range covering a code rewrites its text: the last one wins.
 void ApplyToUnicodeRanges(TPDFFontCollectionData& r) {
-  for (const TToUnicodeRange& range : r.ToUnicodeRanges) {
+  // From the last range back, each code takes the first text it meets: the
+  // same result, without making the text of every code of a million ranges.
+  std::array<bool, 256> done{};
+  size_t left = 256;
+  for (auto it = r.ToUnicodeRanges.rbegin(); it != r.ToUnicodeRanges.rend() && left > 0; ++it) {
+    const TToUnicodeRange& range = *it;
     if (range.Low > 255 || range.High < range.Low) continue;
     uint32_t high = std::min<uint32_t>(range.High, 255);
-    for (uint32_t c = range.Low; c <= high; ++c) r.Unicode[c] = RangeText(range, c);
+    for (uint32_t c = range.Low; c <= high; ++c) {
+      if (done[c]) continue;
+      done[c] = true;
+      --left;
+      r.Unicode[c] = RangeText(range, c);
+    }
   }
 }
 
