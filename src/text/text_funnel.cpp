@@ -12,7 +12,7 @@ namespace {
 
 // Side of the cells that index block ends, in user-space units: a run of
 // ordinary size looks at a handful of cells around its start.
-constexpr double kCellSize = 16.0;
+constexpr double kCellSize = 32.0;
 // A query wider than this many cells (huge text) walks the group instead.
 constexpr double kMaxQueryCells = 1024;
 
@@ -64,8 +64,11 @@ void EraseSorted(std::vector<int32_t>& List, int32_t I) {
 }  // namespace
 
 size_t FunnelNumberText(double V, int Decimals, char* Buf) {
-  long double scaled = static_cast<long double>(V);
-  for (int i = 0; i < Decimals; ++i) scaled *= 10.0L;
+  static constexpr long double kPow10[10] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L};
+  if (Decimals < 0) Decimals = 0;
+  if (Decimals > 9) Decimals = 9;
+  // One product in extended precision, as the format is defined.
+  const long double scaled = static_cast<long double>(V) * kPow10[Decimals];
   if (!std::isfinite(scaled)) {
     Buf[0] = '0';
     return 1;
@@ -75,9 +78,13 @@ size_t FunnelNumberText(double V, int Decimals, char* Buf) {
     int n = std::snprintf(Buf, 64, "%.0f", V);
     return n > 0 ? static_cast<size_t>(n) : 0;
   }
-  long double r = std::round(scaled);
-  if (std::fabs(scaled - std::trunc(scaled)) == 0.5L) r = 2.0L * std::round(scaled / 2.0L);
-  int64_t k = static_cast<int64_t>(r);
+  // Nearest, halves to even.
+  int64_t k = static_cast<int64_t>(scaled);
+  const long double frac = scaled - static_cast<long double>(k);
+  if (frac > 0.5L || (frac == 0.5L && (k & 1)))
+    ++k;
+  else if (frac < -0.5L || (frac == -0.5L && (k & 1)))
+    --k;
   if (k == 0) {
     Buf[0] = '0';
     return 1;
@@ -129,6 +136,7 @@ void TPDFTextFunnel::ClearCapture() {
   GroupBlocks_.clear();
   Cells_.clear();
   Lines_.clear();
+  GroupCache_ = -1;
 }
 
 void TPDFTextFunnel::SetCaptureArea(double X, double Y, double Width, double Height) {
@@ -191,76 +199,73 @@ void TPDFTextFunnel::UnindexBlock(int32_t I) {
   }
 }
 
-int32_t TPDFTextFunnel::FindTouching(int32_t Group, const TPDFPoint& S, double E) const {
-  const double reach = E / 10;
-  // The test is reach > d with d >= 0.
-  if (!(reach > 0) || std::isnan(S.x) || std::isnan(S.y)) return -1;
+void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, int32_t& Touching,
+                                 int32_t& Spaced) const {
+  Touching = Spaced = -1;
+  const double touch = E / 10;
+  // Both tests compare a distance (never negative) with a bound.
+  const bool canTouch = touch > 0, canSpace = Reach > 0;
+  if ((!canTouch && !canSpace) || std::isnan(S.x) || std::isnan(S.y)) return;
   auto touches = [&](const TPDFTextFunnelBlock& b) {
     double d = (b.P1.x < S.x && S.x < b.P2.x && b.P2.y == S.y) ? 0.0 : Distance(b.P2, S);
-    return reach > d;
+    return touch > d;
   };
-  const int32_t x0 = CellCoordinate(S.x - reach) - 1, x1 = CellCoordinate(S.x + reach) + 1;
-  const int32_t y0 = CellCoordinate(S.y - reach) - 1, y1 = CellCoordinate(S.y + reach) + 1;
+  auto continues = [&](const TPDFTextFunnelBlock& b) {
+    return std::fabs(b.P2.y - S.y) < 2 && Distance(b.P2, S) < Reach;
+  };
+  // The cells that can hold an end meeting either test, a little wider than
+  // the tests so that rounding in them cannot reach past the cells.
+  const double rx = std::max(canTouch ? touch : 0.0, canSpace ? Reach : 0.0);
+  const double ry = std::max(canTouch ? touch : 0.0, canSpace ? std::min(Reach, 2.0) : 0.0);
+  const double ex = (std::fabs(S.x) + rx) * 1e-9 + 1e-300, ey = (std::fabs(S.y) + ry) * 1e-9 + 1e-300;
+  const int32_t x0 = CellCoordinate(S.x - rx - ex), x1 = CellCoordinate(S.x + rx + ex);
+  const int32_t y0 = CellCoordinate(S.y - ry - ey), y1 = CellCoordinate(S.y + ry + ey);
+  int32_t bestTouch = INT32_MAX, bestSpaced = INT32_MAX;
   if ((double(x1) - x0 + 1) * (double(y1) - y0 + 1) > kMaxQueryCells) {
-    for (int32_t i : GroupBlocks_[static_cast<size_t>(Group)])
-      if (touches(Blocks_[static_cast<size_t>(i)])) return i;
-    return -1;
+    // Huge text: the group in capture order.
+    for (int32_t i : GroupBlocks_[static_cast<size_t>(Group)]) {
+      const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(i)];
+      if (canTouch && touches(b)) {
+        Touching = i;
+        return;
+      }
+      if (bestSpaced == INT32_MAX && canSpace && continues(b)) bestSpaced = i;
+    }
+    Spaced = bestSpaced == INT32_MAX ? -1 : bestSpaced;
+    return;
   }
-  int32_t best = INT32_MAX;
   for (int32_t cy = y0; cy <= y1; ++cy)
     for (int32_t cx = x0; cx <= x1; ++cx) {
       auto it = Cells_.find(TCellKey{Group, cx, cy});
       if (it == Cells_.end()) continue;
+      // Ascending indices: a touching block ends the cell, a spaced one may yet be followed by a touching one.
       for (int32_t i : it->second) {
-        if (i >= best) break;
-        if (reach > Distance(Blocks_[static_cast<size_t>(i)].P2, S)) {
-          best = i;
+        if (i >= bestTouch) break;
+        const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(i)];
+        if (canTouch && touch > Distance(b.P2, S)) {
+          bestTouch = i;
           break;
         }
+        if (i < bestSpaced && canSpace && continues(b)) bestSpaced = i;
       }
     }
   // Runs that start inside a block on exactly its baseline.
-  auto line = Lines_.find(TLineKey{Group, LineY(S.y)});
+  auto line = canTouch ? Lines_.find(TLineKey{Group, LineY(S.y)}) : Lines_.end();
   if (line != Lines_.end() && line->second.Lo < S.x && S.x < line->second.Hi) {
     for (int32_t i : line->second.Blocks) {
-      if (i >= best) break;
+      if (i >= bestTouch) break;
       const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(i)];
       if (b.P1.x < S.x && S.x < b.P2.x) {
-        best = i;
+        bestTouch = i;
         break;
       }
     }
   }
-  return best == INT32_MAX ? -1 : best;
-}
-
-int32_t TPDFTextFunnel::FindSpaced(int32_t Group, const TPDFPoint& S, double Reach) const {
-  if (!(Reach > 0) || std::isnan(S.x) || std::isnan(S.y)) return -1;
-  auto continues = [&](const TPDFTextFunnelBlock& b) {
-    return std::fabs(b.P2.y - S.y) < 2 && Distance(b.P2, S) < Reach;
-  };
-  const double dy = Reach < 2 ? Reach : 2;
-  const int32_t x0 = CellCoordinate(S.x - Reach) - 1, x1 = CellCoordinate(S.x + Reach) + 1;
-  const int32_t y0 = CellCoordinate(S.y - dy) - 1, y1 = CellCoordinate(S.y + dy) + 1;
-  if ((double(x1) - x0 + 1) * (double(y1) - y0 + 1) > kMaxQueryCells) {
-    for (int32_t i : GroupBlocks_[static_cast<size_t>(Group)])
-      if (continues(Blocks_[static_cast<size_t>(i)])) return i;
-    return -1;
+  if (bestTouch != INT32_MAX) {
+    Touching = bestTouch;
+    return;
   }
-  int32_t best = INT32_MAX;
-  for (int32_t cy = y0; cy <= y1; ++cy)
-    for (int32_t cx = x0; cx <= x1; ++cx) {
-      auto it = Cells_.find(TCellKey{Group, cx, cy});
-      if (it == Cells_.end()) continue;
-      for (int32_t i : it->second) {
-        if (i >= best) break;
-        if (continues(Blocks_[static_cast<size_t>(i)])) {
-          best = i;
-          break;
-        }
-      }
-    }
-  return best == INT32_MAX ? -1 : best;
+  Spaced = bestSpaced == INT32_MAX ? -1 : bestSpaced;
 }
 
 bool TPDFTextFunnel::Overlaps(const TPDFPoint& C) const {
@@ -274,9 +279,15 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
                                  double X, double Y, double Width, double Height, double E, std::string_view FontName,
                                  const TPDFTextColor& Color) {
   // 1. The transformation key.
-  char num[64];
-  std::string blockKey;
-  for (double v : {M.a, M.b, M.c, M.d}) blockKey.append(num, FunnelNumberText(v, 4, num));
+  if (!HaveKey_ || M.a != KeyMatrix_[0] || M.b != KeyMatrix_[1] || M.c != KeyMatrix_[2] || M.d != KeyMatrix_[3]) {
+    char num[64];
+    LastKey_.clear();
+    for (double v : {M.a, M.b, M.c, M.d}) LastKey_.append(num, FunnelNumberText(v, 4, num));
+    KeyMatrix_[0] = M.a, KeyMatrix_[1] = M.b, KeyMatrix_[2] = M.c, KeyMatrix_[3] = M.d;
+    HaveKey_ = true;
+    ++KeyGeneration_;
+  }
+  const std::string& blockKey = LastKey_;
   // 2. Positions relative to the first character.
   if (Positions.size() < Text.size()) Text = Text.substr(0, Positions.size());
   const size_t n = Text.size();
@@ -316,19 +327,26 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   // Hostile pages: the capture stops growing here.
   if (Characters_ + count + 1 > kMaxFunnelCharacters) return;
   // 6. The merge search.
-  const int32_t group = GroupOf(FontName, Color.Text, blockKey);
+  if (GroupCache_ < 0 || GroupCacheKey_ != KeyGeneration_ || GroupCacheFont_ != FontName ||
+      GroupCacheColor_ != Color.Text) {
+    GroupCache_ = GroupOf(FontName, Color.Text, blockKey);
+    GroupCacheKey_ = KeyGeneration_;
+    GroupCacheFont_.assign(FontName);
+    GroupCacheColor_ = Color.Text;
+  }
+  const int32_t group = GroupCache_;
   int32_t match = -1;
   bool spaced = false, close = false;
   S = Apply(M, X, Y);
   if (MergeAllowed) {
-    match = FindTouching(group, S, E);
-    if (match < 0) {
-      const double reach = E * SpaceGapRatio / 0.7;
-      match = FindSpaced(group, S, reach);
-      if (match >= 0) {
-        spaced = true;
-        close = Distance(Blocks_[static_cast<size_t>(match)].P2, S) < reach * 0.15;
-      }
+    const double reach = E * SpaceGapRatio / 0.7;
+    int32_t touching, continuing;
+    FindMatches(group, S, E, reach, touching, continuing);
+    match = touching;
+    if (match < 0 && continuing >= 0) {
+      match = continuing;
+      spaced = true;
+      close = Distance(Blocks_[static_cast<size_t>(match)].P2, S) < reach * 0.15;
     }
   }
   // 7. Corners and character positions.
@@ -370,7 +388,7 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     b.Text.assign(Text);
     b.Positions.assign(N_.begin(), N_.end());
     b.FontName.assign(FontName);
-    b.BlockKey = std::move(blockKey);
+    b.BlockKey = blockKey;
     b.ColorText = Color.Text;
     b.ColorComponents = Color.Components;
     b.FontSize = E;

@@ -178,10 +178,9 @@ class TPDFTextFunnel {
   TCellKey CellOf(int32_t Group, const TPDFPoint& P) const;
   void IndexBlock(int32_t I);
   void UnindexBlock(int32_t I);
-  // Earliest block of Group that the run at S touches (pass 1) or continues
-  // with a gap (pass 2), or -1.
-  int32_t FindTouching(int32_t Group, const TPDFPoint& S, double E) const;
-  int32_t FindSpaced(int32_t Group, const TPDFPoint& S, double Reach) const;
+  // The earliest block of Group that the run at S touches (pass 1), and
+  // the earliest that it continues with a gap within Reach (pass 2); -1 for none.
+  void FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, int32_t& Touching, int32_t& Spaced) const;
   bool Overlaps(const TPDFPoint& C) const;
 
   std::vector<TPDFTextFunnelBlock> Blocks_;
@@ -191,6 +190,15 @@ class TPDFTextFunnel {
   std::vector<std::vector<int32_t>> GroupBlocks_;
   std::unordered_map<TCellKey, std::vector<int32_t>, TCellHash> Cells_;
   std::unordered_map<TLineKey, TLine, TLineHash> Lines_;
+  // Consecutive runs mostly share their matrix, so the key is kept.
+  double KeyMatrix_[4] = {0, 0, 0, 0};
+  std::string LastKey_;
+  bool HaveKey_ = false;
+  uint64_t KeyGeneration_ = 0;
+  // The group of the last run, found again without a lookup.
+  int32_t GroupCache_ = -1;
+  uint64_t GroupCacheKey_ = 0;
+  std::string GroupCacheFont_, GroupCacheColor_;
   // Scratch of one capture.
   std::string Key_;
   std::vector<double> Rel_, N_;

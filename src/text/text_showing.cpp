@@ -149,7 +149,7 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
         R = P + I;  // wide word spacing: the space itself is dropped
       } else {
         T += Ch;
-        Q.insert(Q.end(), Ch.size(), P);
+        for (size_t k = 0; k < Ch.size(); ++k) Q.push_back(P);
       }
       P += I;
     }
