@@ -9,14 +9,17 @@ ensure_build_deps
 jobs="${PAGELORE_JOBS:-$(nproc)}"
 
 echo "== release build"
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DPAGELORE_WERROR=ON >/dev/null
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DPAGELORE_WERROR=ON -DPAGELORE_BUILD_TESTS=ON >/dev/null
 cmake --build build/release -j"$jobs"
 ctest --test-dir build/release --output-on-failure -j"$jobs"
 
 echo "== sanitizer build (ASan + UBSan)"
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGELORE_WERROR=ON -DPAGELORE_SANITIZE=ON >/dev/null
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGELORE_WERROR=ON -DPAGELORE_SANITIZE=ON -DPAGELORE_BUILD_TESTS=ON >/dev/null
 cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+
+# The Windows DLL, 32- and 64-bit, with its host test under Wine.
+bash scripts/test-windows.sh
 echo "== all tests passed"

@@ -94,6 +94,8 @@ void ReadCIDWidths(TPDFFontCollectionData& r, const TPDFArray* w) {
   if (!w) return;
   const int32_t n = w->Count();
   int32_t a = 0;
+  // Overlapping ranges could repeat the 65536 CIDs without end; no font needs more than a few passes.
+  int64_t budget = int64_t(1) << 20;
   while (a < n - 1) {
     TPDFNumeric* firstNum = As<TPDFNumeric>(ResolveOnce(w->Items(a)));
     if (!firstNum) break;
@@ -103,16 +105,18 @@ void ReadCIDWidths(TPDFFontCollectionData& r, const TPDFArray* w) {
     if (TPDFNumeric* lastNum = As<TPDFNumeric>(next)) {
       TPDFNumeric* width = As<TPDFNumeric>(w->Items(a + 2));  // direct only
       if (!width) break;
-      int64_t last = lastNum->AsInteger();
-      // A range of CIDs is 16 bits wide at most; a hostile one cannot grow past that.
-      int64_t top = std::min<int64_t>(last, first + 0xFFFF);
-      for (int64_t cid = first; cid <= top; ++cid) r.CIDWidths->Add(static_cast<uint32_t>(cid), ToInt32(width->AsInteger()));
+      // CIDs are 16-bit: a range reaching past that stops there.
+      int64_t top = std::min<int64_t>(lastNum->AsInteger(), 0xFFFF);
+      for (int64_t cid = first; cid <= top && budget > 0; ++cid, --budget)
+        r.CIDWidths->Add(static_cast<uint32_t>(cid), ToInt32(width->AsInteger()));
       a += 3;
     } else if (TPDFArray* list = As<TPDFArray>(next)) {
       int64_t cid = first;
       for (TPDFObject* item : list->ItemVector()) {
+        if (cid > 0xFFFF || budget <= 0) break;
         if (TPDFNumeric* wn = As<TPDFNumeric>(item)) r.CIDWidths->Add(static_cast<uint32_t>(cid), ToInt32(wn->AsInteger()));
         ++cid;
+        --budget;
       }
       a += 2;
     } else {

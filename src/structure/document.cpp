@@ -10,6 +10,11 @@
 
 namespace pagelore {
 
+namespace {
+// How many trailers and catalog objects recovery looks at before it gives up.
+constexpr int kMaxRepairTries = 256;
+}  // namespace
+
 TPDFDocument::TPDFDocument(PageTreeFactory MakePageTree) : MakePageTree_(MakePageTree) {
   Objects_.OnResolveRef = &TPDFDocument::ResolveByNumber;
   Objects_.ResolveContext = this;
@@ -200,8 +205,10 @@ void TPDFDocument::RepairRoot() {
     Trailer_->SetValue("Root", d->Get("Root"));
   };
   std::string_view text = FileText_;
-  for (size_t t = text.rfind("trailer"); t != std::string_view::npos;
-       t = t ? text.rfind("trailer", t - 1) : std::string_view::npos) {
+  // A hostile file may repeat these keywords without end; real files hold a few.
+  int tries = 0;
+  for (size_t t = text.rfind("trailer"); t != std::string_view::npos && tries < kMaxRepairTries;
+       t = t ? text.rfind("trailer", t - 1) : std::string_view::npos, ++tries) {
     size_t open = text.find("<<", t);
     if (open == std::string_view::npos) continue;
     TPDFDictionary* d = As<TPDFDictionary>(Objects_.ParseText(text.substr(open, 4096)));
@@ -210,7 +217,9 @@ void TPDFDocument::RepairRoot() {
     if (l == 2) return adoptTrailer(d);
     if (l == 1 && !fallbackTrailer) fallbackTrailer = d;
   }
-  for (size_t c = text.find("/Catalog"); c != std::string_view::npos; c = text.find("/Catalog", c + 8)) {
+  tries = 0;
+  for (size_t c = text.find("/Catalog"); c != std::string_view::npos && tries < kMaxRepairTries;
+       c = text.find("/Catalog", c + 8), ++tries) {
     TPDFIndObj* holder = RecordAtOffset(static_cast<int64_t>(c));
     TPDFDictionary* d = holder ? As<TPDFDictionary>(GetObject(holder)) : nullptr;
     if (!d || DictGetType(d) != "Catalog") continue;
@@ -227,12 +236,18 @@ void TPDFDocument::RepairRoot() {
 }
 
 // The holder of a byte offset: the record that starts last at or before it.
-TPDFIndObj* TPDFDocument::RecordAtOffset(int64_t Offset) const {
-  TPDFIndObj* holder = nullptr;
-  for (const auto& rec : Records_)
-    if (!rec->Compressed && rec->Offset > 0 && rec->Offset <= Offset && (!holder || rec->Offset > holder->Offset))
-      holder = rec.get();
-  return holder;
+TPDFIndObj* TPDFDocument::RecordAtOffset(int64_t Offset) {
+  if (ByOffsetFor_ != Records_.size()) {
+    ByOffset_.clear();
+    for (const auto& rec : Records_)
+      if (!rec->Compressed && rec->Offset > 0) ByOffset_.push_back(rec.get());
+    std::stable_sort(ByOffset_.begin(), ByOffset_.end(),
+                     [](const TPDFIndObj* a, const TPDFIndObj* b) { return a->Offset < b->Offset; });
+    ByOffsetFor_ = Records_.size();  // records made in memory later have no offset
+  }
+  auto it = std::upper_bound(ByOffset_.begin(), ByOffset_.end(), Offset,
+                             [](int64_t off, const TPDFIndObj* r) { return off < r->Offset; });
+  return it == ByOffset_.begin() ? nullptr : *(it - 1);
 }
 
 // The catalog names a page tree root that cannot be read: a flat root over the

@@ -168,7 +168,7 @@ class TPDFDocument : private TXRefSink {
   void ApplyRenumberingFix();
   void RepairRoot();
   TPDFDictionary* RebuildPagesRoot();
-  TPDFIndObj* RecordAtOffset(int64_t Offset) const;
+  TPDFIndObj* RecordAtOffset(int64_t Offset);
 
   TPDFStructure Objects_;
   PageTreeFactory MakePageTree_;
@@ -192,6 +192,8 @@ class TPDFDocument : private TXRefSink {
   std::vector<int32_t> IndexPositions_;
   int32_t HighestRecordNum_ = 0;
   std::vector<std::unique_ptr<TPDFObjectStream>> ObjectStreams_;
+  std::vector<TPDFIndObj*> ByOffset_;  // records with a file offset, ascending (built on demand)
+  size_t ByOffsetFor_ = 0;
   int LoadDepth_ = 0;
 
   bool Rebuilt_ = false;

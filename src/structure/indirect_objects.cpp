@@ -56,6 +56,8 @@ bool TPDFDocument::BuildObjectList() {
       std::swap(a, b);
   }
   Records_.clear();
+  ByOffset_.clear();
+  ByOffsetFor_ = SIZE_MAX;
   Records_.reserve(Entries_.size());
   HighestRecordNum_ = 0;
   const int64_t textSize = static_cast<int64_t>(FileText_.size());

@@ -242,45 +242,47 @@ bool TPDFDictionary::RefersTo(const TPDFObject* Obj) const {
 }
 
 int32_t TPDFDictionary::IndexOfKey(std::string_view Key) const {
-  for (size_t i = 0; i < Entries_.size(); ++i)
-    if (Entries_[i].Key && Entries_[i].Key->Value == Key) return static_cast<int32_t>(i);
-  return -1;
+  if (Entries_.size() <= kIndexThreshold) {
+    for (size_t i = 0; i < Entries_.size(); ++i)
+      if (Entries_[i].Key && Entries_[i].Key->Value == Key) return static_cast<int32_t>(i);
+    return -1;
+  }
+  if (!Index_) {
+    Index_ = std::make_unique<KeyIndex>();
+    Index_->reserve(Entries_.size());
+    for (size_t i = 0; i < Entries_.size(); ++i)
+      if (Entries_[i].Key) Index_->try_emplace(Entries_[i].Key->Value, static_cast<int32_t>(i));
+  }
+  auto it = Index_->find(Key);
+  return it == Index_->end() ? -1 : it->second;
 }
 
 void TPDFDictionary::SetValue(std::string_view Key, TPDFObject* Value) {
   if (Value == this) return;
-  TPDFName* key = Owner->GetName(Key);
-  int32_t i = IndexOfKey(Key);
-  if (i >= 0) {
-    Entry& e = Entries_[static_cast<size_t>(i)];
-    Hold(key);
-    Hold(Value);
-    Unhold(e.Key);
-    Unhold(e.Value);
-    e.Key = key;
-    e.Value = Value;
-  } else {
-    AppendEntry(key, Value);
-  }
+  Put(Owner->GetName(Key), Value);
 }
 
-void TPDFDictionary::PutParsed(TPDFName* Key, TPDFObject* Value) {
+void TPDFDictionary::PutParsed(TPDFName* Key, TPDFObject* Value) { Put(Key, Value); }
+
+void TPDFDictionary::Put(TPDFName* Key, TPDFObject* Value) {
   int32_t i = IndexOfKey(Key->Value);
-  if (i >= 0) {
-    Entry& e = Entries_[static_cast<size_t>(i)];
-    Hold(Key);
-    Hold(Value);
-    Unhold(e.Key);
-    Unhold(e.Value);
-    e.Key = Key;
-    e.Value = Value;
-  } else {
+  if (i < 0) {
     AppendEntry(Key, Value);
+    return;
   }
+  // An existing key keeps its place and takes the new key object and value.
+  Entry& e = Entries_[static_cast<size_t>(i)];
+  Hold(Key);
+  Hold(Value);
+  Unhold(e.Key);
+  Unhold(e.Value);
+  e.Key = Key;
+  e.Value = Value;
 }
 
 void TPDFDictionary::AppendEntry(TPDFName* Key, TPDFObject* Value) {
   Entries_.push_back({Key, Value});
+  if (Index_ && Key) Index_->try_emplace(Key->Value, static_cast<int32_t>(Entries_.size() - 1));
   Hold(Key);
   Hold(Value);
 }
@@ -288,6 +290,7 @@ void TPDFDictionary::AppendEntry(TPDFName* Key, TPDFObject* Value) {
 void TPDFDictionary::Unlink(size_t Index) {
   Entry e = Entries_[Index];
   Entries_.erase(Entries_.begin() + static_cast<std::ptrdiff_t>(Index));
+  Index_.reset();
   Unhold(e.Key);
   Unhold(e.Value);
 }
@@ -315,6 +318,7 @@ void TPDFDictionary::ClearEntries() {
   }
   std::vector<Entry> old;
   old.swap(Entries_);
+  Index_.reset();
   for (const Entry& e : old) {
     Unhold(e.Key);
     Unhold(e.Value);
@@ -338,6 +342,7 @@ void TPDFDictionary::AssignEntries(const TPDFDictionary* Source) {
     Unhold(e.Value);
   }
   Entries_ = std::move(copy);
+  Index_.reset();
 }
 
 void TPDFDictionary::EntryAt(int32_t Index, TPDFName*& Key, TPDFObject*& Value) const {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -175,8 +177,19 @@ class TPDFDictionary final : public TPDFObject {
   void AppendEntry(TPDFName* Key, TPDFObject* Value);
 
  private:
+  void Put(TPDFName* Key, TPDFObject* Value);
   void Unlink(size_t Index);
   std::vector<Entry> Entries_;
+  // Large dictionaries (name trees' /Dests, font resources, hostile files with
+  // millions of keys) look keys up through this index of first occurrences,
+  // kept up to date on appends and dropped when entries move.
+  static constexpr size_t kIndexThreshold = 16;
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  using KeyIndex = std::unordered_map<std::string, int32_t, KeyHash, std::equal_to<>>;
+  mutable std::unique_ptr<KeyIndex> Index_;
 };
 
 class TPDFStream final : public TPDFObject {

@@ -86,6 +86,38 @@ TEST(Dictionary, Lookups) {
   EXPECT_EQ(d->IndexOfKey("B"), at);  // later entries move down
 }
 
+TEST(Dictionary, LargeDictionariesKeepFirstMatchAndPositions) {
+  TPDFStructure t;
+  TPDFDictionary* d = t.CreateDictionary();
+  for (int i = 0; i < 100; ++i) {
+    std::string key = "k";
+    key += std::to_string(i);
+    d->SetValue(key, t.CreateNumeric(i));
+  }
+  d->AppendEntry(t.CreateName("k5"), t.CreateNumeric(-5));  // a duplicate: the first still wins
+  EXPECT_EQ(d->IndexOfKey("k5"), 5);
+  EXPECT_EQ(DictGetInteger(d, "k99", -1), 99);
+  d->DeleteKey("k0");
+  EXPECT_EQ(d->IndexOfKey("k5"), 4);
+  EXPECT_EQ(d->IndexOfKey("k0"), -1);
+  d->SetValue("k0", t.CreateNumeric(7));
+  EXPECT_EQ(d->IndexOfKey("k0"), d->EntryCount() - 1);
+  // The parser's last-duplicate-wins rule over a large dictionary.
+  std::string text = "<<";
+  for (int i = 0; i < 50000; ++i) {
+    text += " /a";
+    text += std::to_string(i % 1000);
+    text += ' ';
+    text += std::to_string(i);
+  }
+  text += " >>";
+  TPDFDictionary* big = As<TPDFDictionary>(t.ParseText(text));
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big->EntryCount(), 1000);
+  EXPECT_EQ(DictGetInteger(big, "a7", -1), 49007);
+  EXPECT_EQ(big->IndexOfKey("a7"), 7);
+}
+
 TEST(Dictionary, AssignEntriesAcrossTables) {
   TPDFStructure a, b;
   TPDFDictionary* src = a.CreateDictionary();

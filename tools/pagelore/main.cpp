@@ -6,6 +6,7 @@
 #include <vector>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #define PAGELORE_ISATTY _isatty
 #define PAGELORE_FILENO _fileno
@@ -93,12 +94,43 @@ std::string ToUtf8(const std::u16string& s, bool lf) {
   return r;
 }
 
+#ifdef _WIN32
+std::wstring WideOf(const std::string& utf8) {
+  std::u16string w = Utf8ToUtf16(utf8);
+  return std::wstring(w.begin(), w.end());
+}
+#endif
+
+// Names and the environment are UTF-16 on Windows; the narrow calls would go
+// through the ANSI code page and lose what it cannot hold.
+FILE* OpenOutput(const std::string& name) {
+#ifdef _WIN32
+  return _wfopen(WideOf(name).c_str(), L"wb");
+#else
+  return std::fopen(name.c_str(), "wb");
+#endif
+}
+
+bool PasswordFromEnvironment(std::string& password) {
+#ifdef _WIN32
+  const wchar_t* env = _wgetenv(L"PAGELORE_PASSWORD");
+  if (!env) return false;
+  std::u16string w;
+  for (; *env; ++env) w += static_cast<char16_t>(*env);
+  password = Utf16ToUtf8(w);
+#else
+  const char* env = std::getenv("PAGELORE_PASSWORD");
+  if (!env) return false;
+  password = env;
+#endif
+  return true;
+}
+
 // Opens the file in the engine; on failure prints why (never the password).
 int OpenDocument(TLumadoc& engine, const TOptions& o) {
   std::u16string name = Utf8ToUtf16(o.File);
   std::string password = o.Password;
-  if (!o.HavePassword)
-    if (const char* env = std::getenv("PAGELORE_PASSWORD")) password = env;
+  if (!o.HavePassword) PasswordFromEnvironment(password);
   if (engine.LoadFromFile(name, Utf8ToUtf16(password)) == 1) return kExitOk;
   switch (engine.LastErrorCode) {
     case pagelore::kErrorPassword:
@@ -155,7 +187,7 @@ int RunText(TLumadoc& engine, const TOptions& o) {
   FILE* out = stdout;
   bool toFile = o.HaveOut && o.Out != "-";
   if (toFile) {
-    out = std::fopen(o.Out.c_str(), "wb");
+    out = OpenOutput(o.Out);
     if (!out) {
       std::fprintf(stderr, "pagelore: %s: cannot write the output file\n", o.Out.c_str());
       return kExitOpen;
@@ -243,6 +275,8 @@ int Run(const std::vector<std::string>& args) {
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
+  // The text carries its own CR LF; text mode would turn each LF into another CR LF.
+  _setmode(_fileno(stdout), _O_BINARY);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     std::u16string w;

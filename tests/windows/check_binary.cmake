@@ -1,0 +1,67 @@
+# Checks a built binary with objdump: its file format, the names it exports
+# and, for a Windows binary, that it imports only DLLs of Windows itself.
+# Arguments: OBJDUMP, FILE, FORMAT (the start of objdump's format: pei-i386, pei-x86-64, elf),
+# EXPORTS (the exact list of exported names; unset: exports not checked).
+cmake_minimum_required(VERSION 3.20)
+function(fail what)
+  message(FATAL_ERROR "${FILE}: ${what}")
+endfunction()
+
+execute_process(COMMAND "${OBJDUMP}" -f "${FILE}" OUTPUT_VARIABLE header RESULT_VARIABLE rc)
+if(rc)
+  fail("objdump -f failed (${rc})")
+endif()
+if(NOT header MATCHES "file format ${FORMAT}")
+  fail("not of format ${FORMAT}:\n${header}")
+endif()
+message(STATUS "format ${FORMAT}")
+
+set(exported "")
+if(FORMAT MATCHES "^pei-")
+  execute_process(COMMAND "${OBJDUMP}" -p "${FILE}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  if(rc)
+    fail("objdump -p failed (${rc})")
+  endif()
+  # Imports: each "DLL Name:" line. Only libraries every Windows has may appear;
+  # the MinGW runtime (libstdc++, libgcc, winpthread) and zlib are linked in.
+  string(REGEX MATCHALL "DLL Name: [^\n]+" lines "${dump}")
+  set(system kernel32.dll msvcrt.dll ole32.dll oleaut32.dll user32.dll advapi32.dll ntdll.dll shell32.dll gdi32.dll)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^DLL Name: " "" dll "${line}")
+    string(STRIP "${dll}" dll)
+    string(TOLOWER "${dll}" lower)
+    if(NOT lower IN_LIST system AND NOT lower MATCHES "^api-ms-win-")
+      fail("imports ${dll}, which is not a Windows system DLL")
+    endif()
+    message(STATUS "imports ${dll}")
+  endforeach()
+  # Exports: the name pointer table, "[   0] Name" lines up to the next blank
+  # line. The brackets go before the text becomes a list, which they would upset.
+  if(dump MATCHES "\\[Ordinal/Name Pointer\\] Table\n(([ \t]+\\[[ 0-9]+\\] [^\n]+\n)*)")
+    string(REGEX REPLACE "[ \t]+\\[[ 0-9]+\\] " "" names "${CMAKE_MATCH_1}")
+    string(REGEX MATCHALL "[^\n]+" exported "${names}")
+  endif()
+else()
+  # ELF: the defined global symbols of the dynamic symbol table.
+  execute_process(COMMAND "${OBJDUMP}" -T "${FILE}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  if(rc)
+    fail("objdump -T failed (${rc})")
+  endif()
+  string(REGEX MATCHALL "[^\n]+" lines "${dump}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[0-9a-f]+ [gu]" AND NOT line MATCHES "\\*UND\\*")
+      string(REGEX REPLACE "^.*[ \t]([^ \t]+)$" "\\1" name "${line}")
+      list(APPEND exported "${name}")
+    endif()
+  endforeach()
+endif()
+
+if(DEFINED EXPORTS)
+  list(SORT exported)
+  set(want ${EXPORTS})
+  list(SORT want)
+  if(NOT exported STREQUAL want)
+    fail("exports [${exported}], expected exactly [${want}]")
+  endif()
+  message(STATUS "exports ${exported}")
+endif()

@@ -1,0 +1,63 @@
+# Runs the Linux pagelore and pagelore.exe under Wine with the same arguments
+# and compares exit status, standard output and written files byte for byte.
+# Arguments: EMULATOR, LINUX_CLI, WINDOWS_CLI, SAMPLE, CORPUS, WORK.
+cmake_minimum_required(VERSION 3.20)
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/linux" "${WORK}/windows")
+# A name outside every ANSI code page, for the input and for the output file.
+set(odd "${WORK}/é日本 sample.pdf")
+file(COPY_FILE "${SAMPLE}" "${odd}")
+
+set(failures 0)
+# compare(NAME [ENV VAR=VALUE] ARGS...): "@OUT@" in ARGS is an output file of each side.
+function(compare name)
+  set(env "")
+  set(args ${ARGN})
+  if(args MATCHES "^ENV;")
+    list(GET args 1 env)
+    list(REMOVE_AT args 0 1)
+  endif()
+  foreach(side linux windows)
+    set(out "${WORK}/${side}/${name} 出力.txt")
+    string(REPLACE "@OUT@" "${out}" side_args "${args}")
+    if(side STREQUAL "linux")
+      set(command "${LINUX_CLI}")
+    else()
+      set(command ${EMULATOR} "${WINDOWS_CLI}")
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${command} ${side_args}
+      RESULT_VARIABLE rc_${side} OUTPUT_VARIABLE stdout_${side} ERROR_QUIET)
+    set(file_${side} "")
+    if(EXISTS "${out}")
+      file(READ "${out}" file_${side} HEX)
+    endif()
+  endforeach()
+  if(NOT rc_linux STREQUAL rc_windows OR NOT stdout_linux STREQUAL stdout_windows
+     OR NOT file_linux STREQUAL file_windows)
+    message(SEND_ERROR "${name}: Linux and Windows differ\n"
+      "Linux exit ${rc_linux}:\n${stdout_linux}\nWindows exit ${rc_windows}:\n${stdout_windows}\n"
+      "files equal: ${file_linux} / ${file_windows}")
+    math(EXPR n "${failures} + 1")
+    set(failures ${n} PARENT_SCOPE)
+  else()
+    message(STATUS "${name}: same (exit ${rc_linux})")
+  endif()
+endfunction()
+
+compare(info info "${SAMPLE}")
+compare(bookmarks bookmarks "${SAMPLE}")
+compare(text text "${SAMPLE}" -)
+compare(text_lf text --lf "${SAMPLE}" -)
+compare(text_mode2_to_file text --mode 2 "${odd}" "@OUT@")
+compare(missing info "${WORK}/no such file.pdf")
+compare(usage text)
+if(EXISTS "${CORPUS}/encrypted/aes256_r6.pdf")
+  compare(password text --password user "${CORPUS}/encrypted/aes256_r6.pdf" -)
+  compare(wrong_password info --password wrong "${CORPUS}/encrypted/aes256_r6.pdf")
+  compare(env_password ENV "PAGELORE_PASSWORD=pässwörd€" info "${CORPUS}/encrypted/aes256_r6_unicode_passwords.pdf")
+else()
+  message(STATUS "skip: the shared corpus is absent (${CORPUS}); encrypted files not compared")
+endif()
+if(failures)
+  message(FATAL_ERROR "${failures} comparisons failed")
+endif()
