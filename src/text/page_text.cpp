@@ -11,6 +11,10 @@ namespace pagelore {
 
 namespace {
 
+// A document with more fonts than this has its interpreter's fonts read
+// again rather than keeping every record (each takes some kilobytes).
+constexpr size_t kMaxCachedInterpreterFonts = 4096;
+
 // The fonts of a document, read once and then reused by every request: a
 // font record depends on nothing but the font's objects and the two flags
 // of its collection, so a later request finds exactly the record it would
@@ -39,6 +43,8 @@ TPDFFontCollection& FontsOf(TPDFDocument& Doc) {
 
 TInterpreterFonts& InterpreterFontsOf(TPDFDocument& Doc) {
   TFontCache& cache = CacheOf(Doc);
+  if (cache.InterpreterFonts && cache.InterpreterFonts->Fonts.Records.size() > kMaxCachedInterpreterFonts)
+    cache.InterpreterFonts.reset();  // its direct-font records go with it
   if (!cache.InterpreterFonts) cache.InterpreterFonts = std::make_unique<TInterpreterFonts>();
   return *cache.InterpreterFonts;
 }
