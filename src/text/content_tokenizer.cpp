@@ -21,8 +21,9 @@ constexpr std::array<uint8_t, 256> kClass = MakeClasses();
 
 std::string_view TContentTokenizer::Next() {
   const size_t L = C_.size();
-  // At or beyond the last byte before skipping white space: the end.
-  if (Pos_ + 1 >= L) return {};
+  // Only past the last byte is the content at its end: a last byte right
+  // after a token (a form ending in "(x)'") is a token of its own.
+  if (Pos_ >= L) return {};
   const char* d = C_.data();
   while (Pos_ < L && kClass[static_cast<unsigned char>(d[Pos_])] == 1) ++Pos_;
   if (Pos_ >= L) return {};

@@ -207,15 +207,9 @@ TColorSpaceName TPDFColorSpaces::ResolveColorSpaceName(std::string_view Operand,
   if (!separation && !deviceN && !lab) return name;
   const TColorSpaceKind kind =
       separation ? TColorSpaceKind::Separation : (deviceN ? TColorSpaceKind::DeviceN : TColorSpaceKind::Lab);
-  if (separation) {
-    auto it = SeparationByOperand_.find(std::string(Operand));
-    if (it != SeparationByOperand_.end()) return {kind, it->second, {}};
-  }
-  // A space read from the same object behaves the same: read it once.
-  if (auto it = SpaceByObject_.find(a); it != SpaceByObject_.end()) {
-    if (separation) SeparationByOperand_.emplace(std::string(Operand), it->second);
-    return {kind, it->second, {}};
-  }
+  // A space read from the same object behaves the same: read it once. (Not
+  // by operand: a form's /CS0 need not be the page's.)
+  if (auto it = SpaceByObject_.find(a); it != SpaceByObject_.end()) return {kind, it->second, {}};
   auto space = std::make_unique<TSpace>();
   space->Kind = kind;
   if (lab) {
@@ -243,7 +237,6 @@ TColorSpaceName TPDFColorSpaces::ResolveColorSpaceName(std::string_view Operand,
   }
   int32_t handle = Add(std::move(space));
   SpaceByObject_.emplace(a, handle);
-  if (separation) SeparationByOperand_.emplace(std::string(Operand), handle);
   return {kind, handle, {}};
 }
 

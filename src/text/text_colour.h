@@ -67,9 +67,7 @@ class TPDFColorSpaces {
   TSpace* At(int32_t Handle, TColorSpaceKind Kind) const;
 
   std::vector<std::unique_ptr<TSpace>> Spaces_;
-  // Separation spaces are reused by the operand text they were made for;
-  // DeviceN and Lab spaces by the object they were read from.
-  std::unordered_map<std::string, int32_t> SeparationByOperand_;
+  // Spaces by the object they were read from.
   std::unordered_map<const TPDFObject*, int32_t> SpaceByObject_;
   std::vector<double> In_, Out_;
 };

@@ -102,6 +102,16 @@ TEST(ContentInterpreter, StreamsAndPositions) {
   EXPECT_NE(scaled.find(u",106.67,"), std::u16string::npos) << Utf16ToUtf8(scaled);  // 2 x 667 x 0.01 x 0.5
 }
 
+TEST(ContentInterpreter, LastByteOfAForm) {
+  // A form's content gets no space after it: its last byte, right after a
+  // string, is still an operator.
+  test::TPdfBuilder b;
+  int f1 = test::AddHelvetica(b);
+  int form = b.AddStream("/Subtype /Form /BBox [0 0 1 1]", "BT /F1 12 Tf 14 TL 72 700 Td (A) Tj (B)'");
+  std::string pdf = test::OnePage(b, {"/X Do"}, "/Font << /F1 " + Ref(f1) + " >> /XObject << /X " + Ref(form) + " >>");
+  EXPECT_EQ(PageText(pdf, 8), u"A\r\nB\r\n");
+}
+
 TEST(ContentInterpreter, ExtGStateAndDirectFonts) {
   test::TPdfBuilder b;
   int f1 = test::AddHelvetica(b);

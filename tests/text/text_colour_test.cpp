@@ -83,6 +83,25 @@ TEST(TextColour, FillColours) {
   for (auto& c : cases) EXPECT_EQ(ColourOf(test::PageText(ColourPage(c.prefix), 3)), c.colour) << c.prefix;
 }
 
+TEST(TextColour, SpacesOfAFormAreTheFormsOwn) {
+  // The page's /CS0 is red and the form's /CS0 blue: the same name, two spaces.
+  test::TPdfBuilder b;
+  int f1 = test::AddHelvetica(b);
+  auto space = [&](const char* c1) {
+    return "[/Separation /Ink /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [" + std::string(c1) +
+           "] /N 1 >>]";
+  };
+  int form = b.AddStream("/Subtype /Form /BBox [0 0 1 1] /Resources << /Font << /F1 " + Ref(f1) +
+                             " >> /ColorSpace << /CS0 " + space("0 0 1") + " >> >>",
+                         "/CS0 cs 1 scn BT /F1 12 Tf 72 600 Td (B) Tj ET");
+  std::string pdf = test::OnePage(b, {"/CS0 cs 1 scn BT /F1 12 Tf 72 700 Td (A) Tj ET /X Do"},
+                                  "/Font << /F1 " + Ref(f1) + " >> /ColorSpace << /CS0 " + space("1 0 0") +
+                                      " >> /XObject << /X " + Ref(form) + " >>");
+  std::u16string t = test::PageText(pdf, 3);
+  EXPECT_EQ(ColourOf(t), "#FF0000");
+  EXPECT_EQ(ColourOf(t.substr(t.find(u"\r\n") + 2)), "#0000FF");
+}
+
 TEST(TextColour, CMYKForm) {
   TTextOptions o;
   o.ColourAsCMYK = true;
