@@ -1,7 +1,8 @@
 // Page text modes 3 to 8 on every page of the shared corpus: each request
 // runs to its end, modes 5 and 6 repeat the records of 3 and 4, and mode 8
 // text is compared with the peer extraction beside each file by word overlap
-// (F1). The table is printed; no file has to reach a given score.
+// (F1), beside the F1 of mode 0 for the same file. The table is printed; no
+// file has to reach a given score.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -61,7 +62,7 @@ TEST(PositionalCorpus, EveryPageInEveryModeAndTheWordOverlapOfMode8) {
   int pagesRun = 0;
   for (const test::TCorpusFile& f : files) {
     TLumadoc engine;
-    std::string ours;
+    std::string ours, direct;
     if (engine.LoadFromFile(Utf8ToUtf16(f.Path.string()), Utf8ToUtf16(f.UserPassword)) == 1) {
       for (int p = 1; p <= engine.PageCount(); ++p) {
         engine.SelectPage(p);
@@ -71,6 +72,9 @@ TEST(PositionalCorpus, EveryPageInEveryModeAndTheWordOverlapOfMode8) {
         EXPECT_EQ(RecordsOnly(text[6]), text[4]) << f.Path.string() << " page " << p;
         ours += Utf16ToUtf8(text[8]);
         ours += '\n';
+        engine.GetPageText(0, text[0]);
+        direct += Utf16ToUtf8(text[0]);
+        direct += '\n';
         ++pagesRun;
       }
     }
@@ -81,13 +85,15 @@ TEST(PositionalCorpus, EveryPageInEveryModeAndTheWordOverlapOfMode8) {
     }
     std::filesystem::path ref = f.Path;
     if (peer.empty() && !std::filesystem::exists(ref.replace_extension(".pdftotext.txt"))) continue;
-    int nOurs, nPeer;
+    int nOurs, nPeer, nDirect;
     double f1 = F1(ours, peer, nOurs, nPeer);
+    double f1Direct = F1(direct, peer, nDirect, nPeer);
     char line[512];
-    std::snprintf(line, sizeof line, "%.3f  %6d %6d  %s\n", f1, nOurs, nPeer, f.Path.filename().string().c_str());
+    std::snprintf(line, sizeof line, "%.3f  %.3f  %6d %6d  %s\n", f1, f1Direct, nOurs, nPeer,
+                  f.Path.filename().string().c_str());
     table += line;
   }
-  std::printf("Mode 8 F1  words: ours  peer  file\n%s", table.c_str());
+  std::printf("F1 mode 8, mode 0  words: mode 8  peer  file\n%s", table.c_str());
   EXPECT_GT(pagesRun, 600);
 }
 
