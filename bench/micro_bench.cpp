@@ -1,5 +1,6 @@
 // Micro-benchmarks of the engine on the long benchmark document of the shared
-// corpus: opening it with every page selected, and one page text request.
+// corpus: opening it with every page selected, and one page text request in
+// mode 0 (the direct extractor) and in modes 3 and 7 (the interpreter).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -33,7 +34,7 @@ void BM_LoadAndSelectEveryPage(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAndSelectEveryPage)->Unit(benchmark::kMillisecond);
 
-void BM_PageTextMode0(benchmark::State& state) {
+void PageTextRequest(benchmark::State& state, int Mode) {
   std::string bytes = LongDocument();
   if (bytes.empty()) {
     state.SkipWithError("the shared corpus is not here");
@@ -45,12 +46,24 @@ void BM_PageTextMode0(benchmark::State& state) {
   std::u16string text;
   for (auto _ : state) {
     engine.SelectPage(page);
-    engine.GetPageText(0, text);
+    engine.GetPageText(Mode, text);
     benchmark::DoNotOptimize(text.data());
     page = page % engine.PageCount() + 1;
   }
 }
+
+void BM_PageTextMode0(benchmark::State& state) {
+  PageTextRequest(state, 0);
+}
+void BM_PageTextMode3(benchmark::State& state) {
+  PageTextRequest(state, 3);
+}
+void BM_PageTextMode7(benchmark::State& state) {
+  PageTextRequest(state, 7);
+}
 BENCHMARK(BM_PageTextMode0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageTextMode3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageTextMode7)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

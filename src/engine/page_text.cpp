@@ -9,8 +9,6 @@ void TLumadoc::GetPageText(int32_t Mode, std::u16string& Text) {
   LastErrorCode = kErrorNone;
   Text.clear();
   if (Mode < 0 || Mode > 8) return;
-  // Modes 3 to 8 (the positional extractor) are not built yet: empty text.
-  if (Mode > 2) return;
   if (CurrentDocument_) ExtractPageText(*CurrentDocument_, Mode, Text);
 }
 

@@ -83,6 +83,12 @@ struct TTextOptions {
   bool TrimToArea = false;
   bool AreaEnabled = false;
   double AreaX = 0, AreaY = 0, AreaWidth = 0, AreaHeight = 0;
+  bool ColourAsCMYK = false;
+  bool DropDescenders = false;
+  bool DropOverlaps = false;
+  bool DropDuplicates = false;
+  double LayoutXFactor = 5.0;
+  double LayoutYFactor = 8.0;
 };
 
 enum class TLoadResult { Loaded = 0, PasswordNotAccepted = 1, NotLoadable = 2 };

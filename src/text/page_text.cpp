@@ -4,7 +4,9 @@
 #include "pages/page_tree.h"
 #include "structure/document.h"
 #include "structure/stream_decode.h"
+#include "text/content_interpreter.h"
 #include "text/direct_extractor.h"
+#include "text/positional_text.h"
 
 namespace pagelore {
 
@@ -17,15 +19,21 @@ constexpr size_t kMaxCachedFonts = 4096;
 // Decoded font streams: per request, and what the cache may hold on to.
 constexpr size_t kMaxFontDataPerRequest = size_t(256) << 20;
 constexpr size_t kMaxCachedFontData = size_t(256) << 20;
+// A document with more fonts than this has its interpreter's fonts read
+// again rather than keeping every record (each takes some kilobytes).
+constexpr size_t kMaxCachedInterpreterFonts = 4096;
 
 // The fonts of a document, read once and then reused by every request: a
-// font record depends on nothing but the font's objects, so a later request
-// finds exactly the record it would have read again.
+// font record depends on nothing but the font's objects and the two flags
+// of its collection, so a later request finds exactly the record it would
+// have read again. The interpreter keeps /Differences that the direct
+// extractor sets aside, so each has a collection of its own.
 struct TFontCache final : TDocumentExtension {
   TPDFFontCollection Fonts;
+  std::unique_ptr<TInterpreterFonts> InterpreterFonts;
 };
 
-TPDFFontCollection& FontsOf(TPDFDocument& Doc) {
+TFontCache& CacheOf(TPDFDocument& Doc) {
   std::unique_ptr<TDocumentExtension>& slot = Doc.TextCache();
   // A document with more fonts than this reads them again instead of keeping all.
   if (slot) {
@@ -37,18 +45,34 @@ TPDFFontCollection& FontsOf(TPDFDocument& Doc) {
     cache->Fonts.LoadFontPrograms = true;
     slot = std::move(cache);
   }
-  TPDFFontCollection& fonts = static_cast<TFontCache*>(slot.get())->Fonts;
+  return *static_cast<TFontCache*>(slot.get());
+}
+
+TPDFFontCollection& FontsOf(TPDFDocument& Doc) {
+  TPDFFontCollection& fonts = CacheOf(Doc).Fonts;
   fonts.CurrentFont = nullptr;  // every request starts without a font
   fonts.LoadLimit = fonts.Records.size() + kMaxFontsPerRequest;
   fonts.DecodeBudget = kMaxFontDataPerRequest;
   return fonts;
 }
 
+TInterpreterFonts& InterpreterFontsOf(TPDFDocument& Doc) {
+  TFontCache& cache = CacheOf(Doc);
+  if (cache.InterpreterFonts && cache.InterpreterFonts->Fonts.Records.size() > kMaxCachedInterpreterFonts)
+    cache.InterpreterFonts.reset();  // its direct-font records go with it
+  if (!cache.InterpreterFonts) cache.InterpreterFonts = std::make_unique<TInterpreterFonts>();
+  return *cache.InterpreterFonts;
+}
+
 }  // namespace
 
 void ExtractPageText(TPDFDocument& Doc, int Mode, std::u16string& Text) {
   Text.clear();
-  if (Mode < 0 || Mode > 2) return;
+  if (Mode < 0 || Mode > 8) return;
+  if (Mode > 2) {
+    ExtractPositionalText(Doc, InterpreterFontsOf(Doc), Doc.TextOptions(), Mode, Text);
+    return;
+  }
   TPDFPageTree* tree = PageTreeOf(Doc);
   // A tree without a page has no resources to read fonts from.
   if (!tree || !tree->CurrentPage) return;

@@ -1,5 +1,5 @@
-// The page text request for modes 0 to 2: the content text of the current
-// page through the direct extractor.
+// The page text request: modes 0 to 2 through the direct extractor on the
+// page's content text, modes 3 to 8 through the content interpreter.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,7 @@ class TPDFDocument;
 // The decoded content streams of one page, together, are read up to this size.
 constexpr size_t kMaxPageContentSize = size_t(256) << 20;
 
-// Text of the current page of Doc in Mode (0 to 8; modes without an extractor give empty text).
+// Text of the current page of Doc in Mode (0 to 8; other modes give empty text).
 void ExtractPageText(TPDFDocument& Doc, int Mode, std::u16string& Text);
 
 }  // namespace pagelore

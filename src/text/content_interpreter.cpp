@@ -1,0 +1,583 @@
+#include "text/content_interpreter.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "structure/numbers.h"
+#include "structure/parser.h"
+#include "structure/stream_decode.h"
+#include "text/content_tokenizer.h"
+#include "text/inline_image.h"
+#include "text/operand_stack.h"
+#include "text/text_funnel.h"
+
+namespace pagelore {
+
+namespace {
+
+// A /Parent chain longer than this is a loop.
+constexpr int kMaxParentDepth = 64;
+
+// The resources of a page: its own, else the nearest ancestor's.
+TPDFDictionary* PageResourcesOf(TPDFDictionary* Page) {
+  TPDFDictionary* node = Page;
+  for (int depth = 0; node && depth < kMaxParentDepth; ++depth) {
+    if (TPDFObject* r = node->Get("Resources")) return As<TPDFDictionary>(ResolveOnce(r));
+    node = As<TPDFDictionary>(DictGet(node, "Parent", true));
+  }
+  return nullptr;
+}
+
+bool Numbers(TPDFArray* A, double* Out, int32_t N) {
+  if (!A || A->Count() != N) return false;
+  for (int32_t i = 0; i < N; ++i) {
+    TPDFNumeric* n = As<TPDFNumeric>(ResolveOnce(A->Items(i)));
+    if (!n) return false;
+    Out[i] = n->Value;
+  }
+  return true;
+}
+
+bool MatrixOf(TPDFObject* Obj, TPDFMatrix& M) {
+  double v[6];
+  if (!Numbers(As<TPDFArray>(ResolveOnce(Obj)), v, 6)) return false;
+  M = {v[0], v[1], v[2], v[3], v[4], v[5]};
+  return true;
+}
+
+// A name operand as the object parser reads it: "#xx" escapes decoded, up
+// to the first delimiter. Empty when the token is not a name.
+std::string NameOperand(std::string_view Token) {
+  if (Token.size() < 2 || Token[0] != '/') return {};
+  std::string out = "/";
+  for (size_t k = 1; k < Token.size(); ++k) {
+    unsigned char c = static_cast<unsigned char>(Token[k]);
+    if (IsPDFWhitespace(c) || IsPDFDelimiter(c)) break;
+    if (c == '#' && k + 2 < Token.size()) {
+      int hi = HexValue(static_cast<unsigned char>(Token[k + 1])),
+          lo = HexValue(static_cast<unsigned char>(Token[k + 2]));
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi << 4 | lo);
+        k += 2;
+        continue;
+      }
+    }
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+
+// Optional content: nothing on the text path turns a group off, so every
+// group counts as on.
+bool EvaluateOCMD(TPDFDictionary* Md) {
+  int groups = 0;
+  TPDFObject* ocgs = Md->Get("OCGs");
+  if (TPDFIndRef* r = As<TPDFIndRef>(ocgs)) {
+    if (Is<TPDFDictionary>(ResolveRef(r))) groups = 1;
+  } else if (TPDFArray* a = As<TPDFArray>(ResolveOnce(ocgs))) {
+    for (TPDFObject* item : a->ItemVector())
+      if (TPDFIndRef* ir = As<TPDFIndRef>(item); ir && Is<TPDFDictionary>(ResolveRef(ir))) ++groups;
+  }
+  std::string_view policy = "AnyOn";
+  if (TPDFName* p = As<TPDFName>(DictGet(Md, "P", true))) policy = p->Value;
+  const int on = groups, off = 0;
+  if (policy == "AllOn") return off == 0;
+  if (policy == "AnyOn") return on > 0;
+  if (policy == "AllOff") return on == 0;
+  if (policy == "AnyOff") return off > 0;
+  return false;
+}
+
+// The visibility an optional-content reference gives, from Visible.
+bool OptionalContentVisibility(TPDFObject* Entry, bool Visible) {
+  TPDFIndRef* ref = As<TPDFIndRef>(Entry);
+  TPDFDictionary* d = ref ? As<TPDFDictionary>(ResolveRef(ref)) : nullptr;
+  if (!d) return Visible;
+  std::string_view type = DictGetType(d);
+  if (type == "OCG") return Visible;  // no group is listed off
+  if (type == "OCMD") return EvaluateOCMD(d);
+  return Visible;
+}
+
+}  // namespace
+
+struct TPDFRenderer::TInterpretation {
+  std::string Content;
+  TContentTokenizer Tokens{std::string_view()};
+  TPDFDictionary* Resources = nullptr;
+  TContentOperands Ops;
+  size_t ShowCount = 0;
+  std::vector<TPDFGraphicsState> States;
+  size_t Overflow = 0;  // q beyond the stack bound
+  TPDFGraphicsState State;
+  bool Visible = true;
+  std::vector<bool> Marked;
+  bool ColorLocked = false;
+};
+
+TPDFRenderer::TPDFRenderer(TInterpreterFonts& Fonts, TPDFTextFunnel& Funnel)
+    : FontSet_(Fonts), Fonts_(Fonts.Fonts), Funnel_(Funnel) {}
+
+TPDFRenderer::~TPDFRenderer() = default;
+
+void TPDFRenderer::RenderPage(TPDFDictionary* Page) {
+  Fonts_.KeepDifferences = true;
+  Funnel_.ClearCapture();
+  CTM_ = TPDFMatrix{};
+  FormCalls_ = 0;
+  InterpretedBytes_ = 0;
+  if (!Page) return;
+  TPDFGraphicsState last;
+  InterpretContent(Page, nullptr, &last);
+  if (RenderError_.empty()) RenderAnnotations(Page, PageResourcesOf(Page), last);
+}
+
+bool TPDFRenderer::MayEnter(const TPDFStream* Stream) const {
+  if (static_cast<int>(Active_.size()) >= kMaxFormDepth || FormCalls_ >= kMaxFormCalls) return false;
+  if (InterpretedBytes_ >= kMaxInterpretedBytes) return false;
+  return std::find(Active_.begin(), Active_.end(), Stream) == Active_.end();
+}
+
+void TPDFRenderer::InterpretContent(TPDFObject* Content, const TPDFGraphicsState* Pending, TPDFGraphicsState* Final) {
+  RenderError_.clear();
+  TInterpretation I;
+  try {
+    // Resources and content text.
+    if (TPDFDictionary* page = As<TPDFDictionary>(Content)) {
+      I.Resources = PageResourcesOf(page);
+      TPDFObject* contents = DictGet(page, "Contents", true);
+      if (TPDFStream* s = As<TPDFStream>(contents)) {
+        I.Content = DecodeStream(s);
+      } else if (TPDFArray* a = As<TPDFArray>(contents)) {
+        for (TPDFObject* item : a->ItemVector()) {
+          if (TPDFStream* part = As<TPDFStream>(ResolveOnce(item))) {
+            I.Content += DecodeStream(part);
+            I.Content += ' ';
+          }
+        }
+      }
+    } else if (TPDFStream* s = As<TPDFStream>(Content)) {
+      if (TPDFObject* r = s->Dictionary ? s->Dictionary->Get("Resources") : nullptr) {
+        I.Resources = As<TPDFDictionary>(ResolveOnce(r));
+      } else {
+        std::string_view type = DictGetType(s->Dictionary);
+        if (type == "XObject" || type.empty()) I.Resources = InheritedResources_;
+      }
+      I.Content = DecodeStream(s);
+    } else if (TPDFString* str = As<TPDFString>(Content)) {
+      I.Content = str->Value;
+    }
+    InterpretedBytes_ += I.Content.size();
+    I.Tokens = TContentTokenizer(I.Content);
+    // The state: fresh, or the one a form inherits.
+    if (Pending) I.State = *Pending;
+    I.State.Tm = TPDFMatrix{};
+    I.State.Tlm = TPDFMatrix{};
+    I.State.CTM = CTM_;
+    I.Ops.Reserve(100);
+    Run(I);
+  } catch (const std::exception& e) {
+    RenderError_ = std::string("Rendering exception: ") + e.what() + "\r\nToken position " +
+                   IntText(static_cast<int64_t>(I.Tokens.Position()) + 1);
+  } catch (...) {
+    RenderError_ = "Rendering exception: \r\nToken position " + IntText(static_cast<int64_t>(I.Tokens.Position()) + 1);
+  }
+  if (Final) *Final = I.State;
+}
+
+void TPDFRenderer::Run(TInterpretation& I) {
+  for (;;) {
+    std::string_view tok = I.Tokens.Next();
+    if (tok.empty()) return;
+    Dispatch(I, tok);
+  }
+}
+
+void TPDFRenderer::SelectFont(const TPDFGraphicsState& State, TPDFDictionary* Resources) {
+  const std::string& name = State.FontName;
+  if (name.size() >= 2 && name.compare(name.size() - 2, 2, " R") == 0) {
+    // Set by an ExtGState: the reference it named.
+    if (State.FontRef) Fonts_.SelectFontByRef(State.FontRef);
+    return;
+  }
+  if (!Resources || name.empty() || name[0] != '/') return;
+  TPDFDictionary* fonts = As<TPDFDictionary>(DictGet(Resources, "Font", true));
+  TPDFObject* entry = fonts ? fonts->Get(std::string_view(name).substr(1)) : nullptr;
+  if (TPDFIndRef* ref = As<TPDFIndRef>(entry)) {
+    Fonts_.SelectFontByRef(ref);
+  } else if (TPDFDictionary* direct = As<TPDFDictionary>(entry)) {
+    auto it = FontSet_.DirectFonts.find(direct);
+    if (it != FontSet_.DirectFonts.end()) {
+      Fonts_.CurrentFont = it->second;
+      return;
+    }
+    size_t before = Fonts_.Records.size();
+    Fonts_.LoadDirectFont(direct);
+    if (Fonts_.Records.size() > before) FontSet_.DirectFonts.emplace(direct, Fonts_.CurrentFont);
+  }
+}
+
+void TPDFRenderer::Save(TInterpretation& I) {
+  if (I.States.size() < kMaxStateDepth) {
+    if (I.States.size() == I.States.capacity()) I.States.reserve(I.States.size() + 100);
+    I.States.push_back(I.State);
+  } else {
+    ++I.Overflow;
+  }
+}
+
+void TPDFRenderer::Restore(TInterpretation& I) {
+  if (I.Overflow > 0) {
+    // Beyond the bound the deepest saved state stands in for the unsaved ones.
+    --I.Overflow;
+    I.State = I.States.back();
+  } else if (!I.States.empty()) {
+    I.State = std::move(I.States.back());
+    I.States.pop_back();
+  }
+  CTM_ = I.State.CTM;
+  SelectFont(I.State, I.Resources);
+}
+
+void TPDFRenderer::Show(TInterpretation& I) {
+  if (ShowTextCapture(I.Ops.Top(I.ShowCount), I.State, CTM_, Fonts_, Funnel_, Scratch_)) I.ShowCount = 0;
+}
+
+void TPDFRenderer::ApplyExtGState(TInterpretation& I, std::string_view Name) {
+  TPDFDictionary* states = As<TPDFDictionary>(DictGet(I.Resources, "ExtGState", true));
+  if (!states || Name.empty()) return;
+  TPDFDictionary* gs = As<TPDFDictionary>(DictGet(states, Name.substr(1), true));
+  if (!gs) return;
+  std::string_view type = DictGetType(gs);
+  if (!type.empty() && type != "ExtGState") return;
+  // Line, alpha and blend entries only paint.
+  TPDFArray* font = As<TPDFArray>(DictGet(gs, "Font", true));
+  if (font && font->Count() == 2) {
+    TPDFIndRef* ref = As<TPDFIndRef>(font->Items(0));
+    TPDFNumeric* size = As<TPDFNumeric>(font->Items(1));
+    if (ref && size) {
+      I.State.FontName = ref->Text();
+      I.State.FontRef = ref;
+      I.State.Tfs = size->Value;
+      SelectFont(I.State, I.Resources);
+    }
+  }
+}
+
+void TPDFRenderer::DrawXObject(TInterpretation& I, std::string_view Operand) {
+  if (!I.Visible) return;
+  std::string name = NameOperand(Operand);
+  TPDFDictionary* xobjects = As<TPDFDictionary>(DictGet(I.Resources, "XObject", true));
+  if (name.empty() || !xobjects) return;
+  TPDFStream* form = As<TPDFStream>(DictGet(xobjects, std::string_view(name).substr(1), true));
+  if (!form || !form->Dictionary) return;
+  bool visible = OptionalContentVisibility(form->Dictionary->Get("OC"), I.Visible);
+  if (!visible || DictGetName(form->Dictionary, "Subtype", true) != "Form") return;
+  if (!MayEnter(form)) return;
+  ++FormCalls_;
+  if (TPDFMatrix m; MatrixOf(form->Dictionary->Get("Matrix"), m)) CTM_ = Multiply(m, CTM_);
+  InheritedResources_ = I.Resources;
+  Save(I);
+  Active_.push_back(form);
+  InterpretContent(form, &I.State, nullptr);
+  Active_.pop_back();
+  Restore(I);
+}
+
+void TPDFRenderer::BeginMarkedContent(TInterpretation& I, std::string_view Tag, std::string_view Properties) {
+  I.Marked.push_back(I.Visible);
+  if (Tag != "/OC" || Properties.empty()) return;
+  TPDFDictionary* props = As<TPDFDictionary>(DictGet(I.Resources, "Properties", true));
+  if (!props) return;
+  I.Visible = OptionalContentVisibility(props->Get(Properties.substr(1)), I.Visible);
+}
+
+void TPDFRenderer::EndMarkedContent(TInterpretation& I) {
+  if (I.Marked.empty()) {
+    I.Visible = true;
+    return;
+  }
+  I.Visible = I.Marked.back();
+  I.Marked.pop_back();
+}
+
+void TPDFRenderer::RenderAnnotations(TPDFDictionary* Page, TPDFDictionary* PageResources,
+                                     const TPDFGraphicsState& PageState) {
+  TPDFArray* annots = As<TPDFArray>(DictGet(Page, "Annots", true));
+  if (!annots) return;
+  for (TPDFObject* item : annots->ItemVector()) {
+    TPDFIndRef* ref = As<TPDFIndRef>(item);
+    TPDFDictionary* annot = ref ? As<TPDFDictionary>(ResolveRef(ref)) : nullptr;
+    if (!annot) continue;
+    int64_t flags = 0;
+    if (TPDFNumeric* f = As<TPDFNumeric>(DictGet(annot, "F", true))) flags = f->AsInteger();
+    if (flags & (2 | 32)) continue;  // hidden, no view
+    CTM_ = TPDFMatrix{};
+    double rect[4];
+    if (!Numbers(As<TPDFArray>(DictGet(annot, "Rect", true)), rect, 4)) continue;
+    const double xmin = std::min(rect[0], rect[2]), xmax = std::max(rect[0], rect[2]);
+    const double ymin = std::min(rect[1], rect[3]), ymax = std::max(rect[1], rect[3]);
+    TPDFDictionary* ap = As<TPDFDictionary>(DictGet(annot, "AP", true));
+    if (!ap) continue;
+    TPDFObject* normal = ap->Get("N");
+    TPDFStream* appearance = nullptr;
+    if (TPDFIndRef* nref = As<TPDFIndRef>(normal)) appearance = As<TPDFStream>(ResolveRef(nref));
+    if (!appearance) {
+      if (TPDFDictionary* states = As<TPDFDictionary>(ResolveOnce(normal))) {
+        if (TPDFName* as = As<TPDFName>(DictGet(annot, "AS", true)))
+          if (TPDFIndRef* sref = As<TPDFIndRef>(states->Get(as->Value))) appearance = As<TPDFStream>(ResolveRef(sref));
+      }
+    }
+    if (!appearance || !appearance->Dictionary) continue;
+    double bbox[4];
+    if (!Numbers(As<TPDFArray>(DictGet(appearance->Dictionary, "BBox", true)), bbox, 4)) continue;
+    TPDFMatrix M;
+    if (!MatrixOf(appearance->Dictionary->Get("Matrix"), M)) M = TPDFMatrix{};
+    const double ax = M.X(bbox[0], bbox[1]), ay = M.Y(bbox[0], bbox[1]);
+    const double bx = M.X(bbox[2], bbox[3]), by = M.Y(bbox[2], bbox[3]);
+    const double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
+    if (!(x1 - x0 > 0 && y1 - y0 > 0)) continue;
+    const double sx = (xmax - xmin) / (x1 - x0), sy = (ymax - ymin) / (y1 - y0);
+    const TPDFMatrix A{sx, 0, 0, sy, xmin - x0 * sx, ymin - y0 * sy};
+    if (!MayEnter(appearance)) continue;
+    ++FormCalls_;
+    const TPDFMatrix saved = CTM_;
+    CTM_ = Multiply(Multiply(M, A), CTM_);
+    InheritedResources_ = PageResources;
+    Active_.push_back(appearance);
+    InterpretContent(appearance, nullptr, nullptr);
+    Active_.pop_back();
+    CTM_ = saved;
+    // As by Q: the page's own state and font come back.
+    SelectFont(PageState, PageResources);
+  }
+}
+
+void TPDFRenderer::Dispatch(TInterpretation& I, std::string_view t) {
+  TContentOperands& ops = I.Ops;
+  TPDFGraphicsState& st = I.State;
+  auto nextLine = [&] {
+    st.Tlm = Multiply(TPDFMatrix{1, 0, 0, 1, 0, -st.TL}, st.Tlm);
+    st.Tm = st.Tlm;
+  };
+  auto moveLine = [&](double tx, double ty) {
+    st.Tlm = Multiply(TPDFMatrix{1, 0, 0, 1, tx, ty}, st.Tlm);
+    st.Tm = st.Tlm;
+  };
+  auto popMatrix = [&] {
+    double f = ops.PopNumber(), e = ops.PopNumber(), d = ops.PopNumber(), c = ops.PopNumber(), b = ops.PopNumber(),
+           a = ops.PopNumber();
+    return TPDFMatrix{a, b, c, d, e, f};
+  };
+  auto fill = [&](TColorSpaceKind Kind) {
+    if (I.ColorLocked) return;
+    st.FillSpace = {Kind, 0, {}};
+    ColorSpaces_.SetFillColor(st, ops, I.Resources);
+  };
+  auto stroke = [&](TColorSpaceKind Kind) {
+    if (I.ColorLocked) return;
+    st.StrokeSpace = {Kind, 0, {}};
+    ColorSpaces_.SetStrokeColor(st, ops, I.Resources);
+  };
+  auto setColor = [&](bool Fill) {
+    if (I.ColorLocked) return;
+    TColorSpaceName& space = Fill ? st.FillSpace : st.StrokeSpace;
+    if (space.Kind == TColorSpaceKind::Pattern)
+      space = {TColorSpaceKind::NamedPattern, 0, std::string(ops.PopString())};
+    if (Fill)
+      ColorSpaces_.SetFillColor(st, ops, I.Resources);
+    else
+      ColorSpaces_.SetStrokeColor(st, ops, I.Resources);
+  };
+  const char c0 = t[0];
+  switch (t.size()) {
+    case 1:
+      switch (c0) {
+        case '"': {
+          std::string_view s = ops.PopString();
+          st.Tc = ops.PopNumber();
+          st.Tw = ops.PopNumber();
+          nextLine();
+          ops.Push(s);
+          I.ShowCount = 1;
+          Show(I);
+          return;
+        }
+        case '\'':
+          nextLine();
+          I.ShowCount = 1;
+          Show(I);
+          return;
+        case '[':
+          I.ShowCount = 0;
+          for (std::string_view e = I.Tokens.Next(); !e.empty() && e != "]"; e = I.Tokens.Next()) {
+            ops.Push(e);
+            ++I.ShowCount;
+          }
+          return;
+        case 'q': Save(I); return;
+        case 'Q': Restore(I); return;
+        case 'g': fill(TColorSpaceKind::DeviceGray); return;
+        case 'k': fill(TColorSpaceKind::DeviceCMYK); return;
+        case 'G': stroke(TColorSpaceKind::DeviceGray); return;
+        case 'K': stroke(TColorSpaceKind::DeviceCMYK); return;
+        case 'm':
+        case 'l': ops.Pop(2); return;
+        case 'c': ops.Pop(6); return;
+        case 'v':
+        case 'y': ops.Pop(4); return;
+        case 'w':
+        case 'J':
+        case 'j':
+        case 'M': ops.Pop(1); return;
+        case 'd': ops.Pop(1 + I.ShowCount); return;
+        case 'h':
+        case 'S':
+        case 's':
+        case 'F':
+        case 'f':
+        case 'B':
+        case 'b':
+        case 'n':
+        case 'W': return;
+        default: break;
+      }
+      break;
+    case 2: {
+      const char c1 = t[1];
+      if (c0 == 'T') {
+        switch (c1) {
+          case 'f': {
+            double size = ops.PopNumber();
+            st.FontName.assign(ops.PopString());
+            st.FontRef = nullptr;
+            st.Tfs = size;
+            SelectFont(st, I.Resources);
+            return;
+          }
+          case 'm': st.Tm = st.Tlm = popMatrix(); return;
+          case 'd': {
+            double ty = ops.PopNumber(), tx = ops.PopNumber();
+            moveLine(tx, ty);
+            return;
+          }
+          case 'D': {
+            double ty = ops.PopNumber(), tx = ops.PopNumber();
+            st.TL = -ty;
+            moveLine(tx, ty);
+            return;
+          }
+          case '*': nextLine(); return;
+          case 'z': st.Th = ops.PopNumber(); return;
+          case 's': st.Ts = ops.PopNumber(); return;
+          case 'r':
+            st.Tr = static_cast<int32_t>(std::clamp<int64_t>(RoundToInt64(ops.PopNumber()), INT32_MIN, INT32_MAX));
+            return;
+          case 'c': st.Tc = ops.PopNumber(); return;
+          case 'w': st.Tw = ops.PopNumber(); return;
+          case 'L': st.TL = ops.PopNumber(); return;
+          case 'j':
+            I.ShowCount = 1;
+            Show(I);
+            return;
+          case 'J':
+            if (I.ShowCount > 0) Show(I);
+            return;
+          default: break;
+        }
+        break;
+      }
+      if (c0 == 'B' && c1 == 'T') {
+        st.Tm = st.Tlm = TPDFMatrix{};
+        return;
+      }
+      if (c0 == 'c' && c1 == 'm') {
+        CTM_ = Multiply(popMatrix(), CTM_);
+        st.CTM = CTM_;
+        return;
+      }
+      if (c0 == 'g' && c1 == 's') {
+        std::string_view name = ops.PopString();
+        ApplyExtGState(I, name);
+        return;
+      }
+      if (c0 == 'r' && c1 == 'g') {
+        fill(TColorSpaceKind::DeviceRGB);
+        return;
+      }
+      if (c0 == 'R' && c1 == 'G') {
+        stroke(TColorSpaceKind::DeviceRGB);
+        return;
+      }
+      if ((c0 == 'c' && c1 == 's') || (c0 == 'C' && c1 == 'S')) {
+        std::string_view operand = ops.PopString();
+        if (I.ColorLocked) return;
+        (c0 == 'c' ? st.FillSpace : st.StrokeSpace) = ColorSpaces_.ResolveColorSpaceName(operand, I.Resources);
+        return;
+      }
+      if (c0 == 's' && c1 == 'c') {
+        setColor(true);
+        return;
+      }
+      if (c0 == 'S' && c1 == 'C') {
+        setColor(false);
+        return;
+      }
+      if (c0 == 's' && c1 == 'h') {
+        std::string_view name = ops.PopString();
+        if (I.ColorLocked) return;
+        st.FillSpace = {TColorSpaceKind::NamedPattern, 0, std::string(name)};
+        ColorSpaces_.SetFillColor(st, ops, I.Resources);
+        return;
+      }
+      if (c0 == 'D' && c1 == 'o') {
+        std::string_view name = ops.PopString();
+        DrawXObject(I, name);
+        return;
+      }
+      if (c0 == 'B' && c1 == 'I') {
+        SkipInlineImage(I.Tokens);
+        return;
+      }
+      if (c0 == 'd' && c1 == '1') {
+        I.ColorLocked = true;
+        return;
+      }
+      if (c0 == 'r' && c1 == 'e') {
+        ops.Pop(4);
+        return;
+      }
+      if ((c0 == 'f' || c0 == 'B' || c0 == 'b' || c0 == 'W') && c1 == '*') return;
+      break;
+    }
+    case 3:
+      if (t == "scn") {
+        setColor(true);
+        return;
+      }
+      if (t == "SCN") {
+        setColor(false);
+        return;
+      }
+      if (t == "BMC") {
+        std::string_view tag = ops.PopString();
+        BeginMarkedContent(I, tag, {});
+        return;
+      }
+      if (t == "BDC") {
+        std::string_view props = ops.PopString();
+        std::string_view tag = ops.PopString();
+        BeginMarkedContent(I, tag, props);
+        return;
+      }
+      if (t == "EMC") {
+        EndMarkedContent(I);
+        return;
+      }
+      break;
+    default: break;
+  }
+  ops.Push(t);
+}
+
+}  // namespace pagelore

@@ -1,0 +1,83 @@
+// TPDFRenderer in text capture: interprets a page's content streams with a
+// graphics and text state, following forms, marked content and annotation
+// appearances, and hands every shown run to a text funnel. Nothing is
+// painted: operators that only paint consume their operands and no more.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "fonts/font_collection.h"
+#include "text/graphics_state.h"
+#include "text/text_colour.h"
+#include "text/text_showing.h"
+
+namespace pagelore {
+
+class TPDFTextFunnel;
+class TContentTokenizer;
+
+// The fonts the interpreter reads: a collection that keeps /Differences of
+// code-named fonts, and the records of fonts given as direct dictionaries
+// (read once per dictionary: a record depends on nothing but its objects).
+struct TInterpreterFonts {
+  TInterpreterFonts() {
+    Fonts.LoadFontPrograms = true;
+    Fonts.KeepDifferences = true;
+  }
+  TPDFFontCollection Fonts;
+  std::unordered_map<const TPDFDictionary*, TPDFFontCollectionData*> DirectFonts;
+};
+
+// Bounds on what one page may make the interpreter do.
+constexpr int kMaxFormDepth = 32;                               // nested forms and appearances
+constexpr int64_t kMaxFormCalls = 100000;                       // forms and appearances interpreted per page
+constexpr uint64_t kMaxInterpretedBytes = uint64_t(512) << 20;  // content text interpreted per page
+constexpr size_t kMaxStateDepth = 4096;                         // q without Q
+
+class TPDFRenderer {
+ public:
+  TPDFRenderer(TInterpreterFonts& Fonts, TPDFTextFunnel& Funnel);
+  ~TPDFRenderer();
+  TPDFRenderer(const TPDFRenderer&) = delete;
+  TPDFRenderer& operator=(const TPDFRenderer&) = delete;
+
+  // The page's content, then its annotation appearances, into the funnel.
+  void RenderPage(TPDFDictionary* Page);
+  // The fault that ended the last interpretation; empty when none.
+  const std::string& RenderError() const { return RenderError_; }
+
+ private:
+  struct TInterpretation;
+
+  void InterpretContent(TPDFObject* Content, const TPDFGraphicsState* Pending, TPDFGraphicsState* Final);
+  void Run(TInterpretation& I);
+  void Dispatch(TInterpretation& I, std::string_view Op);
+  void SelectFont(const TPDFGraphicsState& State, TPDFDictionary* Resources);
+  void Save(TInterpretation& I);
+  void Restore(TInterpretation& I);
+  void ApplyExtGState(TInterpretation& I, std::string_view Name);
+  void DrawXObject(TInterpretation& I, std::string_view Name);
+  void BeginMarkedContent(TInterpretation& I, std::string_view Tag, std::string_view Properties);
+  void EndMarkedContent(TInterpretation& I);
+  void Show(TInterpretation& I);
+  void RenderAnnotations(TPDFDictionary* Page, TPDFDictionary* PageResources, const TPDFGraphicsState& PageState);
+  // Whether one more nested content may run (depth, loops and the page's budgets).
+  bool MayEnter(const TPDFStream* Stream) const;
+
+  TInterpreterFonts& FontSet_;
+  TPDFFontCollection& Fonts_;
+  TPDFTextFunnel& Funnel_;
+  TPDFColorSpaces ColorSpaces_;
+  TPDFMatrix CTM_;
+  TPDFDictionary* InheritedResources_ = nullptr;
+  std::string RenderError_;
+  std::vector<const TPDFStream*> Active_;  // forms and appearances being interpreted
+  int64_t FormCalls_ = 0;
+  uint64_t InterpretedBytes_ = 0;
+  TTextShowingScratch Scratch_;
+};
+
+}  // namespace pagelore

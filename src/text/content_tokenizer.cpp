@@ -1,0 +1,78 @@
+#include "text/content_tokenizer.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace pagelore {
+
+namespace {
+
+// 1 white space, 2 a byte that ends a plain token without being white space.
+constexpr std::array<uint8_t, 256> MakeClasses() {
+  std::array<uint8_t, 256> t{};
+  for (unsigned c : {0u, 9u, 10u, 12u, 13u, 32u}) t[c] = 1;
+  for (unsigned c : {'(', '/', '<', '[', ']'}) t[c] = 2;
+  return t;
+}
+constexpr std::array<uint8_t, 256> kClass = MakeClasses();
+
+}  // namespace
+
+std::string_view TContentTokenizer::Next() {
+  const size_t L = C_.size();
+  // Only past the last byte is the content at its end: a last byte right
+  // after a token (a form ending in "(x)'") is a token of its own.
+  if (Pos_ >= L) return {};
+  const char* d = C_.data();
+  while (Pos_ < L && kClass[static_cast<unsigned char>(d[Pos_])] == 1) ++Pos_;
+  if (Pos_ >= L) return {};
+  const size_t start = Pos_;
+  if (Pos_ == L - 1) {
+    ++Pos_;
+    return C_.substr(start, 1);
+  }
+  switch (d[Pos_]) {
+    case '(': {
+      // The usual string holds neither a nested "(" nor a backslash.
+      if (const void* close = std::memchr(d + Pos_ + 1, ')', L - Pos_ - 1)) {
+        size_t end = static_cast<size_t>(static_cast<const char*>(close) - d);
+        size_t n = end - Pos_ - 1;
+        if (!std::memchr(d + Pos_ + 1, '(', n) && !std::memchr(d + Pos_ + 1, '\\', n)) {
+          Pos_ = end + 1;
+          return C_.substr(start, Pos_ - start);
+        }
+      }
+      int depth = 1;
+      ++Pos_;
+      while (Pos_ < L && depth > 0) {
+        char c = d[Pos_];
+        if (c == '\\') {
+          Pos_ += 2;
+          continue;
+        }
+        if (c == '(')
+          ++depth;
+        else if (c == ')')
+          --depth;
+        ++Pos_;
+      }
+      if (Pos_ > L) Pos_ = L;
+      return C_.substr(start, Pos_ - start);
+    }
+    case '<': {
+      const void* gt = std::memchr(d + Pos_, '>', L - Pos_);
+      Pos_ = gt ? static_cast<size_t>(static_cast<const char*>(gt) - d) + 1 : L;
+      return C_.substr(start, Pos_ - start);
+    }
+    case '\'':
+    case '[':
+    case ']': ++Pos_; return C_.substr(start, 1);
+    default:
+      ++Pos_;
+      while (Pos_ < L && kClass[static_cast<unsigned char>(d[Pos_])] == 0) ++Pos_;
+      return C_.substr(start, Pos_ - start);
+  }
+}
+
+}  // namespace pagelore

@@ -1,0 +1,14 @@
+// Inline images in text capture: the header after BI is read far enough to
+// know how the data is encoded, and the data is skipped, never decoded, so
+// that tokenising resumes after the EI that ends it.
+#pragma once
+
+#include "text/content_tokenizer.h"
+
+namespace pagelore {
+
+// Called with the tokenizer just after "BI"; leaves it after the closing
+// "EI" (at the end of the content when there is none).
+void SkipInlineImage(TContentTokenizer& Tokens);
+
+}  // namespace pagelore

@@ -1,0 +1,17 @@
+// Page text modes 3 to 8: a text funnel configured from the option set and
+// the mode, the current page interpreted into it, and the mode's output.
+#pragma once
+
+#include <string>
+
+namespace pagelore {
+
+class TPDFDocument;
+struct TInterpreterFonts;
+struct TTextOptions;
+
+// Text of the current page of Doc in Mode (3 to 8) with the fonts of Fonts.
+void ExtractPositionalText(TPDFDocument& Doc, TInterpreterFonts& Fonts, const TTextOptions& Options, int Mode,
+                           std::u16string& Text);
+
+}  // namespace pagelore

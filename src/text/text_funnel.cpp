@@ -1,0 +1,422 @@
+#include "text/text_funnel.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "structure/numbers.h"
+
+namespace pagelore {
+
+namespace {
+
+// Side of the cells that index block ends, in user-space units: a run of
+// ordinary size looks at a handful of cells around its start.
+constexpr double kCellSize = 32.0;
+// A query wider than this many cells (huge text) walks the group instead.
+constexpr double kMaxQueryCells = 1024;
+
+double Distance(const TPDFPoint& A, const TPDFPoint& B) {
+  double dx = A.x - B.x, dy = A.y - B.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+TPDFPoint Apply(const TPDFMatrix& M, double u, double v) {
+  return {M.X(u, v), M.Y(u, v)};
+}
+
+int32_t CellCoordinate(double v) {
+  double c = std::floor(v / kCellSize);
+  constexpr double kLimit = 1 << 30;
+  if (!(c > -kLimit)) return -(1 << 30);  // also NaN
+  if (c > kLimit) return 1 << 30;
+  return static_cast<int32_t>(c);
+}
+
+// -0 and 0 are one height.
+double LineY(double y) {
+  return y == 0 ? 0.0 : y;
+}
+
+int32_t Saturate32(int64_t v) {
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+int32_t Round32(double v) {
+  return Saturate32(RoundToInt64(v));
+}
+
+void InsertSorted(std::vector<int32_t>& List, int32_t I) {
+  if (List.empty() || List.back() < I) {
+    List.push_back(I);
+    return;
+  }
+  List.insert(std::lower_bound(List.begin(), List.end(), I), I);
+}
+
+void EraseSorted(std::vector<int32_t>& List, int32_t I) {
+  auto it = std::lower_bound(List.begin(), List.end(), I);
+  if (it != List.end() && *it == I) List.erase(it);
+}
+
+}  // namespace
+
+size_t FunnelNumberText(double V, int Decimals, char* Buf) {
+  static constexpr long double kPow10[10] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L};
+  if (Decimals < 0) Decimals = 0;
+  if (Decimals > 9) Decimals = 9;
+  // One product in extended precision, as the format is defined.
+  const long double scaled = static_cast<long double>(V) * kPow10[Decimals];
+  if (!std::isfinite(scaled)) {
+    Buf[0] = '0';
+    return 1;
+  }
+  if (std::fabs(scaled) >= 9.2e18L) {
+    // Beyond 64 bits nothing after the point is kept.
+    int n = std::snprintf(Buf, 64, "%.0f", V);
+    return n > 0 ? static_cast<size_t>(n) : 0;
+  }
+  // Nearest, halves to even.
+  int64_t k = static_cast<int64_t>(scaled);
+  const long double frac = scaled - static_cast<long double>(k);
+  if (frac > 0.5L || (frac == 0.5L && (k & 1)))
+    ++k;
+  else if (frac < -0.5L || (frac == -0.5L && (k & 1)))
+    --k;
+  if (k == 0) {
+    Buf[0] = '0';
+    return 1;
+  }
+  uint64_t mag = k < 0 ? 0 - static_cast<uint64_t>(k) : static_cast<uint64_t>(k);
+  char digits[32];
+  int nd = 0;
+  while (mag > 0) {
+    digits[nd++] = static_cast<char>('0' + mag % 10);
+    mag /= 10;
+  }
+  while (nd < Decimals + 1) digits[nd++] = '0';
+  size_t n = 0;
+  if (k < 0) Buf[n++] = '-';
+  for (int i = nd - 1; i >= Decimals; --i) Buf[n++] = digits[i];
+  if (Decimals > 0) {
+    int last = 0;  // the lowest fraction digit that is not zero, trailing zeros dropped
+    while (last < Decimals && digits[last] == '0') ++last;
+    if (last < Decimals) {
+      Buf[n++] = '.';
+      for (int i = Decimals - 1; i >= last; --i) Buf[n++] = digits[i];
+    }
+  }
+  return n;
+}
+
+size_t TPDFTextFunnel::TCellHash::operator()(const TCellKey& k) const {
+  uint64_t h = static_cast<uint32_t>(k.Group);
+  h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(k.X);
+  h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(k.Y);
+  return static_cast<size_t>(h ^ (h >> 29));
+}
+
+size_t TPDFTextFunnel::TLineHash::operator()(const TLineKey& k) const {
+  uint64_t bits;
+  std::memcpy(&bits, &k.Y, sizeof bits);
+  uint64_t h = (static_cast<uint32_t>(k.Group) * 0x9E3779B97F4A7C15ull) ^ bits;
+  return static_cast<size_t>(h ^ (h >> 31));
+}
+
+TPDFTextFunnel::TPDFTextFunnel() = default;
+
+void TPDFTextFunnel::ClearCapture() {
+  Blocks_.clear();
+  BlockGroup_.clear();
+  Sorted.clear();
+  Characters_ = 0;
+  Groups_.clear();
+  GroupBlocks_.clear();
+  Cells_.clear();
+  Lines_.clear();
+  GroupCache_ = -1;
+}
+
+void TPDFTextFunnel::SetCaptureArea(double X, double Y, double Width, double Height) {
+  AreaEnabled = true;
+  AreaLeft = X;
+  AreaTop = Y;
+  AreaRight = X + Width;
+  AreaBottom = Y - Height;
+}
+
+int32_t TPDFTextFunnel::GroupOf(std::string_view FontName, std::string_view ColorText, std::string_view BlockKey) {
+  // Colour text and key never hold a zero byte, so the font name can come last unescaped.
+  Key_.clear();
+  if (!DisregardColour) Key_ += ColorText;
+  Key_ += '\0';
+  if (!DisregardBlocks) Key_ += BlockKey;
+  Key_ += '\0';
+  if (!DisregardFont) Key_ += FontName;
+  auto it = Groups_.find(std::string_view(Key_));
+  if (it != Groups_.end()) return it->second;
+  int32_t id = static_cast<int32_t>(GroupBlocks_.size());
+  Groups_.emplace(Key_, id);
+  GroupBlocks_.emplace_back();
+  return id;
+}
+
+TPDFTextFunnel::TCellKey TPDFTextFunnel::CellOf(int32_t Group, const TPDFPoint& P) const {
+  return {Group, CellCoordinate(P.x), CellCoordinate(P.y)};
+}
+
+void TPDFTextFunnel::IndexBlock(int32_t I) {
+  const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(I)];
+  const int32_t g = BlockGroup_[static_cast<size_t>(I)];
+  // An end with a NaN coordinate is at no distance from anything.
+  if (std::isfinite(b.P2.x) && std::isfinite(b.P2.y)) InsertSorted(Cells_[CellOf(g, b.P2)], I);
+  if (!std::isnan(b.P2.y)) {
+    auto [it, fresh] = Lines_.try_emplace(TLineKey{g, LineY(b.P2.y)});
+    TLine& line = it->second;
+    if (fresh) {
+      line.Lo = std::numeric_limits<double>::infinity();
+      line.Hi = -std::numeric_limits<double>::infinity();
+    }
+    if (b.P1.x < line.Lo) line.Lo = b.P1.x;
+    if (b.P2.x > line.Hi) line.Hi = b.P2.x;
+    InsertSorted(line.Blocks, I);
+  }
+}
+
+void TPDFTextFunnel::UnindexBlock(int32_t I) {
+  const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(I)];
+  const int32_t g = BlockGroup_[static_cast<size_t>(I)];
+  if (std::isfinite(b.P2.x) && std::isfinite(b.P2.y)) {
+    auto it = Cells_.find(CellOf(g, b.P2));
+    if (it != Cells_.end()) EraseSorted(it->second, I);
+  }
+  if (!std::isnan(b.P2.y)) {
+    // The line keeps its bounds: they stay valid, if looser.
+    auto it = Lines_.find(TLineKey{g, LineY(b.P2.y)});
+    if (it != Lines_.end()) EraseSorted(it->second.Blocks, I);
+  }
+}
+
+void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, int32_t& Touching,
+                                 int32_t& Spaced) const {
+  Touching = Spaced = -1;
+  const double touch = E / 10;
+  // Both tests compare a distance (never negative) with a bound.
+  const bool canTouch = touch > 0, canSpace = Reach > 0;
+  if ((!canTouch && !canSpace) || std::isnan(S.x) || std::isnan(S.y)) return;
+  auto touches = [&](const TPDFTextFunnelBlock& b) {
+    double d = (b.P1.x < S.x && S.x < b.P2.x && b.P2.y == S.y) ? 0.0 : Distance(b.P2, S);
+    return touch > d;
+  };
+  auto continues = [&](const TPDFTextFunnelBlock& b) {
+    return std::fabs(b.P2.y - S.y) < 2 && Distance(b.P2, S) < Reach;
+  };
+  // The cells that can hold an end meeting either test, a little wider than
+  // the tests so that rounding in them cannot reach past the cells.
+  const double rx = std::max(canTouch ? touch : 0.0, canSpace ? Reach : 0.0);
+  const double ry = std::max(canTouch ? touch : 0.0, canSpace ? std::min(Reach, 2.0) : 0.0);
+  const double ex = (std::fabs(S.x) + rx) * 1e-9 + 1e-300, ey = (std::fabs(S.y) + ry) * 1e-9 + 1e-300;
+  const int32_t x0 = CellCoordinate(S.x - rx - ex), x1 = CellCoordinate(S.x + rx + ex);
+  const int32_t y0 = CellCoordinate(S.y - ry - ey), y1 = CellCoordinate(S.y + ry + ey);
+  int32_t bestTouch = INT32_MAX, bestSpaced = INT32_MAX;
+  if ((double(x1) - x0 + 1) * (double(y1) - y0 + 1) > kMaxQueryCells) {
+    // Huge text: the group in capture order.
+    for (int32_t i : GroupBlocks_[static_cast<size_t>(Group)]) {
+      const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(i)];
+      if (canTouch && touches(b)) {
+        Touching = i;
+        return;
+      }
+      if (bestSpaced == INT32_MAX && canSpace && continues(b)) bestSpaced = i;
+    }
+    Spaced = bestSpaced == INT32_MAX ? -1 : bestSpaced;
+    return;
+  }
+  for (int32_t cy = y0; cy <= y1; ++cy)
+    for (int32_t cx = x0; cx <= x1; ++cx) {
+      auto it = Cells_.find(TCellKey{Group, cx, cy});
+      if (it == Cells_.end()) continue;
+      // Ascending indices: a touching block ends the cell, a spaced one may yet be followed by a touching one.
+      for (int32_t i : it->second) {
+        if (i >= bestTouch) break;
+        const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(i)];
+        if (canTouch && touch > Distance(b.P2, S)) {
+          bestTouch = i;
+          break;
+        }
+        if (i < bestSpaced && canSpace && continues(b)) bestSpaced = i;
+      }
+    }
+  // Runs that start inside a block on exactly its baseline.
+  auto line = canTouch ? Lines_.find(TLineKey{Group, LineY(S.y)}) : Lines_.end();
+  if (line != Lines_.end() && line->second.Lo < S.x && S.x < line->second.Hi) {
+    for (int32_t i : line->second.Blocks) {
+      if (i >= bestTouch) break;
+      const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(i)];
+      if (b.P1.x < S.x && S.x < b.P2.x) {
+        bestTouch = i;
+        break;
+      }
+    }
+  }
+  if (bestTouch != INT32_MAX) {
+    Touching = bestTouch;
+    return;
+  }
+  Spaced = bestSpaced == INT32_MAX ? -1 : bestSpaced;
+}
+
+bool TPDFTextFunnel::Overlaps(const TPDFPoint& C) const {
+  // Only with DropOverlaps, which no page text request sets: a plain scan.
+  for (const TPDFTextFunnelBlock& b : Blocks_)
+    if (b.P1.x <= C.x && C.x <= b.P3.x && b.P1.y <= C.y && C.y <= b.P3.y) return true;
+  return false;
+}
+
+void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, std::span<const double> Positions,
+                                 double X, double Y, double Width, double Height, double E, std::string_view FontName,
+                                 const TPDFTextColor& Color) {
+  // 1. The transformation key.
+  if (!HaveKey_ || M.a != KeyMatrix_[0] || M.b != KeyMatrix_[1] || M.c != KeyMatrix_[2] || M.d != KeyMatrix_[3]) {
+    char num[64];
+    LastKey_.clear();
+    for (double v : {M.a, M.b, M.c, M.d}) LastKey_.append(num, FunnelNumberText(v, 4, num));
+    KeyMatrix_[0] = M.a, KeyMatrix_[1] = M.b, KeyMatrix_[2] = M.c, KeyMatrix_[3] = M.d;
+    HaveKey_ = true;
+    ++KeyGeneration_;
+  }
+  const std::string& blockKey = LastKey_;
+  // 2. Positions relative to the first character.
+  if (Positions.size() < Text.size()) Text = Text.substr(0, Positions.size());
+  const size_t n = Text.size();
+  Rel_.resize(n);
+  for (size_t i = 0; i < n; ++i) Rel_[i] = Positions[i] - Positions[0];
+  // 3. and 4. The capture area.
+  TPDFPoint S = Apply(M, X, Y);
+  if (AreaEnabled) {
+    if (S.y > AreaTop || S.y < AreaBottom) return;
+    if (!TrimToArea) {
+      if (S.x < AreaLeft || S.x > AreaRight) return;
+    } else {
+      if (!(AreaBottom < S.y && S.y < AreaTop)) return;
+      size_t first = n, last = 0;
+      for (size_t i = 0; i < n; ++i) {
+        double x = Rel_[i] * M.a + S.x;
+        if (AreaLeft < x && x < AreaRight) {
+          if (first == n) first = i;
+          last = i;
+        }
+      }
+      if (first == n) return;
+      Width = last + 1 < n ? Rel_[last + 1] - Rel_[first] : Width - Rel_[first];
+      X += Rel_[first];
+      Cut_.assign(Text.substr(first, last - first + 1));
+      Text = Cut_;
+      Rel_.resize(last - first + 1);
+      for (size_t k = 0; k < Rel_.size(); ++k) Rel_[k] = Positions[first + k] - Positions[first];
+    }
+  }
+  const size_t count = Text.size();
+  // 5. Overlaps.
+  if (DropOverlaps) {
+    if (Text.find_first_not_of(u' ') == std::u16string_view::npos) return;
+    if (Overlaps(Apply(M, X + Width / 2, Y + Height / 2))) return;
+  }
+  // Hostile pages: the capture stops growing here.
+  if (Characters_ + count + 1 > kMaxFunnelCharacters) return;
+  // 6. The merge search.
+  if (GroupCache_ < 0 || GroupCacheKey_ != KeyGeneration_ || GroupCacheFont_ != FontName ||
+      GroupCacheColor_ != Color.Text) {
+    GroupCache_ = GroupOf(FontName, Color.Text, blockKey);
+    GroupCacheKey_ = KeyGeneration_;
+    GroupCacheFont_.assign(FontName);
+    GroupCacheColor_ = Color.Text;
+  }
+  const int32_t group = GroupCache_;
+  int32_t match = -1;
+  bool spaced = false, close = false;
+  S = Apply(M, X, Y);
+  if (MergeAllowed) {
+    const double reach = E * SpaceGapRatio / 0.7;
+    int32_t touching, continuing;
+    FindMatches(group, S, E, reach, touching, continuing);
+    match = touching;
+    if (match < 0 && continuing >= 0) {
+      match = continuing;
+      spaced = true;
+      close = Distance(Blocks_[static_cast<size_t>(match)].P2, S) < reach * 0.15;
+    }
+  }
+  // 7. Corners and character positions.
+  const TPDFPoint P1 = Apply(M, X, Y), P2 = Apply(M, X + Width, Y), P3 = Apply(M, X + Width, Y + Height),
+                  P4 = Apply(M, X, Y + Height);
+  N_.resize(count);
+  for (size_t i = 0; i < count; ++i) N_[i] = Rel_[i] * M.a + P1.x;
+  // 8. Joining.
+  if (match >= 0 && !(spaced && !close && OneItemPerWord)) {
+    TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(match)];
+    if (spaced && !close) {
+      b.Text += u' ';
+      b.Positions.push_back(b.P2.x);
+      ++Characters_;
+    }
+    b.Text += Text;
+    size_t from = b.Positions.size();
+    b.Positions.insert(b.Positions.end(), N_.begin(), N_.end());
+    if (spaced && close && OneItemPerWord && count > 0) b.Positions[from] = b.P2.x;
+    Characters_ += count;
+    const bool moves = CellCoordinate(P2.x) != CellCoordinate(b.P2.x) ||
+                       CellCoordinate(P2.y) != CellCoordinate(b.P2.y) || LineY(P2.y) != LineY(b.P2.y) ||
+                       std::isfinite(P2.x) != std::isfinite(b.P2.x) || std::isfinite(P2.y) != std::isfinite(b.P2.y);
+    if (moves) UnindexBlock(match);
+    b.P2 = P2;
+    b.P3 = P3;
+    if (moves) {
+      IndexBlock(match);
+    } else if (auto it = Lines_.find(TLineKey{group, LineY(P2.y)}); it != Lines_.end() && P2.x > it->second.Hi) {
+      it->second.Hi = P2.x;
+    }
+  } else {
+    if (Blocks_.size() >= kMaxFunnelBlocks) return;
+    TPDFTextFunnelBlock& b = Blocks_.emplace_back();
+    b.P1 = P1;
+    b.P2 = P2;
+    b.P3 = P3;
+    b.P4 = P4;
+    b.Text.assign(Text);
+    b.Positions.assign(N_.begin(), N_.end());
+    b.FontName.assign(FontName);
+    b.BlockKey = blockKey;
+    b.ColorText = Color.Text;
+    b.ColorComponents = Color.Components;
+    b.FontSize = E;
+    Characters_ += count;
+    const int32_t index = static_cast<int32_t>(Blocks_.size() - 1);
+    BlockGroup_.push_back(group);
+    GroupBlocks_[static_cast<size_t>(group)].push_back(index);
+    IndexBlock(index);
+  }
+  // 9.
+  MergeAllowed = true;
+}
+
+void TPDFTextFunnel::PrepareBlocks() {
+  for (TPDFTextFunnelBlock& b : Blocks_) {
+    b.Left = Round32(b.P1.x);
+    b.Top = Round32(PageHeight - b.P3.y);
+    b.Right = Round32(b.P3.x);
+    b.Bottom = Round32(PageHeight - b.P1.y);
+    b.Width = Saturate32(int64_t(b.Right) - b.Left);
+    b.Height = Saturate32(int64_t(b.Bottom) - b.Top);
+    b.Prev = -1;
+    b.Next = -1;
+    b.CenterY = Saturate32(RoundToInt64(b.Height / 2.0) + b.Top);
+    b.CenterX = Saturate32(RoundToInt64(b.Width / 2.0) + b.Left);
+  }
+  Sorted.resize(Blocks_.size());
+  for (size_t i = 0; i < Sorted.size(); ++i) Sorted[i] = static_cast<int32_t>(i);
+}
+
+}  // namespace pagelore

@@ -1,0 +1,208 @@
+// TPDFTextFunnel: the text runs captured on one page, grouped into blocks.
+// A run joins an earlier block when it continues it on the same baseline in
+// the same font, colour and transformation; blocks then get integer boxes in
+// top-down page coordinates for the outputs.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "text/graphics_state.h"
+#include "text/text_colour.h"
+
+namespace pagelore {
+
+struct TPDFPoint {
+  double x = 0, y = 0;
+};
+
+struct TPDFTextFunnelBlock {
+  // User space: P1 start of the baseline box, P2 its end, P3 top right, P4 top left.
+  TPDFPoint P1, P2, P3, P4;
+  std::u16string Text;
+  std::vector<double> Positions;  // user-space x of each character of Text
+  std::string FontName;
+  std::string BlockKey;
+  std::string ColorText;
+  double FontSize = 0;
+  // Set by PrepareBlocks: the box in top-down page coordinates.
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int32_t Width = 0, Height = 0;
+  int32_t Prev = -1, Next = -1;  // line links of the layout (sorted-view indices)
+  bool Written = false;
+  int32_t CenterX = 0, CenterY = 0;
+  std::vector<double> ColorComponents;
+};
+
+// v with Decimals decimals: v x 10^Decimals rounded (halves to even) in
+// extended precision, "." before the last Decimals digits, trailing zeros and
+// a bare point removed, "0" for zero. Buf needs 64 bytes; returns the length.
+size_t FunnelNumberText(double V, int Decimals, char* Buf);
+
+// The funnel's list sort, a quicksort whose order of equal items is part of
+// the output. Compare returns -1, 0 or 1. Sub-ranges are kept on a list
+// rather than recursed into: they are independent, so the result is the
+// same. A pathological input that would make it quadratic is sorted stably
+// instead, which differs only in the order of equal items.
+template <class T, class TCompare>
+void FunnelListSort(std::vector<T>& Items, TCompare Compare) {
+  const int64_t count = static_cast<int64_t>(Items.size());
+  if (count < 2) return;
+  const std::vector<T> original = Items;
+  const uint64_t budget = 64 * static_cast<uint64_t>(count) * (1 + static_cast<uint64_t>(std::log2(double(count))));
+  uint64_t comparisons = 0;
+  auto cmp = [&](const T& a, const T& b) {
+    ++comparisons;
+    return Compare(a, b);
+  };
+  std::vector<std::pair<int64_t, int64_t>> ranges{{0, count - 1}};
+  while (!ranges.empty()) {
+    auto [L, R] = ranges.back();
+    ranges.pop_back();
+    int64_t I, J;
+    do {
+      I = L;
+      J = R;
+      const T pivot = Items[static_cast<size_t>((L + R) / 2)];
+      do {
+        while (I < R && cmp(Items[static_cast<size_t>(I)], pivot) < 0) ++I;
+        while (J > L && cmp(Items[static_cast<size_t>(J)], pivot) > 0) --J;
+        if (I <= J) {
+          std::swap(Items[static_cast<size_t>(I)], Items[static_cast<size_t>(J)]);
+          ++I;
+          --J;
+        }
+      } while (I <= J);
+      if (comparisons > budget) {
+        Items = original;
+        std::stable_sort(Items.begin(), Items.end(), [&](const T& a, const T& b) { return Compare(a, b) < 0; });
+        return;
+      }
+      if (L < J) ranges.emplace_back(L, J);
+      L = I;
+    } while (I < R);
+  }
+}
+
+// Hostile pages cannot grow the capture past these; runs beyond them are dropped.
+constexpr size_t kMaxFunnelBlocks = 200000;
+constexpr size_t kMaxFunnelCharacters = size_t(4) << 20;
+
+class TPDFTextFunnel {
+ public:
+  TPDFTextFunnel();
+  TPDFTextFunnel(const TPDFTextFunnel&) = delete;
+  TPDFTextFunnel& operator=(const TPDFTextFunnel&) = delete;
+
+  void ClearCapture();
+  // Left X, top Y (y upwards), Width to the right, Height down.
+  void SetCaptureArea(double X, double Y, double Width, double Height);
+  void SetMergeAllowed(bool Allowed) { MergeAllowed = Allowed; }
+
+  // One run: Matrix maps its text-line coordinates (glyph units) to user
+  // space; Positions holds the pen position of each character of Text; X, Y,
+  // Width and Height are its box in the same units (Y its bottom).
+  void CaptureText(const TPDFMatrix& Matrix, std::u16string_view Text, std::span<const double> Positions, double X,
+                   double Y, double Width, double Height, double EffectiveFontSize, std::string_view FontName,
+                   const TPDFTextColor& Color);
+
+  // Integer boxes of every block; the sorted view back in capture order.
+  void PrepareBlocks();
+
+  size_t BlockCount() const { return Blocks_.size(); }
+  const TPDFTextFunnelBlock& Block(size_t I) const { return Blocks_[I]; }
+  TPDFTextFunnelBlock& SortedBlock(size_t I) { return Blocks_[static_cast<size_t>(Sorted[I])]; }
+  // Block indices in output order.
+  std::vector<int32_t> Sorted;
+
+  // Options (the page text request sets them).
+  int32_t CoordinateOrigin = 0;
+  double UnitScale = 1.0;
+  double PageWidth = 0, PageHeight = 0;
+  bool OneItemPerWord = false;
+  bool EmitCharWidths = false;
+  bool MergeAllowed = true;
+  double SpaceGapRatio = 0.7;
+  bool DisregardFont = false, DisregardColour = false, DisregardBlocks = false;
+  bool OrderBlocks = false;
+  bool DropDescenders = false;
+  bool DropOverlaps = false;
+  bool DropDuplicates = false;  // kept for completeness; nothing reads it
+  bool BreakAtDoubleSpace = false;
+  bool TrimToArea = false;
+  bool AreaEnabled = false;
+  double AreaLeft = 0, AreaTop = 0, AreaRight = 0, AreaBottom = 0;
+  bool ColourAsCMYK = false;
+  double LayoutYFactor = 8.0;
+  double LayoutXFactor = 5.0;
+
+ private:
+  // The merge search finds, among the blocks a run may join, the earliest
+  // one in capture order that the run touches or continues. Blocks are
+  // indexed by their compatibility group and by where their baseline ends
+  // (P2), so a run looks only at the blocks near its start.
+  struct TCellKey {
+    int32_t Group, X, Y;
+    bool operator==(const TCellKey&) const = default;
+  };
+  struct TCellHash {
+    size_t operator()(const TCellKey& k) const;
+  };
+  struct TLineKey {
+    int32_t Group;
+    double Y;
+    bool operator==(const TLineKey&) const = default;
+  };
+  struct TLineHash {
+    size_t operator()(const TLineKey& k) const;
+  };
+  // Blocks whose baseline ends exactly at one height, for runs that start
+  // inside one of them; Lo and Hi bound the x extent of every member.
+  struct TLine {
+    std::vector<int32_t> Blocks;
+    double Lo = 0, Hi = 0;
+  };
+  struct TStringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+
+  int32_t GroupOf(std::string_view FontName, std::string_view ColorText, std::string_view BlockKey);
+  TCellKey CellOf(int32_t Group, const TPDFPoint& P) const;
+  void IndexBlock(int32_t I);
+  void UnindexBlock(int32_t I);
+  // The earliest block of Group that the run at S touches (pass 1), and
+  // the earliest that it continues with a gap within Reach (pass 2); -1 for none.
+  void FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, int32_t& Touching, int32_t& Spaced) const;
+  bool Overlaps(const TPDFPoint& C) const;
+
+  std::vector<TPDFTextFunnelBlock> Blocks_;
+  std::vector<int32_t> BlockGroup_;
+  size_t Characters_ = 0;
+  std::unordered_map<std::string, int32_t, TStringHash, std::equal_to<>> Groups_;
+  std::vector<std::vector<int32_t>> GroupBlocks_;
+  std::unordered_map<TCellKey, std::vector<int32_t>, TCellHash> Cells_;
+  std::unordered_map<TLineKey, TLine, TLineHash> Lines_;
+  // Consecutive runs mostly share their matrix, so the key is kept.
+  double KeyMatrix_[4] = {0, 0, 0, 0};
+  std::string LastKey_;
+  bool HaveKey_ = false;
+  uint64_t KeyGeneration_ = 0;
+  // The group of the last run, found again without a lookup.
+  int32_t GroupCache_ = -1;
+  uint64_t GroupCacheKey_ = 0;
+  std::string GroupCacheFont_, GroupCacheColor_;
+  // Scratch of one capture.
+  std::string Key_;
+  std::vector<double> Rel_, N_;
+  std::u16string Cut_;
+};
+
+}  // namespace pagelore

@@ -1,0 +1,165 @@
+#include "text/text_showing.h"
+
+#include <cmath>
+
+#include "fonts/font_collection.h"
+#include "structure/parser.h"
+#include "text/text_funnel.h"
+
+namespace pagelore {
+
+namespace {
+
+bool IsSpace(const std::u16string& s) {
+  return s.size() == 1 && s[0] == u' ';
+}
+
+}  // namespace
+
+bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsState& State, const TPDFMatrix& CTM,
+                     TPDFFontCollection& Fonts, TPDFTextFunnel& Funnel, TTextShowingScratch& S) {
+  const TPDFFontCollectionData* font = Fonts.CurrentFont;
+  if (!font || State.Tfs == 0) return false;
+  // Vertical metrics: the descriptor's, else the font box, kept to a sane height.
+  double A = font->Ascent, Dd = font->Descent;
+  if (A == 0 && Dd == 0) {
+    A = font->FontBBox[1];
+    Dd = font->FontBBox[3];
+  }
+  if (A - Dd > 1500) {
+    const double k = 1000 / (A - Dd);
+    A *= k;
+    Dd *= k;
+  }
+  if (Funnel.DropDescenders) Dd = 0;
+  const TFontProgram* program = font->FontProgram.get();
+  const double r = GlyphScale(program);
+  const TType3GlyphSet* type3 =
+      program && program->Kind() == TFontProgramKind::Type3 ? static_cast<const TType3GlyphSet*>(program) : nullptr;
+  const double u = type3 ? 1 : 1000;
+  // W maps glyph units of the text line to user space.
+  TPDFMatrix W = Multiply(State.Tm, CTM);
+  TPDFMatrix fontMatrix;
+  if (type3) {
+    const double* m = type3->FontMatrix;
+    fontMatrix = {m[0], m[1], m[2], m[3], m[4], m[5]};
+    W = Multiply(fontMatrix, W);
+  }
+  W = Multiply(TPDFMatrix{State.Tfs * State.Th / (100 * u), 0, 0, State.Tfs / u, 0, 0}, W);
+  const double h = type3 ? A - Dd : u;
+  const double e0x = W.X(0, 0), e0y = W.Y(0, 0), dx = W.X(0, h) - e0x, dy = W.Y(0, h) - e0y;
+  const double E = std::sqrt(dx * dx + dy * dy);
+
+  const double absTfs = std::fabs(State.Tfs);
+  const double charSpacing = State.Tc * u / absTfs, wordSpacing = State.Tw * u / absTfs;
+  const double boxY = Dd + State.Ts * u / absTfs, boxHeight = A - Dd;
+  const bool cid = font->IsCIDFont, words = Funnel.OneItemPerWord, doubleSpace = Funnel.BreakAtDoubleSpace;
+  bool haveColor = false;
+  auto capture = [&](const std::u16string& Text, const std::vector<double>& Positions, double X, double Width) {
+    if (!haveColor) {
+      MakeTextColor(State, Funnel.ColourAsCMYK, S.Color);
+      haveColor = true;
+    }
+    Funnel.CaptureText(W, Text, Positions, X, boxY, Width, boxHeight, E, font->FontName, S.Color);
+  };
+
+  double P = 0, R = 0, G = 0;
+  std::u16string& T = S.Run;
+  std::vector<double>& Q = S.Positions;
+  T.clear();
+  Q.clear();
+  for (std::string_view op : Operands) {
+    if (op.empty() || (op[0] != '(' && op[0] != '<')) {
+      // A TJ adjustment ends the pending run; the next one may join it again.
+      const double J = ParseRealToken(op);
+      if (!T.empty()) {
+        capture(T, Q, R, P - R - G);
+        T.clear();
+        Q.clear();
+        Funnel.SetMergeAllowed(true);
+      }
+      if (!type3)
+        P -= J;
+      else if (fontMatrix.a != 0)
+        P -= J / (1000 * fontMatrix.a);
+      R = P;
+      continue;
+    }
+    S.Bytes = op[0] == '(' ? DecodeLiteralString(op) : DecodeHexString(op);
+    if (cid) {
+      Fonts.SplitCodes(S.Bytes, S.Codes);
+    } else {
+      S.Codes.resize(S.Bytes.size());
+      for (size_t i = 0; i < S.Bytes.size(); ++i) S.Codes[i] = static_cast<unsigned char>(S.Bytes[i]);
+    }
+    for (uint32_t c : S.Codes) {
+      std::u16string& Ch = S.Ch;
+      Ch.clear();
+      AppendRecordUnicode(*font, c, Ch);
+      double I;
+      if (!cid) {
+        G = charSpacing;
+        if (IsSpace(Ch)) G += wordSpacing;
+        I = (c < 256 ? font->Widths[c] : 0) + G;
+      } else {
+        if (Ch.empty() || Ch[0] < u' ') Ch.assign(1, u' ');
+        G = charSpacing;
+        double w = u;
+        if (font->CIDWidths) {
+          // Widths belong to CIDs: the code goes through the encoding CMap first.
+          int32_t cidValue =
+              font->EncodingCMapIndex >= 0 ? Fonts.CMapLookup(font->EncodingCMapIndex, c) : static_cast<int32_t>(c);
+          w = cidValue >= 0 ? font->CIDWidths->WidthOf(static_cast<uint32_t>(cidValue)) : font->CIDWidths->Default;
+        }
+        I = w + G;
+      }
+      const bool space = IsSpace(Ch);
+      if (doubleSpace && space && !T.empty() && T.back() == u' ') {
+        // Two spaces in a row end the run before them; what follows starts anew.
+        if (!IsSpace(T)) capture(T, Q, R, P - R);
+        T.clear();
+        Q.clear();
+        Funnel.SetMergeAllowed(false);
+        R = P + I;
+      } else if (!cid && State.Tw > 1 && !T.empty() && space) {
+        capture(T, Q, R, P - R);
+        T.clear();
+        Q.clear();
+        Funnel.SetMergeAllowed(true);
+        R = P + I;
+      } else if (space && !T.empty() && words) {
+        capture(T, Q, R, P - R - G);
+        T.clear();
+        Q.clear();
+        Funnel.SetMergeAllowed(false);
+        R = P + I;
+      } else if (space && T.empty() && words) {
+        Funnel.SetMergeAllowed(false);
+        R = P + I;
+      } else if (State.Tc > 1) {
+        // Letter-spaced text: every code is a run of its own.
+        if (cid) Funnel.SetMergeAllowed(!space || !words);
+        S.One.assign(Ch.size(), P);
+        capture(Ch, S.One, R, I);
+        Funnel.SetMergeAllowed(cid ? !words : true);
+        T.clear();
+        Q.clear();
+        R = P + I;
+      } else if (!cid && State.Tw > 1 && space) {
+        R = P + I;  // wide word spacing: the space itself is dropped
+      } else {
+        T += Ch;
+        for (size_t k = 0; k < Ch.size(); ++k) Q.push_back(P);
+      }
+      P += I;
+    }
+  }
+  if (!T.empty() && (!IsSpace(T) || !words)) capture(T, Q, R, P - R - G);
+  // The text matrix moves by the advance of everything shown.
+  const double s = type3 ? fontMatrix.a : 1.0 / 1000;
+  const double tx = absTfs * P * r * s * State.Th / 100;
+  State.Tm = Multiply(TPDFMatrix{1, 0, 0, 1, tx, 0}, State.Tm);
+  return true;
+}
+
+}  // namespace pagelore

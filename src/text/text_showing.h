@@ -1,0 +1,35 @@
+// ShowTextCapture: the text-showing operators (Tj, TJ, ' and ") in text
+// capture. Every shown code is measured with the current font, the pen moves
+// along the text line, the text is cut into runs at spaces and spacing as
+// the funnel asks, each run goes to the funnel with its box, character
+// positions and transformation, and the text matrix advances.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/graphics_state.h"
+#include "text/text_colour.h"
+
+namespace pagelore {
+
+class TPDFFontCollection;
+class TPDFTextFunnel;
+
+// Buffers one renderer reuses for every operator.
+struct TTextShowingScratch {
+  std::string Bytes;
+  std::vector<uint32_t> Codes;
+  std::u16string Run, Ch;
+  std::vector<double> Positions, One;
+  TPDFTextColor Color;
+};
+
+// Operands are the shown strings and TJ adjustments, bottom to top. False
+// (and nothing changed) without a current font or with a font size of 0.
+bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsState& State, const TPDFMatrix& CTM,
+                     TPDFFontCollection& Fonts, TPDFTextFunnel& Funnel, TTextShowingScratch& Scratch);
+
+}  // namespace pagelore

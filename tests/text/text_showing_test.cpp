@@ -1,0 +1,143 @@
+// Text showing on built pages: how shown strings are cut into runs, their
+// boxes and character positions, and the widths of composite fonts.
+#include <gtest/gtest.h>
+
+#include "platform/unicode.h"
+#include "positional_pages.h"
+
+namespace pagelore {
+namespace {
+
+using test::HelveticaPage;
+using test::PageText;
+using test::PageTextWith;
+using test::Ref;
+
+// The widths lines of a mode 5 text.
+std::u16string WidthsLines(const std::u16string& t) {
+  std::u16string out;
+  bool odd = false;
+  for (size_t pos = 0; pos < t.size();) {
+    size_t end = t.find(u"\r\n", pos) + 2;
+    if (odd) out += t.substr(pos, end - pos);
+    odd = !odd;
+    pos = end;
+  }
+  return out;
+}
+
+// Field Index (0-based) of the first record of a mode 3 text.
+std::string Field(const std::u16string& t, int Index) {
+  std::string s = Utf16ToUtf8(t);
+  size_t pos = s.find("\",") + 1;  // the font name is quoted
+  for (int i = 1; i < Index; ++i) pos = s.find(',', pos + 1);
+  return s.substr(pos + 1, s.find(',', pos + 1) - pos - 1);
+}
+
+TEST(TextShowing, RunsAndPositions) {
+  struct {
+    const char* shown;
+    int mode;
+    const char16_t* text;
+  } cases[] = {
+      // A TJ adjustment ends a run; the funnel may join the next one again, here with a space.
+      {"[(A) -250 (B)] TJ", 8, u"A B\r\n"},
+      {"[(A) -250 (B)] TJ", 5, u"8.004,3,8.004\r\n"},
+      {"[(A) (B)] TJ", 5, u"8.004,8.004\r\n"},
+      // A character spacing above 1 captures every character alone, each with its own advance.
+      {"2 Tc (abc) Tj", 5, u"8.672,8.672,8\r\n"},
+      {"1 Tc (abc) Tj", 5, u"7.672,7.672,6\r\n"},
+      // A word spacing above 1 drops the spaces of simple fonts and splits the text there.
+      {"5 Tw (a b) Tj", 5, u"6.672,8.336,6.672\r\n"},
+      {"0.5 Tw (a b) Tj", 5, u"6.672,3.836,6.672\r\n"},
+  };
+  for (auto& c : cases) {
+    std::u16string t = PageText(HelveticaPage(std::string("BT /F1 12 Tf 72 700 Td ") + c.shown + " ET"), c.mode);
+    if (c.mode == 5) t = WidthsLines(t);
+    EXPECT_EQ(t, c.text) << c.shown;
+  }
+  // Word mode: a leading space starts nothing.
+  std::u16string word = PageText(HelveticaPage("BT /F1 12 Tf 72 700 Td ( Hello) Tj ET"), 4);
+  EXPECT_EQ(Field(word, 3), "75.336");  // after the space
+  EXPECT_NE(word.find(u",\"Hello\"\r\n"), std::u16string::npos);
+}
+
+TEST(TextShowing, DoubleSpaceBreaks) {
+  std::string pdf = HelveticaPage("BT /F1 12 Tf 72 700 Td (ab  cd) Tj ET");
+  TTextOptions o;
+  EXPECT_EQ(PageTextWith(pdf, 8, o), u"ab  cd\r\n");
+  o.BreakAtDoubleSpace = true;
+  // The run keeps its first trailing space; what follows may not join it.
+  EXPECT_EQ(PageTextWith(pdf, 8, o), u"ab \r\ncd\r\n");
+}
+
+TEST(TextShowing, RunBoxes) {
+  test::TPdfBuilder b;
+  int tall = b.Add(
+      "<< /Type /FontDescriptor /FontName /Tall /Flags 32 /FontBBox [0 -100 500 900] /Ascent 1800 "
+      "/Descent -600 >>");
+  int none = b.Add(
+      "<< /Type /FontDescriptor /FontName /Boxed /Flags 32 /FontBBox [0 -100 500 900] /Ascent 0 "
+      "/Descent 0 >>");
+  int t1 = b.Add(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Tall /FirstChar 65 /LastChar 65 /Widths [500] "
+      "/FontDescriptor " +
+      Ref(tall) + " >>");
+  int t2 = b.Add(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Boxed /FirstChar 65 /LastChar 65 /Widths [500] "
+      "/FontDescriptor " +
+      Ref(none) + " >>");
+  int f1 = test::AddHelvetica(b);
+  std::string pdf = test::OnePage(
+      b, {"BT /T1 12 Tf 100 700 Td (A) Tj /T2 12 Tf 100 600 Td (A) Tj /F1 12 Tf 5 Ts 0 -100 Td (A) Tj ET"},
+      "/Font << /T1 " + Ref(t1) + " /T2 " + Ref(t2) + " /F1 " + Ref(f1) + " >>");
+  std::u16string t = PageText(pdf, 3);
+  // Ascent 1800 and Descent -600 scale to 750 and -250; both 0 take the font box.
+  EXPECT_NE(t.find(u",100,697,106,697,106,709,100,709,"), std::u16string::npos) << Utf16ToUtf8(t);
+  EXPECT_NE(t.find(u",200,1298.8,206,1298.8,206,1310.8,200,1310.8,"), std::u16string::npos) << Utf16ToUtf8(t);
+  // The rise lifts the box: Helvetica's descent below 1200 + 5.
+  EXPECT_NE(t.find(u",200,1202.516,"), std::u16string::npos) << Utf16ToUtf8(t);
+  // Without descenders every box starts at the baseline.
+  TTextOptions o;
+  o.DropDescenders = true;
+  std::u16string d = PageTextWith(pdf, 3, o);
+  EXPECT_NE(d.find(u",100,700,106,700,106,709,100,709,"), std::u16string::npos) << Utf16ToUtf8(d);
+}
+
+TEST(TextShowing, CompositeFonts) {
+  test::TPdfBuilder b;
+  // Codes 0041 show CID 7 through an embedded CMap; the widths belong to CIDs.
+  int cmap = b.AddStream(
+      "/Type /CMap /CMapName /Test-H /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+      "/Supplement 0 >>",
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test-H def /CMapType 1 def "
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 begincidrange <0041> <0042> 7 "
+      "endcidrange endcmap CMapName currentdict /CMap defineresource pop end end");
+  int fd = b.Add(
+      "<< /Type /FontDescriptor /FontName /Comp /Flags 4 /FontBBox [0 -200 1000 800] /Ascent 800 "
+      "/Descent -200 >>");
+  int cid = b.Add(
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Comp /CIDSystemInfo << /Registry (Adobe) "
+      "/Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+      Ref(fd) + " /W [7 [250]] /DW 1000 >>");
+  int type0 = b.Add("<< /Type /Font /Subtype /Type0 /BaseFont /Comp /Encoding " + Ref(cmap) + " /DescendantFonts [" +
+                    Ref(cid) + "] >>");
+  // A second one whose ToUnicode maps code 2 to a control character and leaves code 3 out.
+  int tu = b.AddStream("",
+                       "1 begincodespacerange <0000> <FFFF> endcodespacerange 2 beginbfchar <0001> <0041> "
+                       "<0002> <0001> endbfchar");
+  int cid2 = b.Add("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Comp2 /FontDescriptor " + Ref(fd) + " /DW 500 >>");
+  int type0b = b.Add("<< /Type /Font /Subtype /Type0 /BaseFont /Comp2 /Encoding /Identity-H /ToUnicode " + Ref(tu) +
+                     " /DescendantFonts [" + Ref(cid2) + "] >>");
+  std::string pdf =
+      test::OnePage(b, {"BT /C1 12 Tf 100 700 Td <00410042> Tj /C2 12 Tf 100 600 Td <000100020003> Tj ET"},
+                    "/Font << /C1 " + Ref(type0) + " /C2 " + Ref(type0b) + " >>");
+  std::u16string t = PageText(pdf, 3);
+  // Two codes of CID 7 and 8: 250 and the default 1000.
+  EXPECT_NE(t.find(u",100,697.6,115,697.6,115,709.6,100,709.6,\"AB\""), std::u16string::npos) << Utf16ToUtf8(t);
+  // Text that is empty or a control character counts as a space.
+  EXPECT_NE(t.find(u",\"A  \"\r\n"), std::u16string::npos) << Utf16ToUtf8(t);
+}
+
+}  // namespace
+}  // namespace pagelore
