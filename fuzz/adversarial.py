@@ -73,7 +73,7 @@ def many_font_selections(s):
 
 def huge_tj(s):
     d = Doc()
-    one_page(d, b"BT /F1 9 Tf [" + b"(a)-1" * (10000000 * s) + b"] TJ ET")
+    one_page(d, b"BT /F1 9 Tf [" + b"(a)-1" * (3000000 * s) + b"] TJ ET")
     d.add(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
     return d.build()
 

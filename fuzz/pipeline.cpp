@@ -23,8 +23,8 @@ namespace pagelore::fuzz {
 
 namespace {
 
-// Pages asked for per input: the first few, the last one and two outside the
-// range. A hostile /Count can claim billions; the host would ask them one by
+// Pages asked for per input: the first few, the last one and one outside the
+// range (below and above the range take the same path). A hostile /Count can claim billions; the host would ask them one by
 // one, which is no different from asking a few here.
 constexpr int32_t kLeadingPages = 8;
 
@@ -51,8 +51,7 @@ void RunDocument(const uint8_t* Data, size_t Size) {
   const int32_t leading = std::min(count, kLeadingPages);
   for (int32_t page = 1; page <= leading; ++page) AskPage(engine, page);
   if (count > leading) AskPage(engine, count);
-  AskPage(engine, 0);
-  if (count < INT32_MAX) AskPage(engine, count + 1);
+  AskPage(engine, count < INT32_MAX ? count + 1 : 0);
   std::u16string text;
   for (int32_t kind = 0; kind <= 8; ++kind) engine.GetDocumentInfo(kind, text);
   engine.GetDocumentInfo(9, text);

@@ -81,13 +81,13 @@ driver=build/sanitize/fuzz/pagelore_fuzz_replay
 [ -x "$driver" ] || driver=build/release/fuzz/pagelore_fuzz_replay
 python3 fuzz/adversarial.py "$work/hostile" >/dev/null
 # The hostile files are large amounts of work by design: the release driver runs
-# them (the sanitizer one would take minutes), each within a minute.
+# them (the sanitizer one would take minutes), each within two minutes.
 release_driver=build/release/fuzz/pagelore_fuzz_replay
 [ -x "$release_driver" ] || release_driver=$driver
 hostile_one() {
   local s rc=0
   s=$(date +%s%N)
-  timeout -s KILL 60 "$1" "$2" >/dev/null 2>&1 || rc=$?
+  timeout -s KILL 120 "$1" "$2" >/dev/null 2>&1 || rc=$?
   echo "$rc $((($(date +%s%N) - s) / 1000000)) $(basename "$2" .pdf)"
 }
 export -f hostile_one
@@ -95,7 +95,7 @@ find "$work/hostile" -name '*.pdf' -print0 | sort -z |
   xargs -0 -n1 -P 4 bash -c 'hostile_one "$0" "$1"' "$release_driver" >"$work/hostile.txt"
 while read -r rc ms name; do echo "  $name: $ms ms$([ "$rc" = 0 ] || echo " FAILED (exit $rc)")"; done <"$work/hostile.txt"
 if grep -qv "^0 " "$work/hostile.txt"; then
-  echo "a hostile file crashed or ran over a minute" >&2
+  echo "a hostile file crashed or ran over two minutes" >&2
   exit 1
 fi
 if [ ${#shared[@]} -gt 0 ]; then

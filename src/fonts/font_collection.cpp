@@ -274,7 +274,8 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
   if (TPDFNumeric* mw = EntryAs<TPDFNumeric>(descriptor, "MissingWidth")) missingWidth = mw->Value;
   r.Widths.fill(missingWidth);
   // 4.
-  if (TPDFName* base = EntryAs<TPDFName>(font, "BaseFont")) r.FontName = base->Value;
+  // Real names are short; positional output repeats the name in every block.
+  if (TPDFName* base = EntryAs<TPDFName>(font, "BaseFont")) r.FontName = base->Value.substr(0, kMaxFontNameBytes);
   // 5. Encoding.
   TPDFObject* enc = Entry(font, "Encoding");
   std::string_view encodingName;

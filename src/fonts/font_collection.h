@@ -49,6 +49,9 @@ class TPDFTrueTypeProgram final : public TFontProgram {
   TPDFTrueTypeProgram() : TFontProgram(TFontProgramKind::TrueType) {}
 };
 
+// A font record keeps at most this much of its /BaseFont.
+constexpr size_t kMaxFontNameBytes = 256;
+
 struct TPDFFontCollectionData {
   int32_t ObjNum = 0;
   std::array<double, 256> Widths{};

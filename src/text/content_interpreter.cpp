@@ -8,6 +8,7 @@
 #include "structure/stream_decode.h"
 #include "text/content_tokenizer.h"
 #include "text/inline_image.h"
+#include "text/page_text.h"
 #include "text/operand_stack.h"
 #include "text/text_funnel.h"
 
@@ -149,9 +150,14 @@ void TPDFRenderer::InterpretContent(TPDFObject* Content, const TPDFGraphicsState
       if (TPDFStream* s = As<TPDFStream>(contents)) {
         I.Content = DecodeStream(s);
       } else if (TPDFArray* a = As<TPDFArray>(contents)) {
+        // Bounded together like one stream: a page can name one decompression bomb many times.
+        size_t room = kMaxPageContentSize;
         for (TPDFObject* item : a->ItemVector()) {
+          if (room == 0) break;
           if (TPDFStream* part = As<TPDFStream>(ResolveOnce(item))) {
-            I.Content += DecodeStream(part);
+            std::string data = DecodeStream(part, room);
+            room -= data.size();
+            I.Content += data;
             I.Content += ' ';
           }
         }

@@ -58,9 +58,13 @@ TPDFFontCollection& FontsOf(TPDFDocument& Doc) {
 
 TInterpreterFonts& InterpreterFontsOf(TPDFDocument& Doc) {
   TFontCache& cache = CacheOf(Doc);
-  if (cache.InterpreterFonts && cache.InterpreterFonts->Fonts.Records.size() > kMaxCachedInterpreterFonts)
+  if (cache.InterpreterFonts && (cache.InterpreterFonts->Fonts.Records.size() > kMaxCachedInterpreterFonts ||
+                                 cache.InterpreterFonts->Fonts.DecodedBytes > kMaxCachedFontData))
     cache.InterpreterFonts.reset();  // its direct-font records go with it
   if (!cache.InterpreterFonts) cache.InterpreterFonts = std::make_unique<TInterpreterFonts>();
+  TPDFFontCollection& fonts = cache.InterpreterFonts->Fonts;
+  fonts.LoadLimit = fonts.Records.size() + kMaxFontsPerRequest;
+  fonts.DecodeBudget = kMaxFontDataPerRequest;
   return *cache.InterpreterFonts;
 }
 

@@ -64,6 +64,7 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
   };
 
   double P = 0, R = 0, G = 0;
+  bool overflow = false;
   std::u16string& T = S.Run;
   std::vector<double>& Q = S.Positions;
   T.clear();
@@ -150,9 +151,16 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
       } else {
         T += Ch;
         for (size_t k = 0; k < Ch.size(); ++k) Q.push_back(P);
+        // A run this long can never be captured (the funnel drops it): the rest
+        // of the shown text ends here rather than making gigabytes of it.
+        if (T.size() > kMaxFunnelCharacters) {
+          overflow = true;
+          break;
+        }
       }
       P += I;
     }
+    if (overflow) break;
   }
   if (!T.empty() && (!IsSpace(T) || !words)) capture(T, Q, R, P - R - G);
   // The text matrix moves by the advance of everything shown.

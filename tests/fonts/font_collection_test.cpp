@@ -174,6 +174,12 @@ TEST_F(FontTest, LoadAndDecodeBudgets) {
   EXPECT_NE(Select(0), nullptr);  // loaded ones are still selected
 }
 
+TEST_F(FontTest, LongFontNamesAreCut) {
+  Load({"<< /Type /Font /Subtype /Type1 /BaseFont /" + std::string(1000, 'N') + " >>"});
+  ASSERT_NE(Select(0), nullptr);
+  EXPECT_EQ(Fonts.CurrentFont->FontName, std::string(kMaxFontNameBytes, 'N'));
+}
+
 TEST_F(FontTest, SymbolicTrueTypeIsCodeNamed) {
   // A symbolic TrueType program (any sfnt without a CFF table) names its codes by number.
   std::string sfnt = "\x00\x01\x00\x00\x00\x00"s + std::string(20, '\0');
