@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every corpus PDF through the command-line tool under Valgrind memcheck:
-# text in modes 0 and 2, the document information and the bookmark listing,
+# text in modes 0, 2 and 8, the document information and the bookmark listing,
 # with the user password from the corpus manifest. Any memcheck error or any
 # definite or indirect leak fails the run.
 #
@@ -32,7 +32,7 @@ export CLI="$cli" OUT="$(realpath "$out")"
 check_one() {
   local f=$1 pw=$2 name rc=0 args
   name=$(echo "$f" | tr '/' '_')
-  for args in "text --mode 0" "text --mode 2" "info" "bookmarks"; do
+  for args in "text --mode 0" "text --mode 2" "text --mode 8" "info" "bookmarks"; do
     local tag=${args// /_}
     local cmd=($CLI $args "$f")
     [ "${args%% *}" = text ] && cmd+=(-)
@@ -51,6 +51,6 @@ tr '\n' '\0' <"$list" | xargs -0 -n1 -P "$jobs" bash -c 'IFS=$'"'"'\t'"'"' read 
   >"$out/summary.txt"
 n=$(wc -l <"$out/summary.txt")
 bad=$(grep -c "^ERROR" "$out/summary.txt" || true)
-echo "memcheck: $n files, 4 runs each, $bad with errors or leaks, $(($(date +%s) - started))s"
+echo "memcheck: $n files, 5 runs each, $bad with errors or leaks, $(($(date +%s) - started))s"
 grep "^ERROR" "$out/summary.txt" || true
 [ "$bad" -eq 0 ]
