@@ -1,13 +1,12 @@
 #include "support/pdf_builder.h"
 
 #include <unistd.h>
-#include <zlib.h>
-
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "filters/flate.h"
 #include "platform/unicode.h"
 
 namespace pagelore::test {
@@ -122,14 +121,7 @@ TPdfBuilder SimpleDocument(const std::vector<std::string>& PageContents, const s
   return b;
 }
 
-std::string FlateBytes(const std::string& Data) {
-  uLongf bound = compressBound(static_cast<uLong>(Data.size()));
-  std::string out(bound, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &bound, reinterpret_cast<const Bytef*>(Data.data()),
-            static_cast<uLong>(Data.size()), 9);
-  out.resize(bound);
-  return out;
-}
+std::string FlateBytes(const std::string& Data) { return Deflate(Data); }
 
 TTempFile::TTempFile(const std::string& Bytes, const std::string& Suffix) {
   static std::atomic<int> counter{0};
