@@ -21,17 +21,21 @@ int64_t Byte255(double v) {
 }
 
 // Unclamped components may spill into the neighbouring bytes: the value is
-// what a 32-bit colour field keeps.
-uint32_t Wrap(int64_t v) {
-  return static_cast<uint32_t>(static_cast<uint64_t>(v));
+// what a 32-bit colour field keeps. The sums are unsigned, since components
+// from a file can be huge.
+uint64_t Unsigned(int64_t v) {
+  return static_cast<uint64_t>(v);
+}
+uint32_t Wrap(uint64_t v) {
+  return static_cast<uint32_t>(v);
 }
 
 uint32_t UnclampedRGB(double R, double G, double B) {
-  return Wrap(Byte255(R) + 256 * Byte255(G) + 65536 * Byte255(B));
+  return Wrap(Unsigned(Byte255(R)) + 256 * Unsigned(Byte255(G)) + 65536 * Unsigned(Byte255(B)));
 }
 
 uint32_t GrayValue(double G) {
-  return Wrap(Byte255(G) * 65793);
+  return Wrap(Unsigned(Byte255(G)) * 65793);
 }
 
 // The name of a device space as an alternate or a resolved colour space.
@@ -124,7 +128,7 @@ void MakeTextColor(const TPDFGraphicsState& State, bool AsCMYK, TPDFTextColor& C
   if (AsCMYK && (State.FillSpace.Kind == TColorSpaceKind::DeviceCMYK || State.SeparationAlternateCMYK)) {
     int n = 0;
     for (double v : State.FillCMYK)
-      n += std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "%02X", Wrap(Byte255(v)));
+      n += std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "%02X", Wrap(Unsigned(Byte255(v))));
     Color.Text.assign(buf, static_cast<size_t>(n));
     Color.Components.assign(State.FillCMYK, State.FillCMYK + 4);
     return;

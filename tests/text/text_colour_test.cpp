@@ -57,6 +57,8 @@ TEST(TextColour, FillColours) {
       {"0 0 1 rg", "#0000FF"},
       {"2 -1 0.5 rg", "#FF0080"},  // RGB components are clamped
       {"1.2 g", "#323333"},        // grey is not: 306 spills into the next byte
+      // Far out of range: the component saturates and only the low 32 bits are kept.
+      {"9000000000000000000.5 g", "#FFFEFE"},
       {"0 0 0 1 k", "#231F20"},
       {"0 1 0 0 k", "#EC008C"},
       {"1 0 0 RG", "#000000"},  // stroke colours do not colour text
