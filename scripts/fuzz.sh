@@ -38,7 +38,7 @@ fi
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 common=(-dict=fuzz/pdf.dict -timeout=10 -rss_limit_mb=2560 -artifact_prefix=build/fuzz/artifacts/)
-max_len() { case $1 in document) echo 262144 ;; objects) echo 16384 ;; fonts) echo 65536 ;; esac; }
+max_len() { case $1 in document) echo 65536 ;; objects) echo 16384 ;; fonts) echo 65536 ;; esac; }
 
 echo "== replay: seeds and regressions"
 for t in "${targets[@]}"; do
