@@ -11,7 +11,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-ensure_packages clang libclang-rt-14-dev python3
+ensure_packages clang python3
+# libFuzzer and the sanitizer runtimes come with the runtime package of clang's version.
+clang_major=$(clang -dumpversion | cut -d. -f1)
+ensure_packages "libclang-rt-${clang_major}-dev"
 seconds="${PAGELORE_FUZZ_SECONDS:-60}"
 jobs="${PAGELORE_JOBS:-$(nproc)}"
 targets=(document objects fonts)
