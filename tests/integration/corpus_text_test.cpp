@@ -40,9 +40,9 @@ double F1(const std::string& ours, const std::string& peer, int& nOurs, int& nPe
 
 // The known shortfalls and their causes.
 const std::map<std::string, const char*> kExplained = {
-    {"damaged_truncated_60_percent.pdf", "no trailer: refused as specified; mutool reconstructs it"},
-    {"damaged_truncated_before_trailer.pdf", "no trailer: refused as specified; mutool reconstructs it"},
-    {"damaged_xref_stream_startxref_past_eof.pdf", "no trailer: refused as specified; mutool reconstructs it"},
+    {"damaged_truncated_60_percent.pdf", "no trailer: recovery refuses a file without one; mutool reconstructs it"},
+    {"damaged_truncated_before_trailer.pdf", "no trailer: recovery refuses a file without one; mutool reconstructs it"},
+    {"damaged_xref_stream_startxref_past_eof.pdf", "no trailer: recovery refuses a file without one; mutool reconstructs it"},
     {"imagemagick-images.pdf", "the text lies outside the 3.84 pt media box; mode 0 does not clip"},
     {"habibi.pdf", "right-to-left text: the peer writes visual order with bidi marks, mode 0 logical order"},
     {"habibi-rotated.pdf", "right-to-left text: the peer writes visual order with bidi marks, mode 0 logical order"},

@@ -153,7 +153,7 @@ TEST(DirectExtractor, TwoDecimalText) {
   for (auto& c : cases) EXPECT_EQ(TwoDecimalText(c.v), c.text) << c.v;
 }
 
-// The finishing steps as the specified repeated first-occurrence edits, for comparison.
+// The finishing steps as repeated first-occurrence edits (the plain form of the one-pass code), for comparison.
 std::u16string FinishByRepeatedEdits(std::u16string t) {
   for (size_t p; (p = t.find(u"\r\n \r\n")) != std::u16string::npos;) t.erase(p, 3);
   for (size_t p; (p = t.find(u"\r\n\r\n\r\n")) != std::u16string::npos;) t.erase(p, 4);
