@@ -23,10 +23,11 @@ namespace pagelore::fuzz {
 
 namespace {
 
-// Pages asked for per input: the first few, the last one and one outside the
-// range (below and above the range take the same path). A hostile /Count can claim billions; the host would ask them one by
-// one, which is no different from asking a few here.
-constexpr int32_t kLeadingPages = 8;
+// Every page is asked for, up to this many; beyond them the last page, and
+// always one page outside the range (below and above it take the same path).
+// A hostile /Count can claim billions of pages the file does not hold; the host
+// would ask them one by one, which is no different from asking these.
+constexpr int32_t kLeadingPages = 32;
 
 std::string_view AsText(const uint8_t* Data, size_t Size) {
   return Size ? std::string_view(reinterpret_cast<const char*>(Data), Size) : std::string_view();
