@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <map>
-#include <sstream>
 
 #include "engine/lumadoc.h"
 #include "platform/unicode.h"
@@ -13,30 +12,6 @@
 
 namespace pagelore {
 namespace {
-
-std::map<std::string, int> Words(const std::string& text) {
-  std::map<std::string, int> w;
-  std::istringstream in(text);
-  std::string word;
-  while (in >> word) ++w[word];
-  return w;
-}
-
-double F1(const std::string& ours, const std::string& peer, int& nOurs, int& nPeer) {
-  auto a = Words(ours), b = Words(peer);
-  int common = 0;
-  nOurs = nPeer = 0;
-  for (auto& [w, n] : a) {
-    nOurs += n;
-    auto it = b.find(w);
-    if (it != b.end()) common += std::min(n, it->second);
-  }
-  for (auto& [w, n] : b) nPeer += n;
-  if (nOurs == 0 && nPeer == 0) return 1.0;
-  if (common == 0) return 0.0;
-  double p = double(common) / nOurs, r = double(common) / nPeer;
-  return 2 * p * r / (p + r);
-}
 
 // The known shortfalls and their causes.
 const std::map<std::string, const char*> kExplained = {
@@ -95,7 +70,7 @@ TEST(CorpusText, WordOverlapWithThePeer) {
       }
     }
     int nOurs, nPeer;
-    double f1 = F1(ours, peer, nOurs, nPeer);
+    double f1 = test::WordOverlapF1(ours, peer, nOurs, nPeer);
     ++compared;
     char line[512];
     std::snprintf(line, sizeof line, "%.3f  %6d %6d  %s\n", f1, nOurs, nPeer, f.Path.filename().string().c_str());

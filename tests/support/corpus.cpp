@@ -95,4 +95,30 @@ const std::vector<TCorpusFile>& CorpusFiles() {
   return files;
 }
 
+namespace {
+std::map<std::string, int> Words(const std::string& Text) {
+  std::map<std::string, int> w;
+  std::istringstream in(Text);
+  std::string word;
+  while (in >> word) ++w[word];
+  return w;
+}
+}  // namespace
+
+double WordOverlapF1(const std::string& Ours, const std::string& Peer, int& NOurs, int& NPeer) {
+  auto a = Words(Ours), b = Words(Peer);
+  int common = 0;
+  NOurs = NPeer = 0;
+  for (auto& [w, n] : a) {
+    NOurs += n;
+    auto it = b.find(w);
+    if (it != b.end()) common += std::min(n, it->second);
+  }
+  for (auto& [w, n] : b) NPeer += n;
+  if (NOurs == 0 && NPeer == 0) return 1.0;
+  if (common == 0) return 0.0;
+  double p = double(common) / NOurs, r = double(common) / NPeer;
+  return 2 * p * r / (p + r);
+}
+
 }  // namespace pagelore::test

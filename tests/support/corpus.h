@@ -29,4 +29,8 @@ std::string ReadFileText(const std::filesystem::path& Path);
 // A field of pdfinfo's report ("Pages:", "PDF version:"), empty when absent.
 std::string PdfInfoField(const std::string& Report, const std::string& Label);
 
+// Word multiset overlap (F1) of two texts split at white space; 1 when both are
+// empty. NOurs and NPeer receive the word counts.
+double WordOverlapF1(const std::string& Ours, const std::string& Peer, int& NOurs, int& NPeer);
+
 }  // namespace pagelore::test

@@ -6,54 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <map>
-#include <sstream>
 
 #include "engine/lumadoc.h"
 #include "platform/unicode.h"
+#include "positional_pages.h"
 #include "support/corpus.h"
 
 namespace pagelore {
 namespace {
-
-std::map<std::string, int> Words(const std::string& text) {
-  std::map<std::string, int> w;
-  std::istringstream in(text);
-  std::string word;
-  while (in >> word) ++w[word];
-  return w;
-}
-
-double F1(const std::string& ours, const std::string& peer, int& nOurs, int& nPeer) {
-  auto a = Words(ours), b = Words(peer);
-  int common = 0;
-  nOurs = nPeer = 0;
-  for (auto& [w, n] : a) {
-    nOurs += n;
-    auto it = b.find(w);
-    if (it != b.end()) common += std::min(n, it->second);
-  }
-  for (auto& [w, n] : b) nPeer += n;
-  if (nOurs == 0 && nPeer == 0) return 1.0;
-  if (common == 0) return 0.0;
-  double p = double(common) / nOurs, r = double(common) / nPeer;
-  return 2 * p * r / (p + r);
-}
-
-// Records without their widths lines (every second line in modes 5 and 6).
-std::u16string RecordsOnly(const std::u16string& t) {
-  std::u16string out;
-  size_t pos = 0;
-  bool keep = true;
-  while (pos < t.size()) {
-    size_t end = t.find(u"\r\n", pos);
-    end = end == std::u16string::npos ? t.size() : end + 2;
-    if (keep) out.append(t, pos, end - pos);
-    keep = !keep;
-    pos = end;
-  }
-  return out;
-}
 
 TEST(PositionalCorpus, EveryPageInEveryModeAndTheWordOverlapOfMode8) {
   const auto& files = test::CorpusFiles();
@@ -68,8 +28,8 @@ TEST(PositionalCorpus, EveryPageInEveryModeAndTheWordOverlapOfMode8) {
         engine.SelectPage(p);
         std::u16string text[9];
         for (int mode = 3; mode <= 8; ++mode) engine.GetPageText(mode, text[mode]);
-        EXPECT_EQ(RecordsOnly(text[5]), text[3]) << f.Path.string() << " page " << p;
-        EXPECT_EQ(RecordsOnly(text[6]), text[4]) << f.Path.string() << " page " << p;
+        EXPECT_EQ(test::AlternateLines(text[5], false), text[3]) << f.Path.string() << " page " << p;
+        EXPECT_EQ(test::AlternateLines(text[6], false), text[4]) << f.Path.string() << " page " << p;
         ours += Utf16ToUtf8(text[8]);
         ours += '\n';
         engine.GetPageText(0, text[0]);
@@ -86,8 +46,8 @@ TEST(PositionalCorpus, EveryPageInEveryModeAndTheWordOverlapOfMode8) {
     std::filesystem::path ref = f.Path;
     if (peer.empty() && !std::filesystem::exists(ref.replace_extension(".pdftotext.txt"))) continue;
     int nOurs, nPeer, nDirect;
-    double f1 = F1(ours, peer, nOurs, nPeer);
-    double f1Direct = F1(direct, peer, nDirect, nPeer);
+    double f1 = test::WordOverlapF1(ours, peer, nOurs, nPeer);
+    double f1Direct = test::WordOverlapF1(direct, peer, nDirect, nPeer);
     char line[512];
     std::snprintf(line, sizeof line, "%.3f  %.3f  %6d %6d  %s\n", f1, f1Direct, nOurs, nPeer,
                   f.Path.filename().string().c_str());

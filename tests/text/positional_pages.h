@@ -12,6 +12,21 @@
 
 namespace pagelore::test {
 
+// Every second CR LF line of T, starting with the first (Odd false: the
+// records of a mode 5 or 6 text) or the second (Odd true: its widths lines).
+inline std::u16string AlternateLines(const std::u16string& T, bool Odd) {
+  std::u16string out;
+  bool keep = !Odd;
+  for (size_t pos = 0; pos < T.size();) {
+    size_t end = T.find(u"\r\n", pos);
+    end = end == std::u16string::npos ? T.size() : end + 2;
+    if (keep) out.append(T, pos, end - pos);
+    keep = !keep;
+    pos = end;
+  }
+  return out;
+}
+
 inline std::string Ref(int N) {
   return std::to_string(N) + " 0 R";
 }

@@ -13,19 +13,6 @@ using test::PageText;
 using test::PageTextWith;
 using test::Ref;
 
-// The widths lines of a mode 5 text.
-std::u16string WidthsLines(const std::u16string& t) {
-  std::u16string out;
-  bool odd = false;
-  for (size_t pos = 0; pos < t.size();) {
-    size_t end = t.find(u"\r\n", pos) + 2;
-    if (odd) out += t.substr(pos, end - pos);
-    odd = !odd;
-    pos = end;
-  }
-  return out;
-}
-
 // Field Index (0-based) of the first record of a mode 3 text.
 std::string Field(const std::u16string& t, int Index) {
   std::string s = Utf16ToUtf8(t);
@@ -53,7 +40,7 @@ TEST(TextShowing, RunsAndPositions) {
   };
   for (auto& c : cases) {
     std::u16string t = PageText(HelveticaPage(std::string("BT /F1 12 Tf 72 700 Td ") + c.shown + " ET"), c.mode);
-    if (c.mode == 5) t = WidthsLines(t);
+    if (c.mode == 5) t = test::AlternateLines(t, true);
     EXPECT_EQ(t, c.text) << c.shown;
   }
   // Word mode: a leading space starts nothing.
