@@ -1,14 +1,18 @@
 #include "text/pdf_function.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <string>
 #include <string_view>
 
+#include "filters/flate.h"
+#include "structure/numbers.h"
 #include "structure/parser.h"
 #include "structure/pdf_object.h"
+#include "structure/stream_decode.h"
 
 namespace pagelore {
 
@@ -16,6 +20,12 @@ namespace {
 
 // Stitching functions nest; a file that nests them deeper is a loop.
 constexpr int kMaxFunctionDepth = 8;
+// Functions read for one tint transform: stitching functions that name the
+// same function many times at every level would otherwise multiply.
+constexpr int kMaxFunctionsPerRead = 256;
+// More outputs than this never make a colour; the sampled and calculator
+// functions that declare them are not read, so no call fills them.
+constexpr size_t kMaxOutputs = 32;
 // More sampled inputs than this are looked up at the nearest sample instead
 // of interpolated over 2^m corners.
 constexpr size_t kMaxInterpolatedInputs = 4;
@@ -23,6 +33,8 @@ constexpr uint64_t kMaxSamples = uint64_t(1) << 32;
 // The calculator's operand stack and program size.
 constexpr size_t kMaxCalcStack = 100;
 constexpr size_t kMaxCalcProgram = 1 << 16;
+// Inputs beyond the stack are never read, nor beyond the interpolated corners.
+static_assert(kMaxCalcStack <= TPDFFunction::kMaxInputs && 32 <= TPDFFunction::kMaxInputs);
 
 bool Numbers(TPDFObject* Obj, std::vector<double>& Out) {
   Out.clear();
@@ -53,7 +65,7 @@ class TSampledFunction final : public TPDFFunction {
     const TPDFDictionary* d = S->Dictionary;
     std::vector<double> size;
     if (!Numbers(d->Get("Size"), size) || size.size() != Domain.size() / 2 || size.empty()) return false;
-    if (Range.size() < 2) return false;
+    if (Range.size() < 2 || Range.size() / 2 > kMaxOutputs) return false;
     uint64_t total = 1;
     for (double s : size) {
       if (!(s >= 1) || s > 1e9) return false;
@@ -72,7 +84,9 @@ class TSampledFunction final : public TPDFFunction {
       }
     }
     if (!Numbers(d->Get("Decode"), Decode) || Decode.size() < Range.size()) Decode = Range;
-    Data = S->DecodeStream();
+    // The samples past the table are never read.
+    const double bytes = std::ceil(static_cast<double>(total) * static_cast<double>(Range.size() / 2) * Bits / 8);
+    Data = DecodeStream(S, static_cast<size_t>(std::min(bytes, static_cast<double>(kMaxDecodedStreamSize))));
     return true;
   }
 
@@ -175,12 +189,12 @@ class TExponentialFunction final : public TPDFFunction {
 
 class TStitchingFunction final : public TPDFFunction {
  public:
-  bool Init(const TPDFDictionary* d, int Depth) {
+  bool Init(const TPDFDictionary* d, int Depth, int& Budget) {
     if (Domain.size() < 2) return false;
     TPDFArray* fns = As<TPDFArray>(DictGet(d, "Functions", true));
     if (!fns || fns->Count() == 0) return false;
     for (TPDFObject* f : fns->ItemVector()) {
-      auto fn = ReadAt(f, Depth + 1);
+      auto fn = ReadAt(f, Depth + 1, Budget);
       if (!fn) return false;
       Functions.push_back(std::move(fn));
     }
@@ -213,8 +227,8 @@ namespace {
 class TCalculatorFunction final : public TPDFFunction {
  public:
   bool Init(TPDFStream* S) {
-    if (Range.size() < 2) return false;
-    std::string text = S->DecodeStream();
+    if (Range.size() < 2 || Range.size() / 2 > kMaxOutputs) return false;
+    std::string text = DecodeStream(S, kMaxCalcProgram + 1);
     if (text.size() > kMaxCalcProgram) return false;
     size_t pos = text.find('{');
     if (pos == std::string::npos) return false;
@@ -402,10 +416,11 @@ class TCalculatorFunction final : public TPDFFunction {
         continue;
       }
       bool isReal = w.find_first_of(".eE") != std::string_view::npos;
-      char* end = nullptr;
-      std::string num(w);
-      double v = std::strtod(num.c_str(), &end);
-      if (end == num.c_str() || *end != 0) return false;
+      // Not strtod: the host's locale may make ',' the decimal point.
+      std::string_view digits = w.size() > 1 && w[0] == '+' ? w.substr(1) : w;
+      double v = 0;
+      auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+      if (error != std::errc() || end != digits.data() + digits.size()) return false;
       Code.push_back({TOp::Push, {v, isReal ? TType::Real : TType::Int}, 0});
     }
     return depth == 0;
@@ -487,7 +502,7 @@ class TCalculatorFunction final : public TPDFFunction {
               if (a.T == TType::Bool)
                 a.V = a.V == 0 ? 1 : 0;
               else
-                a.V = static_cast<double>(~static_cast<int64_t>(v));
+                a.V = static_cast<double>(~ClampToInt64(v));
               break;
             default: break;
           }
@@ -533,13 +548,13 @@ class TCalculatorFunction final : public TPDFFunction {
             case TOp::And:
             case TOp::Or:
             case TOp::Xor: {
-              int64_t p = static_cast<int64_t>(x), q = static_cast<int64_t>(y);
+              int64_t p = ClampToInt64(x), q = ClampToInt64(y);
               int64_t r = in.Op == TOp::And ? (p & q) : in.Op == TOp::Or ? (p | q) : (p ^ q);
               a = {static_cast<double>(r), a.T == TType::Bool && b.T == TType::Bool ? TType::Bool : TType::Int};
               break;
             }
             case TOp::Bitshift: {
-              int64_t p = static_cast<int64_t>(x), q = static_cast<int64_t>(y);
+              int64_t p = ClampToInt64(x), q = ClampToInt64(y);
               int64_t r = q >= 0 ? (q < 63 ? static_cast<int64_t>(static_cast<uint64_t>(p) << q) : 0)
                                  : (q > -63 ? (p >> -q) : 0);
               a = {static_cast<double>(r), TType::Int};
@@ -611,11 +626,13 @@ class TCalculatorFunction final : public TPDFFunction {
 }  // namespace
 
 std::unique_ptr<TPDFFunction> TPDFFunction::Read(TPDFObject* Obj) {
-  return ReadAt(Obj, 0);
+  int budget = kMaxFunctionsPerRead;
+  return ReadAt(Obj, 0, budget);
 }
 
-std::unique_ptr<TPDFFunction> TPDFFunction::ReadAt(TPDFObject* Obj, int Depth) {
-  if (Depth > kMaxFunctionDepth) return nullptr;
+std::unique_ptr<TPDFFunction> TPDFFunction::ReadAt(TPDFObject* Obj, int Depth, int& Budget) {
+  if (Depth > kMaxFunctionDepth || Budget <= 0) return nullptr;
+  --Budget;
   Obj = ResolveOnce(Obj);
   TPDFStream* stream = As<TPDFStream>(Obj);
   TPDFDictionary* dict = stream ? stream->Dictionary : As<TPDFDictionary>(Obj);
@@ -645,7 +662,7 @@ std::unique_ptr<TPDFFunction> TPDFFunction::ReadAt(TPDFObject* Obj, int Depth) {
     }
     case 3: {
       auto f = setup(std::make_unique<TStitchingFunction>());
-      if (f->Init(dict, Depth)) fn = std::move(f);
+      if (f->Init(dict, Depth, Budget)) fn = std::move(f);
       break;
     }
     case 4: {

@@ -19,6 +19,8 @@ class TPDFFunction {
   static std::unique_ptr<TPDFFunction> Read(TPDFObject* Obj);
 
   int InputCount() const { return static_cast<int>(Domain.size() / 2); }
+  // No function type reads more inputs than this; further ones can be left out.
+  static constexpr size_t kMaxInputs = 100;
   // Out gets the outputs, clipped to the range when one is given.
   void Evaluate(std::span<const double> In, std::vector<double>& Out) const;
 
@@ -28,7 +30,8 @@ class TPDFFunction {
   std::vector<double> Range;
 
  private:
-  static std::unique_ptr<TPDFFunction> ReadAt(TPDFObject* Obj, int Depth);
+  // Budget: functions this read may still make.
+  static std::unique_ptr<TPDFFunction> ReadAt(TPDFObject* Obj, int Depth, int& Budget);
   friend class TStitchingFunction;
 };
 

@@ -1,5 +1,6 @@
 #include "text/text_colour.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -274,8 +275,11 @@ bool TPDFColorSpaces::Compute(const TColorSpaceName& Space, TContentOperands& Op
       TSpace* s = At(Space.Handle, Space.Kind);
       if (!s) return false;
       const size_t n = static_cast<size_t>(s->Colorants < 0 ? 0 : s->Colorants);
-      In_.assign(n, 0.0);
-      for (size_t i = n; i > 0; --i) In_[i - 1] = Ops.PopNumber();  // the last colorant is on top
+      // The last colorant is on top; colorants past what a function reads are dropped unread.
+      const size_t kept = std::min(n, TPDFFunction::kMaxInputs);
+      Ops.Pop(n - kept);
+      In_.assign(kept, 0.0);
+      for (size_t i = kept; i > 0; --i) In_[i - 1] = Ops.PopNumber();
       Value = 0;                                                    // black unless the tint transform gives a colour
       if (Space.Kind == TColorSpaceKind::Separation) SeparationCMYK = s->Alternate == TAlt::CMYK;
       if (s->TintTransform && s->TintTransform->InputCount() == static_cast<int>(n)) {

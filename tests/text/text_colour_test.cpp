@@ -177,5 +177,28 @@ TEST(TextColour, Calculator) {
             std::vector<double>{0});
 }
 
+// A tint transform whose stitching functions name one function 16 times at
+// each of 8 levels: reading it stops at a budget instead of making 16^8
+// functions, and the colour is the one of a transform that cannot be read.
+TEST(TextColour, StitchingFanOutIsBounded) {
+  test::TPdfBuilder b;
+  int fn = b.Add("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
+  for (int level = 0; level < 8; ++level) {
+    std::string bounds, encode, functions;
+    for (int k = 0; k < 16; ++k) {
+      if (k) bounds += std::to_string((k + 0.0) / 16) + " ";
+      encode += "0 1 ";
+      functions += Ref(fn) + " ";
+    }
+    fn = b.Add("<< /FunctionType 3 /Domain [0 1] /Bounds [" + bounds + "] /Encode [" + encode + "] /Functions [" +
+               functions + "] >>");
+  }
+  int f1 = test::AddHelvetica(b);
+  std::string pdf = test::OnePage(b, {"/S cs 0.5 scn BT /F1 12 Tf 72 700 Td (A) Tj ET"},
+                                  "/Font << /F1 " + Ref(f1) + " >> /ColorSpace << /S [/Separation /T /DeviceGray " +
+                                      Ref(fn) + "] >>");
+  EXPECT_EQ(ColourOf(test::PageText(pdf, 3)), "#000000");
+}
+
 }  // namespace
 }  // namespace pagelore
