@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/lumadoc.h"
@@ -36,19 +35,8 @@ std::u16string TBookMarkItem::CleanTitle() const {
   return out;
 }
 
-int32_t TBookMarkItem::Depth() const {
-  int32_t count = 0;
-  std::unordered_set<int32_t> seen{Engine_.OutlineItemNumber(Handle)};
-  int32_t b = Engine_.OutlineParent(Handle);
-  while (b > 0 && count < kMaxOutlineDepth && seen.insert(Engine_.OutlineItemNumber(b)).second) {
-    ++count;
-    b = Engine_.OutlineParent(b);
-  }
-  return count;
-}
-
 int32_t TZvBookMarkTree::DepthOf(int32_t Handle) {
-  // The count of TBookMarkItem::Depth, with what earlier walks found reused: a
+  // Parent links up to the root, with what earlier walks found reused: a
   // loop or a chain of a hundred thousand items would otherwise cost the full
   // limit for every item. A walk that ends at the root or at a repeat gives the
   // exact count of every item on it; one that runs on for twice the limit

@@ -17,7 +17,6 @@ class TBookMarkItem {
   TBookMarkItem(TLumadoc& Engine, int32_t Handle) : Engine_(Engine), Handle(Handle) {}
   int32_t PageNumber() const;
   std::u16string CleanTitle() const;
-  int32_t Depth() const;
 
  private:
   TLumadoc& Engine_;
@@ -33,7 +32,7 @@ class TZvBookMarkTree {
 
  private:
   void EmitLine(int32_t Handle, std::u16string& Text);
-  // TBookMarkItem::Depth with the walks of earlier items reused.
+  // The count of parent links up to the root (at most 256), with the walks of earlier items reused.
   int32_t DepthOf(int32_t Handle);
   TLumadoc& Engine_;
   // Depths known exactly, by item number: those of walks that ended at the

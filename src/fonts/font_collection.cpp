@@ -139,14 +139,12 @@ void ReadCIDWidths(TPDFFontCollectionData& r, const TPDFArray* w) {
 }  // namespace
 
 void TPDFFontCollectionData::IndexUnicode() {
-  AnyMultiUnit = false;
   for (size_t c = 0; c < 256; ++c) {
     const std::u16string& u = Unicode[c];
     if (u.size() == 1 && u[0] != kMultiUnit) {
       SingleUnit[c] = u[0] == 0 ? static_cast<char16_t>(c) : u[0];
     } else {
       SingleUnit[c] = kMultiUnit;
-      AnyMultiUnit = true;
     }
   }
 }

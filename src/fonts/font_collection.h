@@ -70,7 +70,6 @@ struct TPDFFontCollectionData {
   // Unicode is U+0000), or kMultiUnit when Unicode[code] must be read.
   static constexpr char16_t kMultiUnit = 0xFFFF;
   std::array<char16_t, 256> SingleUnit{};
-  bool AnyMultiUnit = false;
   // Fills SingleUnit from Unicode; run whenever Unicode changes.
   void IndexUnicode();
   TToUnicodeRanges ToUnicodeRanges;

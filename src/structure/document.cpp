@@ -35,8 +35,13 @@ void TPDFDocument::Reset() {
   PageTree_.reset();
   Records_.clear();
   ObjectStreamBytes_ = 0;
+  ByOffset_.clear();
+  ByOffsetFor_ = SIZE_MAX;
   IndexNumbers_.clear();
   IndexPositions_.clear();
+  LowAdded_.clear();
+  NextFreeNum_ = 1;
+  NextFreeAt_ = 0;
   HighestRecordNum_ = 0;
   ObjectStreams_.clear();
   Objects_.Clear();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "security/standard_security.h"
@@ -200,6 +201,11 @@ class TPDFDocument : private TXRefSink {
   std::vector<std::unique_ptr<TPDFIndObj>> Records_;
   std::vector<int32_t> IndexNumbers_;
   std::vector<int32_t> IndexPositions_;
+  // Objects added once the file uses the highest number there is: number ->
+  // record position, and where the search for the next free number goes on.
+  std::unordered_map<int32_t, int32_t> LowAdded_;
+  int32_t NextFreeNum_ = 1;
+  size_t NextFreeAt_ = 0;
   int32_t HighestRecordNum_ = 0;
   std::vector<std::unique_ptr<TPDFObjectStream>> ObjectStreams_;
   // Decoded bytes of all object streams held; bounded (see indirect_objects.cpp).

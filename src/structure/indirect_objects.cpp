@@ -84,6 +84,9 @@ bool TPDFDocument::BuildObjectList() {
 }
 
 void TPDFDocument::RebuildNumberIndex() {
+  LowAdded_.clear();
+  NextFreeNum_ = 1;
+  NextFreeAt_ = 0;
   const size_t n = Records_.size();
   IndexNumbers_.resize(n);
   IndexPositions_.resize(n);
@@ -121,7 +124,11 @@ void TPDFDocument::RebuildNumberIndex() {
 
 TPDFIndObj* TPDFDocument::FindIndObj(int32_t ObjNum) const {
   auto it = std::lower_bound(IndexNumbers_.begin(), IndexNumbers_.end(), ObjNum);
-  if (it == IndexNumbers_.end() || *it != ObjNum) return nullptr;
+  if (it == IndexNumbers_.end() || *it != ObjNum) {
+    if (LowAdded_.empty()) return nullptr;
+    auto low = LowAdded_.find(ObjNum);
+    return low == LowAdded_.end() ? nullptr : Records_[static_cast<size_t>(low->second)].get();
+  }
   return Records_[static_cast<size_t>(IndexPositions_[static_cast<size_t>(it - IndexNumbers_.begin())])].get();
 }
 
@@ -219,14 +226,16 @@ TPDFIndObj* TPDFDocument::AddIndirect(TPDFObject* Obj) {
   // The number above every other, or when a file already uses the highest
   // number there is, the lowest free one.
   int32_t num = a + (a < INT32_MAX ? 1 : 0);
-  size_t at = IndexNumbers_.size();
-  if (a == INT32_MAX) {
-    num = 1;
-    for (int32_t used : IndexNumbers_) {
-      if (used > num) break;
-      if (used == num) ++num;
+  const bool low = a == INT32_MAX;
+  if (low) {
+    // Free numbers are taken in rising order and none is freed again, so the
+    // search goes on from where the last one ended.
+    num = NextFreeNum_;
+    while (NextFreeAt_ < IndexNumbers_.size() && IndexNumbers_[NextFreeAt_] <= num && num < INT32_MAX) {
+      if (IndexNumbers_[NextFreeAt_] == num) ++num;
+      ++NextFreeAt_;
     }
-    at = static_cast<size_t>(std::lower_bound(IndexNumbers_.begin(), IndexNumbers_.end(), num) - IndexNumbers_.begin());
+    NextFreeNum_ = num < INT32_MAX ? num + 1 : num;
   }
   auto rec = std::make_unique<TPDFIndObj>();
   rec->Document = this;
@@ -239,10 +248,15 @@ TPDFIndObj* TPDFDocument::AddIndirect(TPDFObject* Obj) {
   TPDFIndObj* raw = rec.get();
   Records_.push_back(std::move(rec));
   HighestRecordNum_ = std::max(a, num);
-  // Usually the new number is above every other, so the sorted index only grows at its end.
-  IndexNumbers_.insert(IndexNumbers_.begin() + static_cast<std::ptrdiff_t>(at), num);
-  IndexPositions_.insert(IndexPositions_.begin() + static_cast<std::ptrdiff_t>(at),
-                         static_cast<int32_t>(Records_.size() - 1));
+  const int32_t position = static_cast<int32_t>(Records_.size() - 1);
+  if (low) {
+    // Kept beside the sorted index: inserting into its middle would cost its length for every new object.
+    LowAdded_.emplace(num, position);
+  } else {
+    // The new number is above every other, so the sorted index only grows at its end.
+    IndexNumbers_.push_back(num);
+    IndexPositions_.push_back(position);
+  }
   if (TPDFNumeric* size = As<TPDFNumeric>(Trailer_->Get("Size"))) size->Value = static_cast<double>(a) + 2;
   return raw;
 }

@@ -71,7 +71,8 @@ std::string DecodeStream(const TPDFStream* Stream) {
 }
 
 std::string DecodeStream(const TPDFStream* Stream, size_t MaxSize) {
-  if (!Stream) return {};
+  // Nothing wanted: earlier stages of a chain would still run in full.
+  if (!Stream || MaxSize == 0) return {};
   const TPDFDictionary* dict = Stream->Dictionary;
   TPDFObject* filter = DictGet(dict, "Filter", true);
   const TPDFName* single = As<TPDFName>(filter);

@@ -324,6 +324,13 @@ TEST(DocumentLoad, AddIndirectAfterTheHighestNumber) {
   EXPECT_EQ(As<TPDFString>(d.Obj(5))->Value, "five");
   EXPECT_EQ(As<TPDFString>(d.Obj(2147483647))->Value, "high");
   EXPECT_TRUE(Is<TPDFStream>(d.Obj(4)));
+  // Later ones go on upwards and are found by their numbers.
+  for (int32_t n = 7; n < 2000; ++n) {
+    TPDFIndObj* next = d.Doc->AddIndirect(d.Doc->Objects().CreateNumeric(n));
+    ASSERT_EQ(next->ObjNum, n);
+    ASSERT_EQ(d.Doc->FindIndObj(n), next);
+  }
+  EXPECT_EQ(As<TPDFString>(d.Obj(6))->Value, "new");
 }
 
 TEST(DocumentLoad, HeadersAndJunk) {
