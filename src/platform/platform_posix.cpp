@@ -15,21 +15,28 @@
 namespace pagelore::platform {
 
 namespace {
-std::string NativeName(std::u16string_view Name) {
-  return Utf16ToUtf8(Name);
+// The UTF-8 name the file calls take. A name with a NUL inside would
+// silently open a shorter name, so it names no file at all.
+bool NativeName(std::u16string_view Name, std::string& Out) {
+  if (Name.empty() || Name.find(u'\0') != std::u16string_view::npos) return false;
+  Out = Utf16ToUtf8(Name);
+  return true;
 }
 }  // namespace
 
 bool FileExists(std::u16string_view Name) {
-  if (Name.empty()) return false;
+  std::string name;
+  if (!NativeName(Name, name)) return false;
   struct stat st;
-  if (stat(NativeName(Name).c_str(), &st) != 0) return false;
+  if (stat(name.c_str(), &st) != 0) return false;
   return !S_ISDIR(st.st_mode);
 }
 
 TFileHandle OpenFile(std::u16string_view Name, TFileAccess Access, TFileShare Share) {
   int flags = Access == TFileAccess::Read ? O_RDONLY : Access == TFileAccess::Write ? O_WRONLY : O_RDWR;
-  int fd = ::open(NativeName(Name).c_str(), flags | O_CLOEXEC);
+  std::string name;
+  if (!NativeName(Name, name)) return {};
+  int fd = ::open(name.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return {};
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -46,7 +53,9 @@ TFileHandle OpenFile(std::u16string_view Name, TFileAccess Access, TFileShare Sh
 }
 
 TFileHandle CreateFile(std::u16string_view Name) {
-  int fd = ::open(NativeName(Name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string name;
+  if (!NativeName(Name, name)) return {};
+  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return {};
   return {fd};
 }
