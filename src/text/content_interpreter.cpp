@@ -225,7 +225,6 @@ void TPDFRenderer::SelectFont(const TPDFGraphicsState& State, TPDFDictionary* Re
 
 void TPDFRenderer::Save(TInterpretation& I) {
   if (I.States.size() < kMaxStateDepth) {
-    if (I.States.size() == I.States.capacity()) I.States.reserve(I.States.size() + 100);
     I.States.push_back(I.State);
   } else {
     ++I.Overflow;
@@ -283,11 +282,13 @@ void TPDFRenderer::DrawXObject(TInterpretation& I, std::string_view Operand) {
   ++FormCalls_;
   if (TPDFMatrix m; MatrixOf(form->Dictionary->Get("Matrix"), m)) CTM_ = Multiply(m, CTM_);
   InheritedResources_ = I.Resources;
-  Save(I);
   Active_.push_back(form);
   InterpretContent(form, &I.State, nullptr);
   Active_.pop_back();
-  Restore(I);
+  // The form ran on its own copy of the state: only the matrix and the
+  // selected font come back (not through q/Q, whose depth is bounded).
+  CTM_ = I.State.CTM;
+  SelectFont(I.State, I.Resources);
 }
 
 void TPDFRenderer::BeginMarkedContent(TInterpretation& I, std::string_view Tag, std::string_view Properties) {

@@ -110,6 +110,12 @@ TEST(ContentInterpreter, LastByteOfAForm) {
   int form = b.AddStream("/Subtype /Form /BBox [0 0 1 1]", "BT /F1 12 Tf 14 TL 72 700 Td (A) Tj (B)'");
   std::string pdf = test::OnePage(b, {"/X Do"}, "/Font << /F1 " + Ref(f1) + " >> /XObject << /X " + Ref(form) + " >>");
   EXPECT_EQ(PageText(pdf, 8), u"A\r\nB\r\n");
+  // Deeper in q than the saved states go, a form leaves the text state as it was.
+  std::string deep;
+  for (int i = 0; i < 5000; ++i) deep += "q ";
+  pdf = test::OnePage(b, {deep + "BT /F1 12 Tf 300 500 Td /X Do (C) Tj ET"},
+                      "/Font << /F1 " + Ref(f1) + " >> /XObject << /X " + Ref(form) + " >>");
+  EXPECT_EQ(StartsX(PageText(pdf, 3)).back(), "300");
 }
 
 TEST(ContentInterpreter, ExtGStateAndDirectFonts) {
