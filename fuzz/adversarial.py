@@ -283,12 +283,38 @@ def simple_font_million_ranges(s):
     return d.build()
 
 
+def huge_text_far_apart(s):
+    # Runs of enormous text, too far apart to merge: the cells cannot narrow the search.
+    d = Doc()
+    d.add(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    one_page(d, b"BT /F1 3000 Tf " + b"0 50000 Td (a) Tj " * (80000 * s) + b"ET")
+    return d.build()
+
+
+def runs_in_gaps_of_a_baseline(s):
+    # One wide block, then runs placed right to left in its gaps on its baseline.
+    d = Doc()
+    d.add(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    runs = b"".join(b"1 0 0 1 %d 0 Tm (ab) Tj " % (1000000 - 10 * (i + 1)) for i in range(80000 * s))
+    one_page(d, b"BT /F1 1 Tf 1 0 0 1 1000000 0 Tm (ab) Tj " + runs + b"ET")
+    return d.build()
+
+
+def blocks_on_one_line(s):
+    # Many separate blocks on one line: the layout links each to the end of one long chain.
+    d = Doc()
+    d.add(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    runs = b"".join(b"1 0 0 1 %d 700 Tm (ab) Tj " % (10 * i) for i in range(80000 * s))
+    one_page(d, b"BT /F1 1 Tf " + runs + b"ET")
+    return d.build()
+
+
 CASES = {f.__name__: f for f in [
     big_dictionary, many_font_selections, huge_tj, content_bomb, tounicode_amplifier, long_font_name,
     long_font_name_selected_often, many_fonts, fonts_sharing_a_bomb,
     recovery_catalogs, recovery_trailer_strings, overlapping_object_stream, deep_outline, outline_parent_cycle,
     outline_to_last_page, huge_xref_stream, many_dictionary_keys_in_object, cmap_huge_ranges,
-    simple_font_million_ranges]}
+    simple_font_million_ranges, huge_text_far_apart, runs_in_gaps_of_a_baseline, blocks_on_one_line]}
 
 
 def main():

@@ -85,6 +85,9 @@ void AnalyseLayout(TPDFTextFunnel& F) {
   nearest.Build(seeds);
   // Linking: each block follows the end of the chain of its nearest seed.
   std::vector<int32_t> visited(static_cast<size_t>(n), -1);
+  // Steps along chains: each block walks its seed's chain from the start, so
+  // a page of blocks on one line would cost their count squared.
+  size_t steps = 0;
   for (int32_t i = 0; i < n; ++i) {
     int32_t s = nearest.Nearest(B(i).CenterY);
     if (s < 0) continue;
@@ -92,10 +95,14 @@ void AnalyseLayout(TPDFTextFunnel& F) {
     if (p == i) continue;
     // Links can form a loop; a walk stops where it has been before.
     visited[static_cast<size_t>(p)] = i;
-    while (B(p).Next != -1 && B(B(p).Next).Prev == p && visited[static_cast<size_t>(B(p).Next)] != i) {
+    while (B(p).Next != -1 && B(B(p).Next).Prev == p && visited[static_cast<size_t>(B(p).Next)] != i &&
+           steps < kMaxLayoutChainSteps) {
       p = B(p).Next;
       visited[static_cast<size_t>(p)] = i;
+      ++steps;
     }
+    // Past the bound the remaining blocks stay unlinked.
+    if (steps >= kMaxLayoutChainSteps) break;
     TPDFTextFunnelBlock& bp = B(p);
     TPDFTextFunnelBlock& bi = B(i);
     if (bp.Next == i) continue;

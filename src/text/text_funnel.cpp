@@ -136,6 +136,7 @@ void TPDFTextFunnel::ClearCapture() {
   GroupBlocks_.clear();
   Cells_.clear();
   Lines_.clear();
+  ScanSteps_ = 0;
   GroupCache_ = -1;
 }
 
@@ -200,7 +201,7 @@ void TPDFTextFunnel::UnindexBlock(int32_t I) {
 }
 
 void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, int32_t& Touching,
-                                 int32_t& Spaced) const {
+                                 int32_t& Spaced) {
   Touching = Spaced = -1;
   const double touch = E / 10;
   // Both tests compare a distance (never negative) with a bound.
@@ -223,7 +224,10 @@ void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, do
   int32_t bestTouch = INT32_MAX, bestSpaced = INT32_MAX;
   if ((double(x1) - x0 + 1) * (double(y1) - y0 + 1) > kMaxQueryCells) {
     // Huge text: the group in capture order.
-    for (int32_t i : GroupBlocks_[static_cast<size_t>(Group)]) {
+    const std::vector<int32_t>& group = GroupBlocks_[static_cast<size_t>(Group)];
+    if (ScanSteps_ + group.size() > kMaxFunnelScanSteps) return;
+    ScanSteps_ += group.size();
+    for (int32_t i : group) {
       const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(i)];
       if (canTouch && touches(b)) {
         Touching = i;
@@ -251,7 +255,9 @@ void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, do
     }
   // Runs that start inside a block on exactly its baseline.
   auto line = canTouch ? Lines_.find(TLineKey{Group, LineY(S.y)}) : Lines_.end();
-  if (line != Lines_.end() && line->second.Lo < S.x && S.x < line->second.Hi) {
+  if (line != Lines_.end() && line->second.Lo < S.x && S.x < line->second.Hi &&
+      ScanSteps_ + line->second.Blocks.size() <= kMaxFunnelScanSteps) {
+    ScanSteps_ += line->second.Blocks.size();
     for (int32_t i : line->second.Blocks) {
       if (i >= bestTouch) break;
       const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(i)];

@@ -94,6 +94,9 @@ void FunnelListSort(std::vector<T>& Items, TCompare Compare) {
 // Hostile pages cannot grow the capture past these; runs beyond them are dropped.
 constexpr size_t kMaxFunnelBlocks = 200000;
 constexpr size_t kMaxFunnelCharacters = size_t(4) << 20;
+// Blocks looked at one by one (huge text that the cells cannot narrow down,
+// runs inside long baselines) per capture; past it those searches find nothing.
+constexpr size_t kMaxFunnelScanSteps = size_t(1) << 26;
 
 class TPDFTextFunnel {
  public:
@@ -180,7 +183,7 @@ class TPDFTextFunnel {
   void UnindexBlock(int32_t I);
   // The earliest block of Group that the run at S touches (pass 1), and
   // the earliest that it continues with a gap within Reach (pass 2); -1 for none.
-  void FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, int32_t& Touching, int32_t& Spaced) const;
+  void FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, int32_t& Touching, int32_t& Spaced);
   bool Overlaps(const TPDFPoint& C) const;
 
   std::vector<TPDFTextFunnelBlock> Blocks_;
@@ -190,6 +193,7 @@ class TPDFTextFunnel {
   std::vector<std::vector<int32_t>> GroupBlocks_;
   std::unordered_map<TCellKey, std::vector<int32_t>, TCellHash> Cells_;
   std::unordered_map<TLineKey, TLine, TLineHash> Lines_;
+  size_t ScanSteps_ = 0;  // of kMaxFunnelScanSteps
   // Consecutive runs mostly share their matrix, so the key is kept.
   double KeyMatrix_[4] = {0, 0, 0, 0};
   std::string LastKey_;
