@@ -309,12 +309,25 @@ def blocks_on_one_line(s):
     return d.build()
 
 
+def inline_flate_bombs(s):
+    # Inline images whose Flate data inflates to 64 MiB each: finding where
+    # each ends means inflating it, within a budget per page.
+    d = Doc()
+    d.add(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    bomb = zlib.compress(b"\0" * (64 << 20), 9)
+    image = b"BI /W 8192 /H 8192 /BPC 8 /CS /G /F /Fl ID " + bomb + b" EI "
+    one_page(d, b"BT /F1 9 Tf 72 700 Td (before) Tj ET " + image * (120 * s) + b"BT /F1 9 Tf (after) Tj ET",
+             flate=False)
+    return d.build()
+
+
 CASES = {f.__name__: f for f in [
     big_dictionary, many_font_selections, huge_tj, content_bomb, tounicode_amplifier, long_font_name,
     long_font_name_selected_often, many_fonts, fonts_sharing_a_bomb,
     recovery_catalogs, recovery_trailer_strings, overlapping_object_stream, deep_outline, outline_parent_cycle,
     outline_to_last_page, huge_xref_stream, many_dictionary_keys_in_object, cmap_huge_ranges,
-    simple_font_million_ranges, huge_text_far_apart, runs_in_gaps_of_a_baseline, blocks_on_one_line]}
+    simple_font_million_ranges, huge_text_far_apart, runs_in_gaps_of_a_baseline, blocks_on_one_line,
+    inline_flate_bombs]}
 
 
 def main():

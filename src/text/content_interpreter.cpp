@@ -8,8 +8,8 @@
 #include "structure/stream_decode.h"
 #include "text/content_tokenizer.h"
 #include "text/inline_image.h"
-#include "text/page_text.h"
 #include "text/operand_stack.h"
+#include "text/page_text.h"
 #include "text/text_funnel.h"
 
 namespace pagelore {
@@ -127,6 +127,7 @@ void TPDFRenderer::RenderPage(TPDFDictionary* Page) {
   CTM_ = TPDFMatrix{};
   FormCalls_ = 0;
   InterpretedBytes_ = 0;
+  InlineInflateBudget_ = kMaxInlineInflatePerPage;
   if (!Page) return;
   TPDFGraphicsState last;
   InterpretContent(Page, nullptr, &last);
@@ -543,7 +544,7 @@ void TPDFRenderer::Dispatch(TInterpretation& I, std::string_view t) {
         return;
       }
       if (c0 == 'B' && c1 == 'I') {
-        SkipInlineImage(I.Tokens);
+        SkipInlineImage(I.Tokens, InlineInflateBudget_);
         return;
       }
       if (c0 == 'd' && c1 == '1') {

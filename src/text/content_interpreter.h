@@ -32,10 +32,11 @@ struct TInterpreterFonts {
 };
 
 // Bounds on what one page may make the interpreter do.
-constexpr int kMaxFormDepth = 32;                               // nested forms and appearances
-constexpr int64_t kMaxFormCalls = 100000;                       // forms and appearances interpreted per page
-constexpr uint64_t kMaxInterpretedBytes = uint64_t(512) << 20;  // content text interpreted per page
-constexpr size_t kMaxStateDepth = 4096;                         // q without Q
+constexpr int kMaxFormDepth = 32;                                 // nested forms and appearances
+constexpr int64_t kMaxFormCalls = 100000;                         // forms and appearances interpreted per page
+constexpr uint64_t kMaxInterpretedBytes = uint64_t(512) << 20;    // content text interpreted per page
+constexpr size_t kMaxStateDepth = 4096;                           // q without Q
+constexpr uint64_t kMaxInlineInflatePerPage = uint64_t(1) << 30;  // inline Flate data inflated to find its end
 
 class TPDFRenderer {
  public:
@@ -77,6 +78,7 @@ class TPDFRenderer {
   std::vector<const TPDFStream*> Active_;  // forms and appearances being interpreted
   int64_t FormCalls_ = 0;
   uint64_t InterpretedBytes_ = 0;
+  uint64_t InlineInflateBudget_ = 0;
   TTextShowingScratch Scratch_;
 };
 

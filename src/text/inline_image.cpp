@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -69,8 +70,9 @@ size_t EIAfter(std::string_view C, size_t From) {
   return SearchEI(C, From);
 }
 
-// Where a zlib stream starting at Start ends, or npos.
-size_t FlateEnd(std::string_view C, size_t Start) {
+// Where a zlib stream starting at Start ends, or npos; what it inflates is
+// taken off Budget.
+size_t FlateEnd(std::string_view C, size_t Start, uint64_t& Budget) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return std::string_view::npos;
   unsigned char sink[16384];
@@ -89,8 +91,9 @@ size_t FlateEnd(std::string_view C, size_t Start) {
       end = Start + static_cast<size_t>(z.total_in);
       break;
     }
-    if (rc != Z_OK || produced > kMaxProbeOutput || (z.avail_in == 0 && z.avail_out != 0)) break;
+    if (rc != Z_OK || produced > kMaxProbeOutput || produced > Budget || (z.avail_in == 0 && z.avail_out != 0)) break;
   }
+  Budget -= std::min(Budget, produced);
   inflateEnd(&z);
   return end;
 }
@@ -128,7 +131,7 @@ size_t JpegEnd(std::string_view C, size_t Start) {
 
 }  // namespace
 
-void SkipInlineImage(TContentTokenizer& Tokens) {
+void SkipInlineImage(TContentTokenizer& Tokens, uint64_t& FlateBudget) {
   std::string_view C = Tokens.Content();
   double width = 0, height = 0, bpc = 8;
   int components = 0;  // 0: not known
@@ -211,7 +214,7 @@ void SkipInlineImage(TContentTokenizer& Tokens) {
       if (size_t tilde = C.find("~>", start); tilde != std::string_view::npos) ei = EIAfter(C, tilde + 2);
       break;
     case TFilter::Flate:
-      if (size_t end = FlateEnd(C, start); end != std::string_view::npos) ei = EIAfter(C, end);
+      if (size_t end = FlateEnd(C, start, FlateBudget); end != std::string_view::npos) ei = EIAfter(C, end);
       break;
     case TFilter::DCT:
       if (size_t end = JpegEnd(C, start); end != std::string_view::npos) ei = EIAfter(C, end);

@@ -3,12 +3,16 @@
 // that tokenising resumes after the EI that ends it.
 #pragma once
 
+#include <cstdint>
+
 #include "text/content_tokenizer.h"
 
 namespace pagelore {
 
 // Called with the tokenizer just after "BI"; leaves it after the closing
-// "EI" (at the end of the content when there is none).
-void SkipInlineImage(TContentTokenizer& Tokens);
+// "EI" (at the end of the content when there is none). Flate data is inflated
+// to find its end while FlateBudget lasts (bytes, shared by a page's images),
+// then searched for "EI" instead.
+void SkipInlineImage(TContentTokenizer& Tokens, uint64_t& FlateBudget);
 
 }  // namespace pagelore

@@ -280,7 +280,7 @@ bool TPDFColorSpaces::Compute(const TColorSpaceName& Space, TContentOperands& Op
       Ops.Pop(n - kept);
       In_.assign(kept, 0.0);
       for (size_t i = kept; i > 0; --i) In_[i - 1] = Ops.PopNumber();
-      Value = 0;                                                    // black unless the tint transform gives a colour
+      Value = 0;  // black unless the tint transform gives a colour
       if (Space.Kind == TColorSpaceKind::Separation) SeparationCMYK = s->Alternate == TAlt::CMYK;
       if (s->TintTransform && s->TintTransform->InputCount() == static_cast<int>(n)) {
         s->TintTransform->Evaluate(In_, Out_);

@@ -247,7 +247,8 @@ TEST(DocumentLoad, ObjectStreams) {
 TEST(DocumentLoad, ObjectStreamOffsetsThatOverlap) {
   std::string filler = "[" + std::string(100000, '0') + "]";
   std::string index;
-  for (int i = 0; i < 8; ++i) index += std::to_string(20 + i) + " " + (i % 2 ? std::to_string(filler.size()) : "0") + " ";
+  for (int i = 0; i < 8; ++i)
+    index += std::to_string(20 + i) + " " + (i % 2 ? std::to_string(filler.size()) : "0") + " ";
   std::string payload = index + filler;
   TBody b = Minimal();
   b.Add(4, "<< /Type /ObjStm /N 8 /First " + std::to_string(index.size()) + " /Length " +

@@ -194,9 +194,9 @@ TEST(TextColour, StitchingFanOutIsBounded) {
                functions + "] >>");
   }
   int f1 = test::AddHelvetica(b);
-  std::string pdf = test::OnePage(b, {"/S cs 0.5 scn BT /F1 12 Tf 72 700 Td (A) Tj ET"},
-                                  "/Font << /F1 " + Ref(f1) + " >> /ColorSpace << /S [/Separation /T /DeviceGray " +
-                                      Ref(fn) + "] >>");
+  std::string pdf = test::OnePage(
+      b, {"/S cs 0.5 scn BT /F1 12 Tf 72 700 Td (A) Tj ET"},
+      "/Font << /F1 " + Ref(f1) + " >> /ColorSpace << /S [/Separation /T /DeviceGray " + Ref(fn) + "] >>");
   EXPECT_EQ(ColourOf(test::PageText(pdf, 3)), "#000000");
 }
 
