@@ -69,38 +69,41 @@ std::string NameOperand(std::string_view Token) {
 }
 
 // Optional content: nothing on the text path turns a group off, so every
-// group counts as on.
+// group counts as on, and only whether a membership lists any group matters.
 bool EvaluateOCMD(TPDFDictionary* Md) {
-  int groups = 0;
-  TPDFObject* ocgs = Md->Get("OCGs");
-  if (TPDFIndRef* r = As<TPDFIndRef>(ocgs)) {
-    if (Is<TPDFDictionary>(ResolveRef(r))) groups = 1;
-  } else if (TPDFArray* a = As<TPDFArray>(ResolveOnce(ocgs))) {
-    for (TPDFObject* item : a->ItemVector())
-      if (TPDFIndRef* ir = As<TPDFIndRef>(item); ir && Is<TPDFDictionary>(ResolveRef(ir))) ++groups;
-  }
   std::string_view policy = "AnyOn";
   if (TPDFName* p = As<TPDFName>(DictGet(Md, "P", true))) policy = p->Value;
-  const int on = groups, off = 0;
-  if (policy == "AllOn") return off == 0;
-  if (policy == "AnyOn") return on > 0;
-  if (policy == "AllOff") return on == 0;
-  if (policy == "AnyOff") return off > 0;
-  return false;
+  if (policy == "AllOn") return true;
+  if (policy != "AnyOn" && policy != "AllOff") return false;  // AnyOff, or no policy known
+  bool any = false;
+  TPDFObject* ocgs = Md->Get("OCGs");
+  if (TPDFIndRef* r = As<TPDFIndRef>(ocgs)) {
+    any = Is<TPDFDictionary>(ResolveRef(r));
+  } else if (TPDFArray* a = As<TPDFArray>(ResolveOnce(ocgs))) {
+    for (TPDFObject* item : a->ItemVector())
+      if (TPDFIndRef* ir = As<TPDFIndRef>(item); ir && Is<TPDFDictionary>(ResolveRef(ir))) {
+        any = true;
+        break;
+      }
+  }
+  return policy == "AnyOn" ? any : !any;
 }
 
+}  // namespace
+
 // The visibility an optional-content reference gives, from Visible.
-bool OptionalContentVisibility(TPDFObject* Entry, bool Visible) {
+bool TPDFRenderer::OptionalContentVisibility(TPDFObject* Entry, bool Visible) {
   TPDFIndRef* ref = As<TPDFIndRef>(Entry);
   TPDFDictionary* d = ref ? As<TPDFDictionary>(ResolveRef(ref)) : nullptr;
   if (!d) return Visible;
   std::string_view type = DictGetType(d);
   if (type == "OCG") return Visible;  // no group is listed off
-  if (type == "OCMD") return EvaluateOCMD(d);
-  return Visible;
+  if (type != "OCMD") return Visible;
+  // A membership is met at every marked section that names it: read once.
+  auto [it, fresh] = KnownMemberships_.try_emplace(d, false);
+  if (fresh) it->second = EvaluateOCMD(d);
+  return it->second;
 }
-
-}  // namespace
 
 struct TPDFRenderer::TInterpretation {
   std::string Content;

@@ -67,6 +67,7 @@ class TPDFRenderer {
   void RenderAnnotations(TPDFDictionary* Page, TPDFDictionary* PageResources, const TPDFGraphicsState& PageState);
   // Whether one more nested content may run (depth, loops and the page's budgets).
   bool MayEnter(const TPDFStream* Stream) const;
+  bool OptionalContentVisibility(TPDFObject* Entry, bool Visible);
 
   TInterpreterFonts& FontSet_;
   TPDFFontCollection& Fonts_;
@@ -79,6 +80,8 @@ class TPDFRenderer {
   int64_t FormCalls_ = 0;
   uint64_t InterpretedBytes_ = 0;
   uint64_t InlineInflateBudget_ = 0;
+  // Optional-content memberships by dictionary, with the visibility each gives.
+  std::unordered_map<const TPDFDictionary*, bool> KnownMemberships_;
   TTextShowingScratch Scratch_;
 };
 
