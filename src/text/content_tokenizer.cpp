@@ -19,6 +19,37 @@ constexpr std::array<uint8_t, 256> kClass = MakeClasses();
 
 }  // namespace
 
+size_t LiteralStringEnd(std::string_view C, size_t Pos) {
+  const size_t L = C.size();
+  const char* d = C.data();
+  // The usual string holds neither a nested "(" nor a backslash before its ")".
+  if (const void* close = std::memchr(d + Pos + 1, ')', L - Pos - 1)) {
+    size_t end = static_cast<size_t>(static_cast<const char*>(close) - d);
+    size_t n = end - Pos - 1;
+    if (!std::memchr(d + Pos + 1, '(', n) && !std::memchr(d + Pos + 1, '\\', n)) return end + 1;
+  }
+  int depth = 1;
+  ++Pos;
+  while (Pos < L && depth > 0) {
+    char c = d[Pos];
+    if (c == '\\') {
+      Pos += 2;
+      continue;
+    }
+    if (c == '(')
+      ++depth;
+    else if (c == ')')
+      --depth;
+    ++Pos;
+  }
+  return Pos > L ? L : Pos;
+}
+
+size_t HexStringEnd(std::string_view C, size_t Pos) {
+  const void* gt = std::memchr(C.data() + Pos, '>', C.size() - Pos);
+  return gt ? static_cast<size_t>(static_cast<const char*>(gt) - C.data()) + 1 : C.size();
+}
+
 std::string_view TContentTokenizer::Next() {
   const size_t L = C_.size();
   // Only past the last byte is the content at its end: a last byte right
@@ -33,38 +64,8 @@ std::string_view TContentTokenizer::Next() {
     return C_.substr(start, 1);
   }
   switch (d[Pos_]) {
-    case '(': {
-      // The usual string holds neither a nested "(" nor a backslash.
-      if (const void* close = std::memchr(d + Pos_ + 1, ')', L - Pos_ - 1)) {
-        size_t end = static_cast<size_t>(static_cast<const char*>(close) - d);
-        size_t n = end - Pos_ - 1;
-        if (!std::memchr(d + Pos_ + 1, '(', n) && !std::memchr(d + Pos_ + 1, '\\', n)) {
-          Pos_ = end + 1;
-          return C_.substr(start, Pos_ - start);
-        }
-      }
-      int depth = 1;
-      ++Pos_;
-      while (Pos_ < L && depth > 0) {
-        char c = d[Pos_];
-        if (c == '\\') {
-          Pos_ += 2;
-          continue;
-        }
-        if (c == '(')
-          ++depth;
-        else if (c == ')')
-          --depth;
-        ++Pos_;
-      }
-      if (Pos_ > L) Pos_ = L;
-      return C_.substr(start, Pos_ - start);
-    }
-    case '<': {
-      const void* gt = std::memchr(d + Pos_, '>', L - Pos_);
-      Pos_ = gt ? static_cast<size_t>(static_cast<const char*>(gt) - d) + 1 : L;
-      return C_.substr(start, Pos_ - start);
-    }
+    case '(': Pos_ = LiteralStringEnd(C_, Pos_); return C_.substr(start, Pos_ - start);
+    case '<': Pos_ = HexStringEnd(C_, Pos_); return C_.substr(start, Pos_ - start);
     case '\'':
     case '[':
     case ']': ++Pos_; return C_.substr(start, 1);

@@ -9,6 +9,12 @@
 
 namespace pagelore {
 
+// Where the string token that starts at Pos ends (the byte after it, at most
+// the end of C): a literal string at "(" with its nesting and escapes, a
+// hexadecimal string at "<" up to its ">". Both tokenizers share these.
+size_t LiteralStringEnd(std::string_view C, size_t Pos);
+size_t HexStringEnd(std::string_view C, size_t Pos);
+
 class TContentTokenizer {
  public:
   explicit TContentTokenizer(std::string_view Content) : C_(Content) {}

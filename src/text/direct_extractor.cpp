@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "structure/numbers.h"
 #include "structure/parser.h"
+#include "text/content_tokenizer.h"
 
 namespace pagelore {
 
@@ -100,33 +101,11 @@ class TScan {
     size_t start = Pos;
     char c = C[Pos];
     if (c == '(') {
-      // The usual string holds neither a nested "(" nor a backslash before its ")".
-      if (const void* close = std::memchr(C.data() + Pos + 1, ')', L - Pos - 1)) {
-        size_t end = static_cast<size_t>(static_cast<const char*>(close) - C.data());
-        std::string_view inner = C.substr(Pos + 1, end - Pos - 1);
-        if (!std::memchr(inner.data(), '(', inner.size()) && !std::memchr(inner.data(), '\\', inner.size())) {
-          Pos = end + 1;
-          return C.substr(start, Pos - start);
-        }
-      }
-      int depth = 1;
-      ++Pos;
-      while (Pos < L && depth > 0) {
-        char d = C[Pos];
-        if (d == '\\') {
-          Pos += 2;
-          continue;
-        }
-        if (d == '(') ++depth;
-        else if (d == ')') --depth;
-        ++Pos;
-      }
-      if (Pos > L) Pos = L;
+      Pos = LiteralStringEnd(C, Pos);
     } else if (c == '[' || c == ']') {
       ++Pos;
     } else if (c == '<') {
-      const void* gt = std::memchr(C.data() + Pos, '>', L - Pos);
-      Pos = gt ? static_cast<size_t>(static_cast<const char*>(gt) - C.data()) + 1 : L;
+      Pos = HexStringEnd(C, Pos);
     } else {
       while (Pos < L && !IsTokenEnd(static_cast<unsigned char>(C[Pos]))) ++Pos;
     }
