@@ -11,7 +11,7 @@
 #include "fonts/cmap.h"
 #include "fonts/cmap_list.h"
 #include "fonts/cmap_parser.h"
-#include "fonts/encodings.h"
+#include "fonts/font_collection.h"
 #include "fonts/sfnt.h"
 #include "fonts/tounicode_ranges.h"
 #include "fonts/type1_reader.h"
@@ -144,9 +144,7 @@ void RunFonts(const uint8_t* Data, size_t Size) {
       if (i >= 0 && static_cast<size_t>(i) < ranges.size()) RangeText(ranges[static_cast<size_t>(i)], code);
     }
   }
-  TGlyphNames standard;
-  const TGlyphNameTable& table = EncodingGlyphNames(TEncodingKind::StandardEncoding);
-  for (size_t c = 0; c < 256; ++c) standard[c].assign(table[c]);
+  const TGlyphNames& standard = StandardEncodingNames();
   ReadType1FromSegments(bytes, standard);
   Type1BuiltinEncoding(bytes, standard);
   Type1CleartextToObjectSyntax(bytes);

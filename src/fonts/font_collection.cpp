@@ -56,15 +56,6 @@ void SetNames(TGlyphNames& names, const TGlyphNameTable& from) {
   for (size_t c = 0; c < 256; ++c) names[c].assign(from[c]);
 }
 
-const TGlyphNames& StandardEncodingNames() {
-  static const TGlyphNames names = [] {
-    TGlyphNames n;
-    SetNames(n, EncodingGlyphNames(TEncodingKind::StandardEncoding));
-    return n;
-  }();
-  return names;
-}
-
 void ApplyDifferences(TGlyphNames& names, const TPDFArray* differences) {
   if (!differences) return;
   int64_t code = 0;
@@ -137,6 +128,15 @@ void ReadCIDWidths(TPDFFontCollectionData& r, const TPDFArray* w) {
 }
 
 }  // namespace
+
+const TGlyphNames& StandardEncodingNames() {
+  static const TGlyphNames names = [] {
+    TGlyphNames n;
+    SetNames(n, EncodingGlyphNames(TEncodingKind::StandardEncoding));
+    return n;
+  }();
+  return names;
+}
 
 void TPDFFontCollectionData::IndexUnicode() {
   for (size_t c = 0; c < 256; ++c) {

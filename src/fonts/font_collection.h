@@ -52,6 +52,9 @@ class TPDFTrueTypeProgram final : public TFontProgram {
 // A font record keeps at most this much of its /BaseFont.
 constexpr size_t kMaxFontNameBytes = 256;
 
+// The glyph names of StandardEncoding, the start of a Type 1 program's encoding.
+const TGlyphNames& StandardEncodingNames();
+
 struct TPDFFontCollectionData {
   int32_t ObjNum = 0;
   std::array<double, 256> Widths{};
