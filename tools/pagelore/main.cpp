@@ -99,6 +99,13 @@ std::wstring WideOf(const std::string& utf8) {
   std::u16string w = Utf8ToUtf16(utf8);
   return std::wstring(w.begin(), w.end());
 }
+
+// Windows wide strings are UTF-16.
+std::string Utf8OfWide(const wchar_t* Text) {
+  std::u16string w;
+  for (; *Text; ++Text) w += static_cast<char16_t>(*Text);
+  return Utf16ToUtf8(w);
+}
 #endif
 
 // Names and the environment are UTF-16 on Windows; the narrow calls would go
@@ -115,9 +122,7 @@ bool PasswordFromEnvironment(std::string& password) {
 #ifdef _WIN32
   const wchar_t* env = _wgetenv(L"PAGELORE_PASSWORD");
   if (!env) return false;
-  std::u16string w;
-  for (; *env; ++env) w += static_cast<char16_t>(*env);
-  password = Utf16ToUtf8(w);
+  password = Utf8OfWide(env);
 #else
   const char* env = std::getenv("PAGELORE_PASSWORD");
   if (!env) return false;
@@ -278,11 +283,7 @@ int wmain(int argc, wchar_t** argv) {
   // The text carries its own CR LF; text mode would turn each LF into another CR LF.
   _setmode(_fileno(stdout), _O_BINARY);
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    std::u16string w;
-    for (const wchar_t* p = argv[i]; *p; ++p) w += static_cast<char16_t>(*p);
-    args.push_back(Utf16ToUtf8(w));
-  }
+  for (int i = 1; i < argc; ++i) args.push_back(Utf8OfWide(argv[i]));
   try {
     return Run(args);
   } catch (...) {
