@@ -131,14 +131,12 @@ void MakeTextColor(const TPDFGraphicsState& State, bool AsCMYK, TPDFTextColor& C
     for (double v : State.FillCMYK)
       n += std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "%02X", Wrap(Unsigned(Byte255(v))));
     Color.Text.assign(buf, static_cast<size_t>(n));
-    Color.Components.assign(State.FillCMYK, State.FillCMYK + 4);
     return;
   }
   uint32_t v = State.FillColor;
   unsigned r = v & 0xFF, g = (v >> 8) & 0xFF, b = (v >> 16) & 0xFF;
   int n = std::snprintf(buf, sizeof buf, "#%02X%02X%02X", r, g, b);
   Color.Text.assign(buf, static_cast<size_t>(n));
-  Color.Components = {r / 255.0, g / 255.0, b / 255.0};
 }
 
 // A Separation, DeviceN or Lab space of the registry.

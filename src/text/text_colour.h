@@ -22,10 +22,9 @@ class TPDFObject;
 
 struct TPDFTextColor {
   std::string Text;  // "#RRGGBB", or CCMMYYKK in CMYK form
-  std::vector<double> Components;
 };
 
-// The colour text and components for the state's fill colour; CMYK form
+// The colour text for the state's fill colour; CMYK form
 // when AsCMYK and the fill colour came from DeviceCMYK (or a Separation
 // with a DeviceCMYK alternate).
 void MakeTextColor(const TPDFGraphicsState& State, bool AsCMYK, TPDFTextColor& Color);

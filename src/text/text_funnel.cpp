@@ -396,7 +396,6 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     b.FontName.assign(FontName);
     b.BlockKey = blockKey;
     b.ColorText = Color.Text;
-    b.ColorComponents = Color.Components;
     b.FontSize = E;
     Characters_ += count;
     const int32_t index = static_cast<int32_t>(Blocks_.size() - 1);
@@ -414,12 +413,10 @@ void TPDFTextFunnel::PrepareBlocks() {
     b.Top = Round32(PageHeight - b.P3.y);
     b.Right = Round32(b.P3.x);
     b.Bottom = Round32(PageHeight - b.P1.y);
-    b.Width = Saturate32(int64_t(b.Right) - b.Left);
     b.Height = Saturate32(int64_t(b.Bottom) - b.Top);
     b.Prev = -1;
     b.Next = -1;
     b.CenterY = Saturate32(RoundToInt64(b.Height / 2.0) + b.Top);
-    b.CenterX = Saturate32(RoundToInt64(b.Width / 2.0) + b.Left);
   }
   Sorted.resize(Blocks_.size());
   for (size_t i = 0; i < Sorted.size(); ++i) Sorted[i] = static_cast<int32_t>(i);

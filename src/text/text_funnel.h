@@ -34,11 +34,10 @@ struct TPDFTextFunnelBlock {
   double FontSize = 0;
   // Set by PrepareBlocks: the box in top-down page coordinates.
   int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-  int32_t Width = 0, Height = 0;
+  int32_t Height = 0;
   int32_t Prev = -1, Next = -1;  // line links of the layout (sorted-view indices)
   bool Written = false;
-  int32_t CenterX = 0, CenterY = 0;
-  std::vector<double> ColorComponents;
+  int32_t CenterY = 0;
 };
 
 // v with Decimals decimals: v x 10^Decimals rounded (halves to even) in

@@ -10,7 +10,7 @@
 namespace pagelore {
 namespace {
 
-const TPDFTextColor kBlack{"#000000", {0, 0, 0}};
+const TPDFTextColor kBlack{"#000000"};
 
 // A funnel for a 612 x 792 page.
 struct TPage {

@@ -11,8 +11,8 @@
 namespace pagelore {
 namespace {
 
-const TPDFTextColor kBlack{"#000000", {0, 0, 0}};
-const TPDFTextColor kRed{"#FF0000", {1, 0, 0}};
+const TPDFTextColor kBlack{"#000000"};
+const TPDFTextColor kRed{"#FF0000"};
 
 // A run of Text at (X, Y) in user space, size E, one glyph unit per point:
 // characters Advance apart, box from the baseline to E high.
