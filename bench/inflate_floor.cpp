@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/lumadoc.h"
+#include "engine/engine.h"
 #include "filters/ascii85.h"
 #include "filters/ascii_hex.h"
 #include "pages/page_tree.h"
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   std::ifstream f(argv[1], std::ios::binary);
   std::stringstream ss;
   ss << f.rdbuf();
-  TLumadoc engine;
+  TEngine engine;
   if (engine.LoadBytes(ss.str(), u"") != 1) {
     std::fprintf(stderr, "cannot open %s\n", argv[1]);
     return 1;
@@ -83,12 +83,14 @@ int main(int argc, char** argv) {
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   std::sort(times.begin(), times.end());
-  std::printf("%.3f ms median over %d runs: %zu streams, %zu bytes in, %zu bytes out\n", times[times.size() / 2],
-              repeats, inputs.size(), [&] {
-                size_t n = 0;
-                for (auto& i : inputs) n += i.size();
-                return n;
-              }(),
-              produced);
+  std::printf(
+      "%.3f ms median over %d runs: %zu streams, %zu bytes in, %zu bytes out\n", times[times.size() / 2], repeats,
+      inputs.size(),
+      [&] {
+        size_t n = 0;
+        for (auto& i : inputs) n += i.size();
+        return n;
+      }(),
+      produced);
   return produced == outTotal ? 0 : 1;
 }

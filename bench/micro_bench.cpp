@@ -6,11 +6,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/lumadoc.h"
+#include "engine/engine.h"
 
 namespace {
 
-using pagelore::TLumadoc;
+using pagelore::TEngine;
 
 std::string LongDocument() {
   std::ifstream f(PAGELORE_SHARED_DIR "/corpus/bench/long_text_reportlab.pdf", std::ios::binary);
@@ -26,7 +26,7 @@ void BM_LoadAndSelectEveryPage(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    TLumadoc engine;
+    TEngine engine;
     engine.LoadBytes(bytes, u"");
     for (int p = 1; p <= engine.PageCount(); ++p) engine.SelectPage(p);
     benchmark::DoNotOptimize(engine.PageCount());
@@ -40,7 +40,7 @@ void PageTextRequest(benchmark::State& state, int Mode) {
     state.SkipWithError("the shared corpus is not here");
     return;
   }
-  TLumadoc engine;
+  TEngine engine;
   engine.LoadBytes(bytes, u"");
   int page = 1;
   std::u16string text;

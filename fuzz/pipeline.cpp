@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/lumadoc.h"
+#include "engine/engine.h"
 #include "exports/bookmark_tree.h"
 #include "filters/ascii_hex.h"
 #include "fonts/cff_reader.h"
@@ -33,7 +33,7 @@ std::string_view AsText(const uint8_t* Data, size_t Size) {
   return Size ? std::string_view(reinterpret_cast<const char*>(Data), Size) : std::string_view();
 }
 
-void AskPage(TLumadoc& Engine, int32_t Page) {
+void AskPage(TEngine& Engine, int32_t Page) {
   std::u16string text;
   for (int32_t mode = 0; mode <= 8; ++mode) {
     // As GetPDFPageText does it: select, then ask.
@@ -45,7 +45,7 @@ void AskPage(TLumadoc& Engine, int32_t Page) {
 }  // namespace
 
 void RunDocument(const uint8_t* Data, size_t Size) {
-  TLumadoc engine;
+  TEngine engine;
   // A failed load leaves the blank document current, which the host may still ask.
   engine.LoadBytes(std::string(AsText(Data, Size)), u"");
   const int32_t count = engine.PageCount();
@@ -56,7 +56,7 @@ void RunDocument(const uint8_t* Data, size_t Size) {
   std::u16string text;
   for (int32_t kind = 0; kind <= 8; ++kind) engine.GetDocumentInfo(kind, text);
   engine.GetDocumentInfo(9, text);
-  TZvBookMarkTree tree(engine);
+  TBookmarkTree tree(engine);
   tree.BuildListing(text);
   engine.PageWidth();
   engine.PageHeight();
@@ -125,7 +125,7 @@ void RunObjects(const uint8_t* Data, size_t Size) {
 void RunFonts(const uint8_t* Data, size_t Size) {
   std::string_view bytes = AsText(Data, Size);
   {
-    TTalvexPDFLibraryCMap cmap;
+    TCMap cmap;
     ParseCMap(bytes, cmap);
     for (uint32_t code : {0u, 1u, 0x20u, 0x41u, 0xFFu, 0x100u, 0x8140u, 0xFFFFu, 0x10000u}) LookupCode(cmap, code);
   }

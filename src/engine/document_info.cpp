@@ -1,6 +1,6 @@
 // Document information: the header version and the /Info entries, with the
 // two dates brought to one 23-character form.
-#include "engine/lumadoc.h"
+#include "engine/engine.h"
 #include "structure/text_string.h"
 
 namespace pagelore {
@@ -21,7 +21,7 @@ std::u16string VersionToText(std::string_view Bytes) {
 
 }  // namespace
 
-void TLumadoc::GetDocumentInfo(int32_t Kind, std::u16string& Text) {
+void TEngine::GetDocumentInfo(int32_t Kind, std::u16string& Text) {
   LastErrorCode = kErrorNone;
   Text.clear();
   if (!CurrentDocument_ || Kind < 0 || Kind > 8) return;

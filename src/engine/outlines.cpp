@@ -2,7 +2,7 @@
 // the document's outline tree, named destinations and page numbers.
 #include <unordered_set>
 
-#include "engine/lumadoc.h"
+#include "engine/engine.h"
 #include "pages/page_tree.h"
 #include "structure/numbers.h"
 #include "structure/text_string.h"
@@ -117,7 +117,7 @@ TPDFObject* NamedDestination(TPDFDocument& Doc, std::string_view Name) {
 
 // ---- engine side -----------------------------------------------------------------
 
-const TLumadoc::TKidOffsets& TLumadoc::KidOffsetsOf(TPDFDictionary* Parent, TPDFArray* Kids) {
+const TEngine::TKidOffsets& TEngine::KidOffsetsOf(TPDFDictionary* Parent, TPDFArray* Kids) {
   // A missing kid turns into a blank page when a page is looked up, which
   // adds a record: what was counted before may then be out of date.
   size_t records = CurrentDocument_ ? CurrentDocument_->RecordCount() : 0;
@@ -152,7 +152,7 @@ const TLumadoc::TKidOffsets& TLumadoc::KidOffsetsOf(TPDFDictionary* Parent, TPDF
 }
 
 // Pages before Ref in its ancestors' kid lists, up the /Parent chain.
-int32_t TLumadoc::PageIndexOfPageObject(TPDFIndRef* Ref) {
+int32_t TEngine::PageIndexOfPageObject(TPDFIndRef* Ref) {
   uint32_t total = 0;
   std::unordered_set<const TPDFDictionary*> seen;
   for (int depth = 0; Ref && depth <= kMaxWalkDepth; ++depth) {
@@ -170,41 +170,41 @@ int32_t TLumadoc::PageIndexOfPageObject(TPDFIndRef* Ref) {
   return static_cast<int32_t>(total);
 }
 
-int32_t TLumadoc::FirstOutline() {
+int32_t TEngine::FirstOutline() {
   return CurrentDocument_ ? RegisterObject(FirstOutlineRef(*CurrentDocument_)) : 0;
 }
 
-int32_t TLumadoc::OutlineFirstChild(int32_t H) {
+int32_t TEngine::OutlineFirstChild(int32_t H) {
   return RegisterObject(RefEntry(ItemOf(RefOfHandle(H)), "First"));
 }
 
-int32_t TLumadoc::OutlineNext(int32_t H) {
+int32_t TEngine::OutlineNext(int32_t H) {
   return RegisterObject(RefEntry(ItemOf(RefOfHandle(H)), "Next"));
 }
 
-int32_t TLumadoc::OutlineParent(int32_t H) {
+int32_t TEngine::OutlineParent(int32_t H) {
   return RegisterObject(ParentRef(RefOfHandle(H)));
 }
 
-int32_t TLumadoc::OutlineItemNumber(int32_t H) const {
+int32_t TEngine::OutlineItemNumber(int32_t H) const {
   TPDFIndRef* r = RefOfHandle(H);
   return r ? r->ObjNum : -1;
 }
 
-void TLumadoc::OutlineTitle(int32_t H, std::u16string& Text) {
+void TEngine::OutlineTitle(int32_t H, std::u16string& Text) {
   Text.clear();
   if (TPDFString* s = As<TPDFString>(DictGet(ItemOf(RefOfHandle(H)), "Title", true))) Text = DecodeTextString(s->Value);
 }
 
-int32_t TLumadoc::OutlineAction(int32_t H) {
+int32_t TEngine::OutlineAction(int32_t H) {
   return RegisterObject(As<TPDFDictionary>(DictGet(ItemOf(RefOfHandle(H)), "A", true)));
 }
 
-int32_t TLumadoc::ActionDestination(int32_t H) {
+int32_t TEngine::ActionDestination(int32_t H) {
   return RegisterObject(DictGet(DictionaryOfHandle(H), "D", true));
 }
 
-TPDFArray* TLumadoc::DestinationArray(int32_t H) {
+TPDFArray* TEngine::DestinationArray(int32_t H) {
   TPDFObject* o = ResolveOnce(ObjectOfHandle(H));
   if (!o || !CurrentDocument_) return nullptr;
   auto arrayOf = [](TPDFObject* d) -> TPDFArray* {
@@ -219,7 +219,7 @@ TPDFArray* TLumadoc::DestinationArray(int32_t H) {
   return nullptr;
 }
 
-int32_t TLumadoc::DestinationPage(int32_t H) {
+int32_t TEngine::DestinationPage(int32_t H) {
   TPDFArray* a = DestinationArray(H);
   if (!a || a->Count() == 0) return 0;
   int32_t p = 0;
@@ -234,7 +234,7 @@ int32_t TLumadoc::DestinationPage(int32_t H) {
   return p;
 }
 
-int32_t TLumadoc::OutlinePage(int32_t H) {
+int32_t TEngine::OutlinePage(int32_t H) {
   TPDFDictionary* item = ItemOf(RefOfHandle(H));
   if (!item) return 0;
   if (TPDFObject* dest = DictGet(item, "Dest", true)) return DestinationPage(RegisterObject(dest));

@@ -4,16 +4,16 @@
 #include <memory>
 #include <string>
 
-#include "engine/lumadoc.h"
+#include "engine/engine.h"
 #include "exports/bookmark_tree.h"
 #include "exports/string_block.h"
 
-using pagelore::TLumadoc;
+using pagelore::TEngine;
 
 namespace {
 
 // The one engine; nil while none exists.
-TLumadoc* CurrentEngine = nullptr;
+TEngine* CurrentEngine = nullptr;
 
 std::u16string CopyWide(const char16_t* P) {
   std::u16string s;
@@ -23,7 +23,7 @@ std::u16string CopyWide(const char16_t* P) {
 }
 
 void ReleaseEngine() {
-  std::unique_ptr<TLumadoc> engine(CurrentEngine);
+  std::unique_ptr<TEngine> engine(CurrentEngine);
   CurrentEngine = nullptr;
 }
 
@@ -35,7 +35,7 @@ PAGELORE_API int32_t PAGELORE_CALL BeginPDFFile(const char16_t* FileName, const 
   try {
     // An engine left open by the host is released first; blocks already handed out stay valid.
     ReleaseEngine();
-    CurrentEngine = std::make_unique<TLumadoc>().release();
+    CurrentEngine = std::make_unique<TEngine>().release();
     std::u16string password = CopyWide(Password);
     std::u16string name = CopyWide(FileName);
     return CurrentEngine->LoadFromFile(name, password);
@@ -79,7 +79,7 @@ PAGELORE_API char16_t* PAGELORE_CALL ExportBookmark(void) {
   if (!CurrentEngine) return nullptr;
   std::u16string text;
   try {
-    pagelore::TZvBookMarkTree tree(*CurrentEngine);
+    pagelore::TBookmarkTree tree(*CurrentEngine);
     tree.BuildListing(text);
   } catch (...) {
     text.clear();

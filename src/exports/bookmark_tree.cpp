@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/lumadoc.h"
+#include "engine/engine.h"
 
 namespace pagelore {
 
@@ -35,7 +35,7 @@ std::u16string TBookMarkItem::CleanTitle() const {
   return out;
 }
 
-int32_t TZvBookMarkTree::DepthOf(int32_t Handle) {
+int32_t TBookmarkTree::DepthOf(int32_t Handle) {
   // Parent links up to the root, with what earlier walks found reused: a
   // loop or a chain of a hundred thousand items would otherwise cost the full
   // limit for every item. A walk that ends at the root or at a repeat gives the
@@ -82,7 +82,7 @@ int32_t TZvBookMarkTree::DepthOf(int32_t Handle) {
   return Depths_[self];
 }
 
-void TZvBookMarkTree::EmitLine(int32_t Handle, std::u16string& Text) {
+void TBookmarkTree::EmitLine(int32_t Handle, std::u16string& Text) {
   TBookMarkItem item(Engine_, Handle);
   int32_t depth = DepthOf(Handle);
   std::u16string title = item.CleanTitle();
@@ -101,7 +101,7 @@ void TZvBookMarkTree::EmitLine(int32_t Handle, std::u16string& Text) {
   Text += u"\r\n";
 }
 
-void TZvBookMarkTree::BuildListing(std::u16string& Text) {
+void TBookmarkTree::BuildListing(std::u16string& Text) {
   Text = kBookmarkHeader;
   Text += u"\r\n";
   int32_t first = Engine_.FirstOutline();

@@ -1,4 +1,4 @@
-// TZvBookMarkTree: the plain-text bookmark listing of the current document.
+// TBookmarkTree: the plain-text bookmark listing of the current document.
 #pragma once
 
 #include <cstdint>
@@ -7,34 +7,34 @@
 
 namespace pagelore {
 
-class TLumadoc;
+class TEngine;
 
 // The first line of every listing.
 extern const char16_t kBookmarkHeader[];
 
 class TBookMarkItem {
  public:
-  TBookMarkItem(TLumadoc& Engine, int32_t Handle) : Engine_(Engine), Handle(Handle) {}
+  TBookMarkItem(TEngine& Engine, int32_t Handle) : Engine_(Engine), Handle(Handle) {}
   int32_t PageNumber() const;
   std::u16string CleanTitle() const;
 
  private:
-  TLumadoc& Engine_;
+  TEngine& Engine_;
 
  public:
   int32_t Handle;
 };
 
-class TZvBookMarkTree {
+class TBookmarkTree {
  public:
-  explicit TZvBookMarkTree(TLumadoc& Engine) : Engine_(Engine) {}
+  explicit TBookmarkTree(TEngine& Engine) : Engine_(Engine) {}
   void BuildListing(std::u16string& Text);
 
  private:
   void EmitLine(int32_t Handle, std::u16string& Text);
   // The count of parent links up to the root (at most 256), with the walks of earlier items reused.
   int32_t DepthOf(int32_t Handle);
-  TLumadoc& Engine_;
+  TEngine& Engine_;
   // Depths known exactly, by item number: those of walks that ended at the
   // root or at a repeat, not at the depth limit.
   std::unordered_map<int32_t, int32_t> Depths_;

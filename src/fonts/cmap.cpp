@@ -22,13 +22,13 @@ void TCMapTables::BuildIndexes() {
   UnicodeIndex.Build(ranges);
 }
 
-TTalvexPDFLibraryCMap::TTalvexPDFLibraryCMap() : Tables_(EmptyTables()) {}
+TCMap::TCMap() : Tables_(EmptyTables()) {}
 
-void TTalvexPDFLibraryCMap::SetTables(std::shared_ptr<const TCMapTables> Tables) {
+void TCMap::SetTables(std::shared_ptr<const TCMapTables> Tables) {
   Tables_ = Tables ? std::move(Tables) : EmptyTables();
 }
 
-int32_t LookupCode(const TTalvexPDFLibraryCMap& CMap, uint32_t Code) {
+int32_t LookupCode(const TCMap& CMap, uint32_t Code) {
   const TCMapTables& t = *CMap.Tables();
   if (CMap.MappingKind == kCMapKindCID) {
     int32_t i = t.CIDIndex.Find(Code);

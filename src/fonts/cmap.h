@@ -1,4 +1,4 @@
-// TTalvexPDFLibraryCMap: a parsed CMap, mapping character codes to CIDs
+// TCMap: a parsed CMap, mapping character codes to CIDs
 // (encoding CMaps) or to Unicode (ToUnicode CMaps).
 #pragma once
 
@@ -42,9 +42,9 @@ struct TCMapTables {
   void BuildIndexes();
 };
 
-class TTalvexPDFLibraryCMap {
+class TCMap {
  public:
-  TTalvexPDFLibraryCMap();
+  TCMap();
 
   // Entries in the order they were read.
   const std::vector<TCIDMapping>& CIDMappings() const { return Tables_->CIDMappings; }
@@ -68,6 +68,6 @@ class TTalvexPDFLibraryCMap {
 // Code to CID (kind 2) or to the first Unicode unit (kind 1): the first entry
 // in read order that holds Code gives Code - Low + its first value. -1 when
 // the kind is undeclared or no entry holds Code.
-int32_t LookupCode(const TTalvexPDFLibraryCMap& CMap, uint32_t Code);
+int32_t LookupCode(const TCMap& CMap, uint32_t Code);
 
 }  // namespace pagelore

@@ -13,7 +13,7 @@ constexpr int kMaxParentDepth = 8;
 
 }  // namespace
 
-const TTalvexPDFLibraryCMap* TPDFCMapList::At(int32_t Index) const {
+const TCMap* TPDFCMapList::At(int32_t Index) const {
   if (Index < 0 || Index >= Count()) return nullptr;
   return CMaps_[size_t(Index)].get();
 }
@@ -24,7 +24,7 @@ int32_t TPDFCMapList::IndexOf(std::string_view Name) const {
   return -1;
 }
 
-int32_t TPDFCMapList::Append(std::unique_ptr<TTalvexPDFLibraryCMap> CMap) {
+int32_t TPDFCMapList::Append(std::unique_ptr<TCMap> CMap) {
   CMaps_.push_back(std::move(CMap));
   return Count() - 1;
 }
@@ -32,7 +32,7 @@ int32_t TPDFCMapList::Append(std::unique_ptr<TTalvexPDFLibraryCMap> CMap) {
 int32_t TPDFCMapList::AddCMap(std::string_view Name, std::string_view Text) {
   int32_t found = IndexOf(Name);
   if (found >= 0) return found;
-  auto cmap = std::make_unique<TTalvexPDFLibraryCMap>();
+  auto cmap = std::make_unique<TCMap>();
   if (!ParseCMap(Text, *cmap)) return -1;
   cmap->RegisteredName = std::string(Name);
   return Append(std::move(cmap));
@@ -54,9 +54,9 @@ int32_t TPDFCMapList::FindOrLoad(std::string_view Name, int Depth) {
     index = AddCMap(Name, text);
   } else {
     // A copy of the shared CMap: the tables stay shared, the list fields are ours.
-    const TTalvexPDFLibraryCMap* shared = SharedPredefinedCMap(position);
+    const TCMap* shared = SharedPredefinedCMap(position);
     if (!shared) return -1;
-    auto cmap = std::make_unique<TTalvexPDFLibraryCMap>(*shared);
+    auto cmap = std::make_unique<TCMap>(*shared);
     cmap->ParentIndex = -1;
     index = Append(std::move(cmap));
   }
@@ -71,17 +71,17 @@ int32_t TPDFCMapList::FindOrLoad(std::string_view Name, int Depth) {
 }
 
 int32_t TPDFCMapList::CMapLookup(int32_t Index, uint32_t Code) const {
-  const TTalvexPDFLibraryCMap* cmap = At(Index);
+  const TCMap* cmap = At(Index);
   if (!cmap) return -1;
   int32_t v = LookupCode(*cmap, Code);
   if (v != -1) return v;
-  if (const TTalvexPDFLibraryCMap* parent = At(cmap->ParentIndex)) return LookupCode(*parent, Code);
+  if (const TCMap* parent = At(cmap->ParentIndex)) return LookupCode(*parent, Code);
   return -1;
 }
 
 void TPDFCMapList::SplitByCMap(int32_t Index, std::string_view Bytes, std::vector<uint16_t>& Codes) const {
   Codes.clear();
-  const TTalvexPDFLibraryCMap* cmap = At(Index);
+  const TCMap* cmap = At(Index);
   if (!cmap || Bytes.empty()) return;
   auto byte = [&](size_t i) { return static_cast<unsigned char>(Bytes[i]); };
   if (cmap->HasOneByteCodes) {

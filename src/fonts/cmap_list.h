@@ -47,7 +47,7 @@ class TPDFCMapList {
 
   int32_t Count() const { return static_cast<int32_t>(CMaps_.size()); }
   // Nil for an index outside the list.
-  const TTalvexPDFLibraryCMap* At(int32_t Index) const;
+  const TCMap* At(int32_t Index) const;
   // Index of the CMap registered as Name, or -1.
   int32_t IndexOf(std::string_view Name) const;
 
@@ -60,9 +60,9 @@ class TPDFCMapList {
 
  private:
   int32_t FindOrLoad(std::string_view Name, int Depth);
-  int32_t Append(std::unique_ptr<TTalvexPDFLibraryCMap> CMap);
+  int32_t Append(std::unique_ptr<TCMap> CMap);
 
-  std::vector<std::unique_ptr<TTalvexPDFLibraryCMap>> CMaps_;
+  std::vector<std::unique_ptr<TCMap>> CMaps_;
   TPredefinedTextFn PredefinedText_ = nullptr;
   void* PredefinedContext_ = nullptr;
 };

@@ -97,8 +97,7 @@ int64_t EntryCount(std::string_view Token) {
 
 class TParseRun {
  public:
-  TParseRun(TTalvexPDFLibraryCMapParser& Parser, TTalvexPDFLibraryCMap& CMap, TCMapTables& Tables)
-      : P(Parser), C(CMap), T(Tables) {}
+  TParseRun(TCMapParser& Parser, TCMap& CMap, TCMapTables& Tables) : P(Parser), C(CMap), T(Tables) {}
 
   bool Run() {
     TSection section = TSection::None;
@@ -259,19 +258,19 @@ class TParseRun {
     return true;
   }
 
-  TTalvexPDFLibraryCMapParser& P;
-  TTalvexPDFLibraryCMap& C;
+  TCMapParser& P;
+  TCMap& C;
   TCMapTables& T;
 };
 
 }  // namespace
 
-TTalvexPDFLibraryCMapParser::TTalvexPDFLibraryCMapParser(std::string_view Text) {
+TCMapParser::TCMapParser(std::string_view Text) {
   Buffer_.SetMemory(Text);
 }
 
-std::string_view TTalvexPDFLibraryCMapParser::NextToken() {
-  TZvkBuffer& b = Buffer_;
+std::string_view TCMapParser::NextToken() {
+  TByteBuffer& b = Buffer_;
   int64_t skip = b.FindNotIn(kWhitespace);
   if (skip < 0) {
     b.SeekTo(b.Length());
@@ -298,7 +297,7 @@ std::string_view TTalvexPDFLibraryCMapParser::NextToken() {
   return b.ReadChunk(length);
 }
 
-bool TTalvexPDFLibraryCMapParser::Parse(TTalvexPDFLibraryCMap& CMap) {
+bool TCMapParser::Parse(TCMap& CMap) {
   auto tables = std::make_shared<TCMapTables>();
   bool ok = TParseRun(*this, CMap, *tables).Run();
   tables->CIDMappings.shrink_to_fit();
@@ -308,8 +307,8 @@ bool TTalvexPDFLibraryCMapParser::Parse(TTalvexPDFLibraryCMap& CMap) {
   return ok;
 }
 
-bool ParseCMap(std::string_view Text, TTalvexPDFLibraryCMap& CMap) {
-  TTalvexPDFLibraryCMapParser parser(Text);
+bool ParseCMap(std::string_view Text, TCMap& CMap) {
+  TCMapParser parser(Text);
   return parser.Parse(CMap);
 }
 

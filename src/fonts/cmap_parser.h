@@ -1,12 +1,12 @@
-// TTalvexPDFLibraryCMapParser: the CMap tokenizer and the parser that fills a
-// TTalvexPDFLibraryCMap from CMap text (predefined, embedded or ToUnicode).
+// TCMapParser: the CMap tokenizer and the parser that fills a
+// TCMap from CMap text (predefined, embedded or ToUnicode).
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
 #include "fonts/cmap.h"
-#include "structure/zvk_buffer.h"
+#include "structure/byte_buffer.h"
 
 namespace pagelore {
 
@@ -14,10 +14,10 @@ namespace pagelore {
 // bfrange array cannot grow a CMap without bound.
 constexpr size_t kMaxCMapEntries = size_t(1) << 20;
 
-class TTalvexPDFLibraryCMapParser {
+class TCMapParser {
  public:
   // Text must outlive the parser.
-  explicit TTalvexPDFLibraryCMapParser(std::string_view Text);
+  explicit TCMapParser(std::string_view Text);
 
   // The next token, viewed in the text; empty once the text ends (also for a
   // last token that nothing delimits).
@@ -25,13 +25,13 @@ class TTalvexPDFLibraryCMapParser {
 
   // Fills CMap. False when a code token is neither <hex> nor a decimal integer:
   // CMap then holds the entries read before it.
-  bool Parse(TTalvexPDFLibraryCMap& CMap);
+  bool Parse(TCMap& CMap);
 
  private:
-  TZvkBuffer Buffer_;
+  TByteBuffer Buffer_;
 };
 
 // Parses Text into CMap (which should be fresh); see Parse for the result.
-bool ParseCMap(std::string_view Text, TTalvexPDFLibraryCMap& CMap);
+bool ParseCMap(std::string_view Text, TCMap& CMap);
 
 }  // namespace pagelore

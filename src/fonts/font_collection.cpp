@@ -22,13 +22,26 @@ namespace {
 constexpr int kMaxFontDepth = 4;
 
 // The glyph names of the standard fonts' substitutes, by index 1 to 14.
-constexpr std::string_view kSubstituteNames[15] = {
-    "",          "CourierNew",      "CourierNew,Bold", "CourierNew,BoldItalic", "CourierNew,Italic",
-    "Arial",     "Arial,Bold",      "Arial,BoldItalic", "Arial,Italic",          "TimesNewRoman",
-    "TimesNewRoman,Bold", "TimesNewRoman,Italic", "TimesNewRoman,BoldItalic", "Symbol", "TVXDingbats"};
+constexpr std::string_view kSubstituteNames[15] = {"",
+                                                   "CourierNew",
+                                                   "CourierNew,Bold",
+                                                   "CourierNew,BoldItalic",
+                                                   "CourierNew,Italic",
+                                                   "Arial",
+                                                   "Arial,Bold",
+                                                   "Arial,BoldItalic",
+                                                   "Arial,Italic",
+                                                   "TimesNewRoman",
+                                                   "TimesNewRoman,Bold",
+                                                   "TimesNewRoman,Italic",
+                                                   "TimesNewRoman,BoldItalic",
+                                                   "Symbol",
+                                                   "TVXDingbats"};
 
 // Entries fetched without resolution, then one reference resolved.
-TPDFObject* Entry(const TPDFDictionary* d, std::string_view key) { return ResolveOnce(d ? d->Get(key) : nullptr); }
+TPDFObject* Entry(const TPDFDictionary* d, std::string_view key) {
+  return ResolveOnce(d ? d->Get(key) : nullptr);
+}
 
 template <class T>
 T* EntryAs(const TPDFDictionary* d, std::string_view key) {
@@ -42,7 +55,9 @@ bool IntegerEntry(const TPDFDictionary* d, std::string_view key, int64_t& v) {
   return true;
 }
 
-int32_t ToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t ToInt32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 // Ascent, descent and cap height: integers, or thousandths when given as a fraction of one.
 double DescriptorMetric(const TPDFDictionary* descriptor, std::string_view key) {
@@ -116,7 +131,8 @@ void ReadCIDWidths(TPDFFontCollectionData& r, const TPDFArray* w) {
       int64_t cid = first;
       for (TPDFObject* item : list->ItemVector()) {
         if (cid > 0xFFFF || budget <= 0) break;
-        if (TPDFNumeric* wn = As<TPDFNumeric>(item)) r.CIDWidths->Add(static_cast<uint32_t>(cid), ToInt32(wn->AsInteger()));
+        if (TPDFNumeric* wn = As<TPDFNumeric>(item))
+          r.CIDWidths->Add(static_cast<uint32_t>(cid), ToInt32(wn->AsInteger()));
         ++cid;
         --budget;
       }
@@ -155,7 +171,8 @@ void AppendRecordUnicode(const TPDFFontCollectionData& r, uint32_t Code, std::u1
       int32_t i = r.ToUnicodeIndex.Find(Code);
       if (i >= 0) {
         const TToUnicodeRange& range = r.ToUnicodeRanges[static_cast<size_t>(i)];
-        for (int32_t u : range.Destination) Out += static_cast<char16_t>((static_cast<uint32_t>(u) + Code - range.Low) & 0xFFFF);
+        for (int32_t u : range.Destination)
+          Out += static_cast<char16_t>((static_cast<uint32_t>(u) + Code - range.Low) & 0xFFFF);
       }
       return;
     }
@@ -195,7 +212,8 @@ void TPDFFontCollection::SplitCodes(std::string_view Bytes, std::vector<uint32_t
   }
   Codes.reserve(Bytes.size() / 2);
   for (size_t i = 0; i + 1 < Bytes.size(); i += 2)
-    Codes.push_back(static_cast<uint32_t>(static_cast<unsigned char>(Bytes[i])) << 8 | static_cast<unsigned char>(Bytes[i + 1]));
+    Codes.push_back(static_cast<uint32_t>(static_cast<unsigned char>(Bytes[i])) << 8 |
+                    static_cast<unsigned char>(Bytes[i + 1]));
 }
 
 void TPDFFontCollection::UpdateIndex() {
@@ -439,7 +457,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
     d.IsCIDFont = true;
     if (TPDFStream* tu = EntryAs<TPDFStream>(font, "ToUnicode")) {
       std::string text = DecodeFontData(tu);
-      auto cmap = std::make_unique<TTalvexPDFLibraryCMap>();
+      auto cmap = std::make_unique<TCMap>();
       // A CMap the parser rejects is still read by the range reader below.
       if (ParseCMap(text, *cmap)) d.ToUnicodeCMap = std::move(cmap);
       d.ToUnicodeRanges = ReadToUnicodeRanges(text);
@@ -491,7 +509,8 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
     if (TPDFArray* dw2 = EntryAs<TPDFArray>(font, "DW2"); dw2 && dw2->Count() == 2) {
       if (TPDFNumeric* v0 = As<TPDFNumeric>(dw2->Items(0))) {
         r.VerticalMetrics[0] = ToInt32(v0->AsInteger());
-        if (TPDFNumeric* v1 = As<TPDFNumeric>(ResolveOnce(dw2->Items(1)))) r.VerticalMetrics[1] = ToInt32(v1->AsInteger());
+        if (TPDFNumeric* v1 = As<TPDFNumeric>(ResolveOnce(dw2->Items(1))))
+          r.VerticalMetrics[1] = ToInt32(v1->AsInteger());
       }
     }
     if (sub == "CIDFontType2") {
@@ -500,9 +519,9 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
         std::string bytes = DecodeFontData(s);
         r.OwnedCIDToGIDMap.reserve(bytes.size() / 2);
         for (size_t i = 0; i + 1 < bytes.size() && i / 2 <= 0xFFFF; i += 2)
-          r.OwnedCIDToGIDMap.push_back({static_cast<uint16_t>(i / 2),
-                                        static_cast<uint16_t>(static_cast<unsigned char>(bytes[i]) << 8 |
-                                                              static_cast<unsigned char>(bytes[i + 1]))});
+          r.OwnedCIDToGIDMap.push_back(
+              {static_cast<uint16_t>(i / 2), static_cast<uint16_t>(static_cast<unsigned char>(bytes[i]) << 8 |
+                                                                   static_cast<unsigned char>(bytes[i + 1]))});
         r.CIDToGIDMap = &r.OwnedCIDToGIDMap;
         r.OwnsCIDToGIDMap = true;
       } else if (TPDFName* n = As<TPDFName>(map); n && r.EncodingCMapName.empty()) {
@@ -517,7 +536,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
   TPDFStream* toUnicode = EntryAs<TPDFStream>(font, "ToUnicode");
   if (toUnicode) {
     std::string text = DecodeFontData(toUnicode);
-    auto cmap = std::make_unique<TTalvexPDFLibraryCMap>();
+    auto cmap = std::make_unique<TCMap>();
     if (ParseCMap(text, *cmap)) r.ToUnicodeCMap = std::move(cmap);
     r.ToUnicodeRanges = ReadToUnicodeRanges(text);
     r.ToUnicodeIndex = IndexToUnicodeRanges(r.ToUnicodeRanges);

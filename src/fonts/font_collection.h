@@ -83,7 +83,7 @@ struct TPDFFontCollectionData {
   const TCodePairList* CIDToGIDMap = nullptr;
   bool OwnsCIDToGIDMap = false;
   int32_t EncodingCMapIndex = -1;
-  std::unique_ptr<TTalvexPDFLibraryCMap> ToUnicodeCMap;
+  std::unique_ptr<TCMap> ToUnicodeCMap;
   std::string EncodingCMapName;
   std::string CIDSystemInfo;
   bool HasFontFile = false;

@@ -196,10 +196,10 @@ int PredefinedCMapPosition(std::string_view Name) {
 
 namespace {
 
-std::unique_ptr<const TTalvexPDFLibraryCMap> LoadPredefined(int Position) {
+std::unique_ptr<const TCMap> LoadPredefined(int Position) {
   std::string text = platform::LoadResource(kPredefinedCMapResourceBase + Position);
   if (text.empty()) return nullptr;
-  auto cmap = std::make_unique<TTalvexPDFLibraryCMap>();
+  auto cmap = std::make_unique<TCMap>();
   if (!ParseCMap(text, *cmap)) return nullptr;
   cmap->RegisteredName = std::string(kPredefinedCMapNames[size_t(Position - 1)]);
   return cmap;
@@ -208,12 +208,12 @@ std::unique_ptr<const TTalvexPDFLibraryCMap> LoadPredefined(int Position) {
 // One slot per position, each initialised once by the thread-safe
 // initialisation of function-local statics (no mutex needed).
 template <int Position>
-const TTalvexPDFLibraryCMap* PredefinedSlot() {
-  static const std::unique_ptr<const TTalvexPDFLibraryCMap> cmap = LoadPredefined(Position);
+const TCMap* PredefinedSlot() {
+  static const std::unique_ptr<const TCMap> cmap = LoadPredefined(Position);
   return cmap.get();
 }
 
-using TSlotFn = const TTalvexPDFLibraryCMap* (*)();
+using TSlotFn = const TCMap* (*)();
 
 template <size_t... I>
 constexpr std::array<TSlotFn, sizeof...(I)> MakeSlots(std::index_sequence<I...>) {
@@ -233,7 +233,7 @@ bool Contains(std::string_view Text, std::string_view Part) {
 
 }  // namespace
 
-const TTalvexPDFLibraryCMap* SharedPredefinedCMap(int Position) {
+const TCMap* SharedPredefinedCMap(int Position) {
   if (Position < 1 || Position > kPredefinedCMapCount) return nullptr;
   return kSlots[size_t(Position - 1)]();
 }

@@ -10,7 +10,7 @@
 
 namespace pagelore {
 
-class TTalvexPDFLibraryCMap;
+class TCMap;
 
 constexpr int kPredefinedCMapCount = 165;
 // The CMap at position p (1-based) is resource kPredefinedCMapResourceBase + p.
@@ -25,7 +25,7 @@ int PredefinedCMapPosition(std::string_view Name);
 // The parsed predefined CMap at Position, shared by the whole process: loaded
 // and parsed on first use, immutable afterwards. Nil for a position outside
 // the table or when its resource is missing or does not parse.
-const TTalvexPDFLibraryCMap* SharedPredefinedCMap(int Position);
+const TCMap* SharedPredefinedCMap(int Position);
 
 // A CID-indexed table: Key ascending.
 struct TCodePair {

@@ -4,7 +4,7 @@
 
 namespace pagelore {
 
-TLumadocWideFileStream::TLumadocWideFileStream(std::u16string_view FileName, uint32_t Mode) {
+TWideFileStream::TWideFileStream(std::u16string_view FileName, uint32_t Mode) {
   if (Mode == 0xFFFF) {
     File_ = platform::CreateFile(FileName);
   } else {
@@ -20,31 +20,31 @@ TLumadocWideFileStream::TLumadocWideFileStream(std::u16string_view FileName, uin
   if (!File_.Valid()) throw std::runtime_error("Error");
 }
 
-TLumadocWideFileStream::~TLumadocWideFileStream() {
+TWideFileStream::~TWideFileStream() {
   platform::CloseFile(File_);
 }
 
-int64_t TLumadocWideFileStream::Read(void* Buffer, int64_t Count) {
+int64_t TWideFileStream::Read(void* Buffer, int64_t Count) {
   return platform::ReadFile(File_, Buffer, Count);
 }
-int64_t TLumadocWideFileStream::Write(const void* Buffer, int64_t Count) {
+int64_t TWideFileStream::Write(const void* Buffer, int64_t Count) {
   return platform::WriteFile(File_, Buffer, Count);
 }
-int64_t TLumadocWideFileStream::Seek(int64_t Offset, int Origin) {
+int64_t TWideFileStream::Seek(int64_t Offset, int Origin) {
   return platform::SeekFile(File_, Offset, Origin);
 }
-bool TLumadocWideFileStream::SetSize(int64_t Size) {
+bool TWideFileStream::SetSize(int64_t Size) {
   return platform::SetFileSize(File_, Size);
 }
 
-int64_t TLumadocWideFileStream::Size() {
+int64_t TWideFileStream::Size() {
   int64_t here = Seek(0, 1);
   int64_t end = Seek(0, 2);
   Seek(here < 0 ? 0 : here, 0);
   return end;
 }
 
-std::string TLumadocWideFileStream::ReadAll() {
+std::string TWideFileStream::ReadAll() {
   int64_t size = Size();
   std::string bytes;
   if (size <= 0) return bytes;

@@ -1,4 +1,4 @@
-// TLumadocWideFileStream: a byte stream over an operating-system file opened
+// TWideFileStream: a byte stream over an operating-system file opened
 // by a UTF-16 name.
 #pragma once
 
@@ -10,16 +10,16 @@
 
 namespace pagelore {
 
-class TLumadocWideFileStream {
+class TWideFileStream {
  public:
   // Mode 0xFFFF creates (or truncates) the file for reading and writing with no
   // sharing; otherwise the low two bits give the access (0 read, 1 write, 2 both)
   // and bits 4 to 7 the sharing (0 and 1 exclusive, 2 read, 3 write, 4 both).
   // An invalid mode or a failed open throws std::runtime_error("Error").
-  TLumadocWideFileStream(std::u16string_view FileName, uint32_t Mode);
-  ~TLumadocWideFileStream();
-  TLumadocWideFileStream(const TLumadocWideFileStream&) = delete;
-  TLumadocWideFileStream& operator=(const TLumadocWideFileStream&) = delete;
+  TWideFileStream(std::u16string_view FileName, uint32_t Mode);
+  ~TWideFileStream();
+  TWideFileStream(const TWideFileStream&) = delete;
+  TWideFileStream& operator=(const TWideFileStream&) = delete;
 
   int64_t Read(void* Buffer, int64_t Count);
   int64_t Write(const void* Buffer, int64_t Count);

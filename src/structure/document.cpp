@@ -164,7 +164,7 @@ bool TPDFDocument::ReadStructure() {
   ApplyRenumberingFix();
   bool result = ok && BuildObjectList();
   if (!result) {
-    TZvkRawAnalyser scan;
+    TRawAnalyser scan;
     scan.Scan(FileText_);
     Entries_.clear();
     Entries_.reserve(static_cast<size_t>(scan.ObjectCount()));

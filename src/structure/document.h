@@ -194,7 +194,7 @@ class TPDFDocument : private TXRefSink {
   bool TrailerFromXRef_ = false;
 
   std::vector<TXRefEntry> Entries_;
-  TZvkSortedUniqueIntegerList Reported_;
+  TSortedUniqueIntegerList Reported_;
   int32_t HighestReported_ = 0;
   std::vector<int64_t> SectionOffsets_;
 

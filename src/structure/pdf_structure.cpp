@@ -8,16 +8,16 @@ namespace pagelore {
 
 namespace {
 
-constexpr std::array<std::string_view, 31> kCommonNames = {
+constexpr std::array<std::string_view, 30> kCommonNames = {
     "MediaBox",    "Length",    "CropBox",  "Type",      "Subtype", "Name",     "Pages",           "Page",
     "Parent",      "Font",      "Contents", "BaseFont",  "PDF",     "Text",     "ImageB",          "ImageC",
     "ImageI",      "Resources", "ProcSet",  "ExtGState", "Type1",   "TrueType", "WinAnsiEncoding", "Filter",
-    "FlateDecode", "Annot",     "URI",      "Goto",      "XYZ",     "iMRB",     "Lumadoc"};
+    "FlateDecode", "Annot",     "URI",      "Goto",      "XYZ",     "iMRB"};
 
 constexpr std::string_view kCommonNameList =
     "[MediaBox][Length][CropBox][Type][Subtype][Name][Pages][Page][Parent][Font][Contents][BaseFont][PDF]"
     "[Text][ImageB][ImageC][ImageI][Resources][ProcSet][ExtGState][Type1][TrueType][WinAnsiEncoding]"
-    "[Filter][FlateDecode][Annot][URI][Goto][XYZ][iMRB][Lumadoc]";
+    "[Filter][FlateDecode][Annot][URI][Goto][XYZ][iMRB]";
 
 }  // namespace
 

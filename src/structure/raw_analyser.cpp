@@ -16,7 +16,7 @@ int32_t HeaderNumber(std::string_view digits) {
 
 }  // namespace
 
-void TZvkRawAnalyser::Scan(std::string_view T) {
+void TRawAnalyser::Scan(std::string_view T) {
   ObjNums_.clear();
   GenNums_.clear();
   Locations_.clear();

@@ -1,4 +1,4 @@
-// TZvkRawAnalyser: finds object headers ("n g obj") and the last trailer by
+// TRawAnalyser: finds object headers ("n g obj") and the last trailer by
 // scanning the whole file, for files whose cross-reference data is unusable.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 namespace pagelore {
 
-class TZvkRawAnalyser {
+class TRawAnalyser {
  public:
   void Scan(std::string_view FileText);
 

@@ -1,4 +1,4 @@
-// TZvkSortedUniqueIntegerList: the set of object numbers already reported by
+// TSortedUniqueIntegerList: the set of object numbers already reported by
 // the cross-reference reader. Dense small numbers use a bitmap; numbers far
 // out (which a hostile file can spread anywhere) go to a hash set, so memory
 // stays proportional to what was added.
@@ -10,7 +10,7 @@
 
 namespace pagelore {
 
-class TZvkSortedUniqueIntegerList {
+class TSortedUniqueIntegerList {
  public:
   // True when Value was not in the set before.
   bool Add(int64_t Value) {

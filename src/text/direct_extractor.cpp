@@ -23,8 +23,12 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
   return t;
 }
 constexpr std::array<uint8_t, 256> kClass = MakeClasses();
-inline bool IsWhite(unsigned char c) { return kClass[c] == 1; }
-inline bool IsTokenEnd(unsigned char c) { return kClass[c] != 0; }
+inline bool IsWhite(unsigned char c) {
+  return kClass[c] == 1;
+}
+inline bool IsTokenEnd(unsigned char c) {
+  return kClass[c] != 0;
+}
 
 // A number token: only "0123456789.-", at most one point, a minus only first (the empty token counts).
 bool IsNumberToken(std::string_view t) {
@@ -45,7 +49,9 @@ bool IsNumberToken(std::string_view t) {
   return true;
 }
 
-double NumberOf(std::string_view t) { return IsNumberToken(t) ? ParseRealToken(t) : 0.0; }
+double NumberOf(std::string_view t) {
+  return IsNumberToken(t) ? ParseRealToken(t) : 0.0;
+}
 
 constexpr std::u16string_view kCrLf = u"\r\n";
 
@@ -79,7 +85,7 @@ class TScan {
         handled = false;
       }
       if (Out.size() >= kMaxPageTextUnits) break;  // the text captured so far is the result
-      if (!handled) continue;  // a failed token leaves history and the previous position alone
+      if (!handled) continue;                      // a failed token leaves history and the previous position alone
       for (int i = 5; i > 0; --i) H[i] = H[i - 1];
       H[0] = tok;
       PrevX = X;
@@ -125,7 +131,8 @@ class TScan {
       // A composite font's widths belong to its CIDs, not to single bytes.
       Fonts.SplitCodes(bytes, WidthCodes);
       for (uint32_t code : WidthCodes) {
-        int32_t cid = f->EncodingCMapIndex >= 0 ? Fonts.CMapLookup(f->EncodingCMapIndex, code) : static_cast<int32_t>(code);
+        int32_t cid =
+            f->EncodingCMapIndex >= 0 ? Fonts.CMapLookup(f->EncodingCMapIndex, code) : static_cast<int32_t>(code);
         sum += (cid >= 0 ? f->CIDWidths->WidthOf(static_cast<uint32_t>(cid)) : f->CIDWidths->Default) + CharSpacing;
         if (code == static_cast<uint32_t>(SpaceCode)) sum += WordSpacing;
       }
@@ -170,8 +177,8 @@ class TScan {
   }
 
   void RecordLine(const std::u16string& text, double x, double y) {
-    std::string head = TwoDecimalText(x) + "," + TwoDecimalText(y) + "," + FillColorText + "," +
-                       TwoDecimalText(FontSize) + ",\"";
+    std::string head =
+        TwoDecimalText(x) + "," + TwoDecimalText(y) + "," + FillColorText + "," + TwoDecimalText(FontSize) + ",\"";
     for (char ch : head) Out += static_cast<char16_t>(static_cast<unsigned char>(ch));
     Out += *FontNameWide;
     Out += u"\",\"";
@@ -321,16 +328,13 @@ class TScan {
           return Show();
         }
         return true;
-      case 2:
-        break;
-      default:
-        return true;
+      case 2: break;
+      default: return true;
     }
     char d = t[1];
     if (c == 'T') {
       switch (d) {
-        case 'j':
-          return Show();
+        case 'j': return Show();
         case 'J': {
           if (!DecodeParts(Text)) {
             TJParts.clear();
@@ -343,19 +347,11 @@ class TScan {
           TJParts.clear();
           return true;
         }
-        case 'f':
-          return SelectFont();
-        case 'L':
-          Leading = NumberOf(H[0]) * TmScale;
-          return true;
-        case 'w':
-          WordSpacing = NumberOf(H[0]) * TmScale;
-          return true;
-        case 'c':
-          CharSpacing = NumberOf(H[0]) * TmScale;
-          return true;
-        case 'm':
-          return TextMatrix();
+        case 'f': return SelectFont();
+        case 'L': Leading = NumberOf(H[0]) * TmScale; return true;
+        case 'w': WordSpacing = NumberOf(H[0]) * TmScale; return true;
+        case 'c': CharSpacing = NumberOf(H[0]) * TmScale; return true;
+        case 'm': return TextMatrix();
         case 'd': {
           X = NumberOf(H[1]) * TmScale + LineX;
           Y = NumberOf(H[0]) * TmScale + LineY;
@@ -386,8 +382,7 @@ class TScan {
           LineY = Y;
           if (Mode == 0) Out += kCrLf;
           return true;
-        default:
-          return true;
+        default: return true;
       }
     }
     if (c == 'r' && d == 'g') {
@@ -466,7 +461,7 @@ class TScan {
 }  // namespace
 
 TPDFExtractor::TPDFExtractor(TPDFDictionary* Resources, TPDFFontCollection& FontCollection)
-    : PageResources_(Resources), OwnerStructure_(Resources ? Resources->Owner : nullptr), FontCollection_(FontCollection) {}
+    : PageResources_(Resources), FontCollection_(FontCollection) {}
 
 std::u16string TPDFExtractor::ExtractText(std::string_view Content, int Mode) {
   FontResources_ = As<TPDFDictionary>(DictGet(PageResources_, "Font", true));

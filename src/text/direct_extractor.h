@@ -36,7 +36,6 @@ class TPDFExtractor {
 
  private:
   TPDFDictionary* PageResources_;
-  TPDFStructure* OwnerStructure_;
   TPDFFontCollection& FontCollection_;
   TPDFDictionary* FontResources_ = nullptr;
   // Keys compare without regard to case.

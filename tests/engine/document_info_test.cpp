@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/lumadoc.h"
+#include "engine/engine.h"
 #include "support/pdf_builder.h"
 
 namespace pagelore {
@@ -8,7 +8,7 @@ namespace {
 
 // The information kinds of a built document whose /Info holds InfoBody.
 struct TInfoDoc {
-  TLumadoc Engine;
+  TEngine Engine;
   explicit TInfoDoc(const std::string& InfoBody, const std::string& Header = "%PDF-1.4\n") {
     test::TPdfBuilder b = test::SimpleDocument({"BT ET"});
     b.Header = Header;
@@ -48,10 +48,12 @@ TEST(DocumentInfo, DateNormalisation) {
 TEST(DocumentInfo, KindsAndValueForms) {
   test::TPdfBuilder b = test::SimpleDocument({"BT ET"});
   int date = b.AddStream("", "D:20240102030405Z");
-  b.Info = b.Add("<< /Title <FEFF00480069> /Author (\\200x) /Subject 42 /Keywords /Name /Creator (c) /Producer (p) "
-                 "/ModDate " + std::to_string(date) + " 0 R >>");
+  b.Info = b.Add(
+      "<< /Title <FEFF00480069> /Author (\\200x) /Subject 42 /Keywords /Name /Creator (c) /Producer (p) "
+      "/ModDate " +
+      std::to_string(date) + " 0 R >>");
   b.Header = "%PDF-1.7\n";
-  TLumadoc e;
+  TEngine e;
   ASSERT_EQ(e.LoadBytes(b.Build(), u""), 1);
   std::u16string t;
   const std::u16string expect[9] = {u"1.7", u"\u2022x", u"Hi", u"", u"", u"c", u"p", u"", u"D:20240102030405Z00'00'"};
@@ -70,7 +72,7 @@ TEST(DocumentInfo, VersionBytesAboveTildeAreReplaced) {
   // The header version is the run of digits and points; a document without /Info answers empty fields.
   test::TPdfBuilder b = test::SimpleDocument({"BT ET"});
   b.Header = "%PDF-2.0\n";
-  TLumadoc e;
+  TEngine e;
   ASSERT_EQ(e.LoadBytes(b.Build(), u""), 1);
   std::u16string t;
   e.GetDocumentInfo(0, t);

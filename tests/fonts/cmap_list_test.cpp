@@ -83,7 +83,7 @@ TEST_F(PredefinedCMapFiles, AllParseAndSeventyLinkAParent) {
   for (std::string_view name : kPredefinedCMapNames) {
     std::string text = testing::PredefinedCMapFile(name);
     ASSERT_FALSE(text.empty()) << name;
-    TTalvexPDFLibraryCMap cmap;
+    TCMap cmap;
     ASSERT_TRUE(ParseCMap(text, cmap)) << name;
     EXPECT_EQ(cmap.MappingKind, kCMapKindCID) << name;
     // Only CMaps that take everything from their parent map nothing themselves.
@@ -140,7 +140,7 @@ TEST_F(PredefinedCMapFiles, IdentityAndShiftJIS) {
 TEST(PredefinedCMapResources, LoadThroughTheCache) {
   if (!HavePackedCMaps()) GTEST_SKIP() << "predefined CMaps are not packed into the library yet";
   for (int p = 1; p <= kPredefinedCMapCount; ++p) {
-    const TTalvexPDFLibraryCMap* shared = SharedPredefinedCMap(p);
+    const TCMap* shared = SharedPredefinedCMap(p);
     ASSERT_NE(shared, nullptr) << kPredefinedCMapNames[size_t(p - 1)];
     EXPECT_EQ(SharedPredefinedCMap(p), shared);
   }

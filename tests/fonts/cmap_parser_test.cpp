@@ -12,7 +12,7 @@ namespace pagelore {
 namespace {
 
 std::vector<std::string> Tokens(std::string_view Text) {
-  TTalvexPDFLibraryCMapParser p(Text);
+  TCMapParser p(Text);
   std::vector<std::string> out;
   for (std::string_view t = p.NextToken(); !t.empty(); t = p.NextToken()) out.emplace_back(t);
   return out;
@@ -41,8 +41,8 @@ TEST(CMapTokenizer, TokenRules) {
 }
 
 // A CMap body between begincmap and endcmap.
-TTalvexPDFLibraryCMap Parse(const std::string& Body, bool ExpectOk = true) {
-  TTalvexPDFLibraryCMap cmap;
+TCMap Parse(const std::string& Body, bool ExpectOk = true) {
+  TCMap cmap;
   EXPECT_EQ(ParseCMap("begincmap\n" + Body + "\nendcmap\n", cmap), ExpectOk) << Body;
   return cmap;
 }
@@ -60,7 +60,7 @@ TEST(CMapParser, MappingKindFromCMapType) {
 }
 
 TEST(CMapParser, BfCharAndBfRangeEntries) {
-  TTalvexPDFLibraryCMap cmap = Parse(
+  TCMap cmap = Parse(
       "/CMapType 2 def\n"
       "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
       "2 beginbfchar <0003> <0020> <0004> <D835DC00> endbfchar\n"
@@ -84,7 +84,7 @@ TEST(CMapParser, DeclaredCountsDecideWhatIsKept) {
   // More declared than present: both kept, no failure.
   EXPECT_EQ(Parse("/CMapType 2 def 3 beginbfchar <01> <0041> <02> <0042> endbfchar").UnicodeMappings().size(), 2u);
   // Fewer declared: entries beyond the count are ignored.
-  TTalvexPDFLibraryCMap one = Parse("/CMapType 2 def 1 beginbfchar <01> <0041> <02> <0042> endbfchar");
+  TCMap one = Parse("/CMapType 2 def 1 beginbfchar <01> <0041> <02> <0042> endbfchar");
   ASSERT_EQ(one.UnicodeMappings().size(), 1u);
   EXPECT_EQ(LookupCode(one, 2), -1);
   // A count that is not a number reads as 0.
@@ -92,13 +92,13 @@ TEST(CMapParser, DeclaredCountsDecideWhatIsKept) {
   // Huge counts only matter as counters.
   EXPECT_EQ(Parse("/CMapType 2 def 99999999999999 beginbfchar <01> <0041> endbfchar").UnicodeMappings().size(), 1u);
   // Sections outside begincmap are not read.
-  TTalvexPDFLibraryCMap outside;
+  TCMap outside;
   ASSERT_TRUE(ParseCMap("1 beginbfchar <01> <0041> endbfchar\n", outside));
   EXPECT_TRUE(outside.UnicodeMappings().empty());
 }
 
 TEST(CMapParser, BfRangeArrayGivesSingleCodeEntries) {
-  TTalvexPDFLibraryCMap cmap =
+  TCMap cmap =
       Parse("/CMapType 2 def 2 beginbfrange <0001> <0003> [<0041> <0042> <0043>] <0010> <0010> <0061> endbfrange");
   ASSERT_EQ(cmap.UnicodeMappings().size(), 4u);
   for (uint32_t c = 1; c <= 3; ++c) {
@@ -110,8 +110,7 @@ TEST(CMapParser, BfRangeArrayGivesSingleCodeEntries) {
 }
 
 TEST(CMapParser, LookupIsFirstMatchInReadOrder) {
-  TTalvexPDFLibraryCMap cmap =
-      Parse("/CMapType 1 def 3 begincidrange <20> <7F> 100 <41> <41> 5 <80> <70> 9 endcidrange");
+  TCMap cmap = Parse("/CMapType 1 def 3 begincidrange <20> <7F> 100 <41> <41> 5 <80> <70> 9 endcidrange");
   EXPECT_EQ(LookupCode(cmap, 0x41), 100 + 0x21);
   EXPECT_EQ(LookupCode(cmap, 0x20), 100);
   // low > high is kept but never matches.
@@ -122,7 +121,7 @@ TEST(CMapParser, LookupIsFirstMatchInReadOrder) {
 }
 
 TEST(CMapParser, ToUnicodeWithoutCMapTypeParsesButMapsNothing) {
-  TTalvexPDFLibraryCMap cmap = Parse("1 beginbfchar <01> <0041> endbfchar");
+  TCMap cmap = Parse("1 beginbfchar <01> <0041> endbfchar");
   EXPECT_EQ(cmap.UnicodeMappings().size(), 1u);
   EXPECT_EQ(LookupCode(cmap, 1), -1);
 }
@@ -151,7 +150,7 @@ TEST(CMapParser, OneByteSourcesAndValidity) {
       {"1 beginbfchar <0001> 65 endbfchar", false, 1},
   };
   for (auto& c : cases) {
-    TTalvexPDFLibraryCMap cmap = Parse(c.body);
+    TCMap cmap = Parse(c.body);
     EXPECT_EQ(cmap.HasOneByteCodes, c.oneByte) << c.body;
     EXPECT_EQ(cmap.UnicodeMappings().size() + cmap.CIDMappings().size(), c.entries) << c.body;
   }
@@ -159,7 +158,7 @@ TEST(CMapParser, OneByteSourcesAndValidity) {
 
 TEST(CMapParser, BadCodeTokenFailsWithWhatWasRead) {
   // A glyph name as destination.
-  TTalvexPDFLibraryCMap a = Parse("/CMapType 2 def 2 beginbfchar <01> <0041> <02> /space endbfchar", false);
+  TCMap a = Parse("/CMapType 2 def 2 beginbfchar <01> <0041> <02> /space endbfchar", false);
   EXPECT_EQ(a.UnicodeMappings().size(), 1u);
   EXPECT_EQ(LookupCode(a, 1), 0x41);
   // An unfinished entry reads the end keyword as its destination.
@@ -173,14 +172,14 @@ TEST(CMapParser, BadCodeTokenFailsWithWhatWasRead) {
 }
 
 TEST(CMapParser, CidRangeArrayEndsTheSection) {
-  TTalvexPDFLibraryCMap cmap =
+  TCMap cmap =
       Parse("/CMapType 1 def 3 begincidrange <00> <01> [1 2] <02> <03> 7 endcidrange 1 begincidchar <09> 3 endcidchar");
   ASSERT_EQ(cmap.CIDMappings().size(), 1u);
   EXPECT_EQ(cmap.CIDMappings()[0].Low, 9u);
 }
 
 TEST(CMapParser, UsecmapAndCidMappings) {
-  TTalvexPDFLibraryCMap cmap;
+  TCMap cmap;
   ASSERT_TRUE(
       ParseCMap("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /90ms-RKSJ-H usecmap\n"
                 "/CMapType 1 def\n1 begincidchar <8140> 633 endcidchar\n"
@@ -199,14 +198,14 @@ TEST(CMapParser, HostileInputStaysBounded) {
   body.reserve(kMaxCMapEntries * 7 + 100);
   for (size_t i = 0; i < kMaxCMapEntries + 5; ++i) body += "<0041> ";
   body += "] endbfrange";
-  TTalvexPDFLibraryCMap cmap;
+  TCMap cmap;
   EXPECT_FALSE(ParseCMap(body, cmap));
   EXPECT_EQ(cmap.UnicodeMappings().size(), kMaxCMapEntries);
   EXPECT_EQ(LookupCode(cmap, kMaxCMapEntries - 1), 0x41);
   EXPECT_EQ(LookupCode(cmap, kMaxCMapEntries), -1);
   // Unterminated constructs end the text quietly.
   for (const char* text : {"begincmap 1 beginbfchar <01", "begincmap %", "begincmap <<", "begincmap [", "<", ""}) {
-    TTalvexPDFLibraryCMap c;
+    TCMap c;
     EXPECT_TRUE(ParseCMap(text, c)) << text;
   }
   // Random bytes never crash.
@@ -215,7 +214,7 @@ TEST(CMapParser, HostileInputStaysBounded) {
   for (int round = 0; round < 300; ++round) {
     std::string text = "begincmap 5 beginbfrange ";
     for (int i = 0; i < 200; ++i) text += alphabet[rng() % (sizeof alphabet - 1)];
-    TTalvexPDFLibraryCMap c;
+    TCMap c;
     ParseCMap(text, c);
     LookupCode(c, rng());
   }

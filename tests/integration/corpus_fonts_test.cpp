@@ -1,7 +1,7 @@
 // Every font named in the resources of every corpus page loads into a record.
 #include <gtest/gtest.h>
 
-#include "engine/lumadoc.h"
+#include "engine/engine.h"
 #include "fonts/font_collection.h"
 #include "pages/page_tree.h"
 #include "platform/unicode.h"
@@ -15,7 +15,7 @@ TEST(CorpusFonts, EveryPageFontLoads) {
   if (files.empty()) GTEST_SKIP() << "the shared corpus is not here";
   int fonts = 0;
   for (const test::TCorpusFile& f : files) {
-    TLumadoc engine;
+    TEngine engine;
     if (engine.LoadFromFile(Utf8ToUtf16(f.Path.string()), Utf8ToUtf16(f.UserPassword)) != 1) continue;
     SCOPED_TRACE(f.Path.string());
     TPDFFontCollection collection;

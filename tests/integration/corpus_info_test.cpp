@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "engine/lumadoc.h"
+#include "engine/engine.h"
 #include "platform/unicode.h"
 #include "support/corpus.h"
 
@@ -52,7 +52,7 @@ TEST(CorpusInfo, FieldsMatchPdfinfo) {
     if (!f.PeerOpens) continue;
     SCOPED_TRACE(f.Path.string());
     std::string report = f.Beside(".pdfinfo.txt");
-    TLumadoc engine;
+    TEngine engine;
     ASSERT_EQ(engine.LoadFromFile(Utf8ToUtf16(f.Path.string()), Utf8ToUtf16(f.UserPassword)), 1);
     ++checked;
     for (const auto& field : kFields) {

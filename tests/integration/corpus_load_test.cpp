@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "engine/lumadoc.h"
+#include "engine/engine.h"
 #include "platform/unicode.h"
 #include "support/corpus.h"
 #include "support/pdf_builder.h"
@@ -26,7 +26,7 @@ TEST(CorpusLoad, OpensWhatThePeersOpen) {
   for (const test::TCorpusFile& f : files) {
     if (!f.HasPeerInfo) continue;
     SCOPED_TRACE(f.Path.string());
-    TLumadoc engine;
+    TEngine engine;
     int32_t r = engine.LoadFromFile(Utf8ToUtf16(f.Path.string()), Utf8ToUtf16(f.UserPassword));
     if (!f.PeerOpens) {
       // pdfinfo could not open it: neither do we, and we say why.
@@ -57,7 +57,7 @@ TEST(CorpusLoad, DamagedFilesWithATrailerRecoverAllPages) {
                              "damaged_junk_before_header.pdf", "damaged_offsets_shifted.pdf"};
   for (const char* name : recovered) {
     SCOPED_TRACE(name);
-    TLumadoc engine;
+    TEngine engine;
     ASSERT_EQ(engine.LoadFromFile(Utf8ToUtf16(shared + "/corpus/damaged/" + name), u""), 1);
     EXPECT_EQ(engine.PageCount(), 3);
   }
@@ -65,7 +65,7 @@ TEST(CorpusLoad, DamagedFilesWithATrailerRecoverAllPages) {
                            "damaged_xref_stream_startxref_past_eof.pdf"};
   for (const char* name : refused) {
     SCOPED_TRACE(name);
-    TLumadoc engine;
+    TEngine engine;
     EXPECT_EQ(engine.LoadFromFile(Utf8ToUtf16(shared + "/corpus/damaged/" + name), u""), 0);
     EXPECT_EQ(engine.LastErrorCode, kErrorNotLoadable);
   }

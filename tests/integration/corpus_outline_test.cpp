@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/lumadoc.h"
+#include "engine/engine.h"
 #include "exports/bookmark_tree.h"
 #include "platform/unicode.h"
 #include "support/corpus.h"
@@ -58,9 +58,9 @@ std::vector<TLine> PeerOutline(const fs::path& p) {
   return out;
 }
 
-std::vector<TLine> OurOutline(TLumadoc& engine) {
+std::vector<TLine> OurOutline(TEngine& engine) {
   std::u16string listing;
-  TZvBookMarkTree(engine).BuildListing(listing);
+  TBookmarkTree(engine).BuildListing(listing);
   std::string text = Utf16ToUtf8(listing);
   std::vector<TLine> out;
   std::istringstream in(text);
@@ -92,7 +92,7 @@ TEST(CorpusOutline, MatchesThePeerOutline) {
     std::vector<TLine> peer = PeerOutline(outline);
     if (peer.empty()) continue;
     SCOPED_TRACE(f.Path.string());
-    TLumadoc engine;
+    TEngine engine;
     if (engine.LoadFromFile(Utf8ToUtf16(f.Path.string()), Utf8ToUtf16(f.UserPassword)) != 1) {
       // Only files without any trailer are refused; pdfinfo cannot open them either.
       EXPECT_FALSE(f.PeerOpens);

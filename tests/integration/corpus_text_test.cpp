@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <map>
 
-#include "engine/lumadoc.h"
+#include "engine/engine.h"
 #include "platform/unicode.h"
 #include "support/corpus.h"
 
@@ -60,7 +60,7 @@ TEST(CorpusText, WordOverlapWithThePeer) {
     }
     std::filesystem::path ref = f.Path;
     if (peer.empty() && !std::filesystem::exists(ref.replace_extension(".pdftotext.txt"))) continue;
-    TLumadoc engine;
+    TEngine engine;
     std::string ours;
     if (engine.LoadFromFile(Utf8ToUtf16(f.Path.string()), Utf8ToUtf16(f.UserPassword)) == 1) {
       for (int p = 1; p <= engine.PageCount(); ++p) {

@@ -2,7 +2,7 @@
 // and decrypt to exactly the content of the unencrypted file they were made from.
 #include <gtest/gtest.h>
 
-#include "engine/lumadoc.h"
+#include "engine/engine.h"
 #include "pages/page_tree.h"
 #include "platform/unicode.h"
 #include "support/corpus.h"
@@ -11,7 +11,7 @@ namespace pagelore {
 namespace {
 
 // The decoded content streams of every page, one string per page.
-std::vector<std::string> PageContents(TLumadoc& engine) {
+std::vector<std::string> PageContents(TEngine& engine) {
   std::vector<std::string> pages;
   for (int32_t p = 1; p <= engine.PageCount(); ++p) {
     engine.SelectPage(p);
@@ -28,7 +28,7 @@ TEST(EncryptedCorpus, BothPasswordsOpenToTheTwinsContent) {
   std::vector<std::string> twin;
   for (const auto& f : corpus)
     if (f.Path.filename() == "plain_with_metadata_gs.pdf") {
-      TLumadoc e;
+      TEngine e;
       ASSERT_EQ(e.LoadFromFile(Utf8ToUtf16(f.Path.string()), u""), 1);
       twin = PageContents(e);
     }
@@ -40,7 +40,7 @@ TEST(EncryptedCorpus, BothPasswordsOpenToTheTwinsContent) {
     bool ownTwin = f.Path.parent_path().filename() == "encrypted";
     for (const std::string& password : {f.UserPassword, f.OwnerPassword}) {
       SCOPED_TRACE(password.empty() ? "empty password" : "a password");
-      TLumadoc e;
+      TEngine e;
       ASSERT_EQ(e.LoadFromFile(Utf8ToUtf16(f.Path.string()), Utf8ToUtf16(password)), 1);
       EXPECT_EQ(std::to_string(e.PageCount()), f.PeerPages);
       if (ownTwin) {
@@ -48,7 +48,7 @@ TEST(EncryptedCorpus, BothPasswordsOpenToTheTwinsContent) {
       }
     }
     // A wrong password: 0, error 404, and the blank document stays current.
-    TLumadoc e;
+    TEngine e;
     TPDFDocument* blank = e.CurrentDocument();
     EXPECT_EQ(e.LoadFromFile(Utf8ToUtf16(f.Path.string()), u"not the password"), 0);
     EXPECT_EQ(e.LastErrorCode, kErrorPassword);

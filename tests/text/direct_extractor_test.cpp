@@ -1,9 +1,10 @@
 // Page text modes 0 to 2 on built pages: the worked examples of the direct extractor.
+#include "text/direct_extractor.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/lumadoc.h"
+#include "engine/engine.h"
 #include "support/pdf_builder.h"
-#include "text/direct_extractor.h"
 
 namespace pagelore {
 namespace {
@@ -17,19 +18,22 @@ std::string PageDocument(const std::vector<std::string>& Contents, bool Contents
   int catalog = b.Reserve(), pages = b.Reserve(), page = b.Reserve();
   int f1 = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
   int f2 = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-  int f3 = b.Add("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [0.001 0 0 0.001 0 0] "
-                 "/CharProcs << >> /Encoding << /Differences [65 /A /B] >> /FirstChar 65 /LastChar 66 "
-                 "/Widths [1000 1000] >>");
-  int form = b.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /Font << /F1 " +
-                             std::to_string(f1) + " 0 R >> >>",
-                         "BT /F1 12 Tf (InForm) Tj ET");
+  int f3 = b.Add(
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << >> /Encoding << /Differences [65 /A /B] >> /FirstChar 65 /LastChar 66 "
+      "/Widths [1000 1000] >>");
+  int form = b.AddStream(
+      "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /Font << /F1 " + std::to_string(f1) + " 0 R >> >>",
+      "BT /F1 12 Tf (InForm) Tj ET");
   std::string refs;
   for (const std::string& c : Contents) refs += std::to_string(b.AddStream("", c)) + " 0 R ";
   std::string contents = ContentsArray || Contents.size() != 1 ? "[" + refs + "]" : refs;
-  b.Set(page, "<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox [0 0 612 792] /Resources << /Font << "
-              "/F1 " + std::to_string(f1) + " 0 R /F2 " + std::to_string(f2) + " 0 R /F3 " + std::to_string(f3) +
-              " 0 R /FD << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> /XObject << /X " +
-              std::to_string(form) + " 0 R >> >> /Contents " + contents + ">>");
+  b.Set(page, "<< /Type /Page /Parent " + std::to_string(pages) +
+                  " 0 R /MediaBox [0 0 612 792] /Resources << /Font << "
+                  "/F1 " +
+                  std::to_string(f1) + " 0 R /F2 " + std::to_string(f2) + " 0 R /F3 " + std::to_string(f3) +
+                  " 0 R /FD << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> /XObject << /X " +
+                  std::to_string(form) + " 0 R >> >> /Contents " + contents + ">>");
   b.Set(pages, "<< /Type /Pages /Count 1 /Kids [" + std::to_string(page) + " 0 R] >>");
   b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
   b.Root = catalog;
@@ -37,7 +41,7 @@ std::string PageDocument(const std::vector<std::string>& Contents, bool Contents
 }
 
 std::u16string PageText(const std::vector<std::string>& Contents, int Mode = 0, bool ContentsArray = true) {
-  TLumadoc e;
+  TEngine e;
   EXPECT_EQ(e.LoadBytes(PageDocument(Contents, ContentsArray), u""), 1);
   e.SelectPage(1);
   std::u16string t;
@@ -88,7 +92,8 @@ TEST(DirectExtractor, RecordLines) {
     const char* content;
     const char16_t* text;
   } cases[] = {
-      {"BT /F2 12 Tf 1 0 0 1 72 700.5 Tm (say \"hi\") Tj ET", u"72,700.5,#000000,12,\"Helvetica\",\"say \\\"hi\\\"\"\r\n"},
+      {"BT /F2 12 Tf 1 0 0 1 72 700.5 Tm (say \"hi\") Tj ET",
+       u"72,700.5,#000000,12,\"Helvetica\",\"say \\\"hi\\\"\"\r\n"},
       {"0.5 0 0 rg BT /F1 10 Tf 1 0 0 1 0 0 Tm (a) Tj ET", u"0,0,#000080,10,\"Times-Roman\",\"a\"\r\n"},
       {"1 g BT /F1 10.25 Tf (a) Tj ET", u"0,0,#FFFFFF,10.25,\"Times-Roman\",\"a\"\r\n"},
       // A component far out of range saturates; the colour keeps the low 32 bits of the sum.
@@ -100,8 +105,7 @@ TEST(DirectExtractor, RecordLines) {
        u"50,700,#000000,10,\"Times-Roman\",\"A\"\r\n60,700,#000000,10,\"Times-Roman\",\"B\"\r\n"},
       {"BT /F1 10 Tf 1.0 0 0 1 0 0 Tm 10 0 Td (B) Tj ET", u"10,0,#000000,10,\"Times-Roman\",\"B\"\r\n"},
       // TJ records stand at the array's start; Type 3 widths count as thousandths as they stand.
-      {"BT /F3 10 Tf [(A) -1000 (B)] TJ (A) Tj ET",
-       u"0,0,#000000,10,\"\",\"A B\"\r\n30,0,#000000,10,\"\",\"A\"\r\n"},
+      {"BT /F3 10 Tf [(A) -1000 (B)] TJ (A) Tj ET", u"0,0,#000000,10,\"\",\"A B\"\r\n30,0,#000000,10,\"\",\"A\"\r\n"},
   };
   for (auto& c : cases) EXPECT_EQ(PageText({c.content}, 2), c.text) << c.content;
 }
@@ -125,8 +129,8 @@ TEST(DirectExtractor, PageTextStopsAtItsBound) {
   int catalog = b.Reserve(), pages = b.Reserve(), page = b.Reserve();
   int toUnicode = b.AddStream("", "begincmap 1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <01> <" +
                                       std::string(4 * 512, 'A') + "> endbfchar endcmap");
-  int font = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " + std::to_string(toUnicode) +
-                   " 0 R >>");
+  int font =
+      b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " + std::to_string(toUnicode) + " 0 R >>");
   const size_t codes = kMaxPageTextUnits / 512 + 1000;
   int content = b.AddStream("", "BT /F1 9 Tf (" + std::string(codes, '\x01') + ") Tj (more) Tj ET", true);
   b.Set(page, "<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /Resources << /Font << /F1 " +
@@ -134,7 +138,7 @@ TEST(DirectExtractor, PageTextStopsAtItsBound) {
   b.Set(pages, "<< /Type /Pages /Count 1 /Kids [" + std::to_string(page) + " 0 R] >>");
   b.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
   b.Root = catalog;
-  TLumadoc e;
+  TEngine e;
   ASSERT_EQ(e.LoadBytes(b.Build(), u""), 1);
   std::u16string t;
   e.GetPageText(0, t);
@@ -148,8 +152,8 @@ TEST(DirectExtractor, TwoDecimalText) {
   struct {
     double v;
     const char* text;
-  } cases[] = {{12, "12"}, {3.5, "3.5"}, {0.25, "0.25"}, {-0.5, "-0.5"}, {100, "100"}, {0.004, "0"}, {0.005, "0"},
-               {-12.375, "-12.38"}, {0.125, "0.12"}};
+  } cases[] = {{12, "12"},   {3.5, "3.5"}, {0.25, "0.25"},      {-0.5, "-0.5"}, {100, "100"},
+               {0.004, "0"}, {0.005, "0"}, {-12.375, "-12.38"}, {0.125, "0.12"}};
   for (auto& c : cases) EXPECT_EQ(TwoDecimalText(c.v), c.text) << c.v;
 }
 

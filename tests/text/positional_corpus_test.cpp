@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "engine/lumadoc.h"
+#include "engine/engine.h"
 #include "platform/unicode.h"
 #include "positional_pages.h"
 #include "support/corpus.h"
@@ -21,7 +21,7 @@ TEST(PositionalCorpus, EveryPageInEveryModeAndTheWordOverlapOfMode8) {
   std::string table;
   int pagesRun = 0;
   for (const test::TCorpusFile& f : files) {
-    TLumadoc engine;
+    TEngine engine;
     std::string ours, direct;
     if (engine.LoadFromFile(Utf8ToUtf16(f.Path.string()), Utf8ToUtf16(f.UserPassword)) == 1) {
       for (int p = 1; p <= engine.PageCount(); ++p) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/lumadoc.h"
+#include "engine/engine.h"
 #include "support/pdf_builder.h"
 #include "text/content_interpreter.h"
 #include "text/positional_text.h"
@@ -61,7 +61,7 @@ inline std::string HelveticaPage(const std::string& Content, const std::string& 
 }
 
 inline std::u16string PageText(const std::string& Pdf, int Mode) {
-  TLumadoc e;
+  TEngine e;
   if (e.LoadBytes(Pdf, u"") != 1) return u"(not loaded)";
   e.SelectPage(1);
   std::u16string t;
@@ -71,7 +71,7 @@ inline std::u16string PageText(const std::string& Pdf, int Mode) {
 
 // The same request with another option set than the document's fixed one.
 inline std::u16string PageTextWith(const std::string& Pdf, int Mode, const TTextOptions& Options) {
-  TLumadoc e;
+  TEngine e;
   if (e.LoadBytes(Pdf, u"") != 1) return u"(not loaded)";
   e.SelectPage(1);
   TInterpreterFonts fonts;

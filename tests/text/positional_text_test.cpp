@@ -140,7 +140,7 @@ TEST(PositionalText, FontsKeptBetweenRequests) {
   std::string pdf =
       test::OnePage(b, {content + "BT /F1 12 Tf 72 20 Td (Ref) Tj ET"},
                     "/Font << /F1 " + Ref(f1) + " /FD << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >>");
-  TLumadoc e;
+  TEngine e;
   ASSERT_EQ(e.LoadBytes(pdf, u""), 1);
   e.SelectPage(1);
   std::u16string first, second, plain;
@@ -162,7 +162,7 @@ TEST(PositionalText, NoPage) {
   test::TPdfBuilder b;
   int pages = b.Add("<< /Type /Pages /Count 0 /Kids [] >>");
   b.Root = b.Add("<< /Type /Catalog /Pages " + Ref(pages) + " >>");
-  TLumadoc e;
+  TEngine e;
   ASSERT_EQ(e.LoadBytes(b.Build(), u""), 1);
   for (int mode = 3; mode <= 8; ++mode) {
     std::u16string t = u"x";

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/lumadoc.h"
+#include "engine/engine.h"
 #include "host_protocol.h"
 #include "platform/unicode.h"
 
@@ -30,7 +30,7 @@ bool WriteFile(const std::string& Path, const std::string& Bytes) {
 // The exports give no page count; an engine of its own tells it (1 for the
 // blank document that a failed load leaves current).
 int32_t PageCountOf(const std::u16string& Name, const std::u16string& Password) {
-  pagelore::TLumadoc probe;
+  pagelore::TEngine probe;
   probe.LoadFromFile(Name, Password);
   return probe.PageCount();
 }

@@ -16,7 +16,7 @@
 #define PAGELORE_FILENO fileno
 #endif
 
-#include "engine/lumadoc.h"
+#include "engine/engine.h"
 #include "exports/bookmark_tree.h"
 #include "platform/unicode.h"
 
@@ -26,7 +26,7 @@
 
 namespace {
 
-using pagelore::TLumadoc;
+using pagelore::TEngine;
 using pagelore::Utf16ToUtf8;
 using pagelore::Utf8ToUtf16;
 
@@ -132,7 +132,7 @@ bool PasswordFromEnvironment(std::string& password) {
 }
 
 // Opens the file in the engine; on failure prints why (never the password).
-int OpenDocument(TLumadoc& engine, const TOptions& o) {
+int OpenDocument(TEngine& engine, const TOptions& o) {
   std::u16string name = Utf8ToUtf16(o.File);
   std::string password = o.Password;
   if (!o.HavePassword) PasswordFromEnvironment(password);
@@ -152,7 +152,7 @@ int OpenDocument(TLumadoc& engine, const TOptions& o) {
   return kExitOpen;
 }
 
-int RunInfo(TLumadoc& engine, const TOptions& o) {
+int RunInfo(TEngine& engine, const TOptions& o) {
   static const struct {
     int Kind;
     const char* Label;
@@ -176,16 +176,16 @@ int RunInfo(TLumadoc& engine, const TOptions& o) {
   return kExitOk;
 }
 
-int RunBookmarks(TLumadoc& engine, const TOptions& o) {
+int RunBookmarks(TEngine& engine, const TOptions& o) {
   std::u16string listing;
-  pagelore::TZvBookMarkTree tree(engine);
+  pagelore::TBookmarkTree tree(engine);
   tree.BuildListing(listing);
   std::string out = ToUtf8(listing, o.Lf);
   std::fwrite(out.data(), 1, out.size(), stdout);
   return kExitOk;
 }
 
-int RunText(TLumadoc& engine, const TOptions& o) {
+int RunText(TEngine& engine, const TOptions& o) {
   int count = engine.PageCount();
   int first = o.First < 1 ? 1 : o.First;
   int last = o.Last <= 0 || o.Last > count ? count : o.Last;
@@ -269,7 +269,7 @@ int Run(const std::vector<std::string>& args) {
     o.Out = positional[2];
     o.HaveOut = true;
   }
-  TLumadoc engine;
+  TEngine engine;
   if (int rc = OpenDocument(engine, o)) return rc;
   if (o.Command == "info") return RunInfo(engine, o);
   if (o.Command == "bookmarks") return RunBookmarks(engine, o);

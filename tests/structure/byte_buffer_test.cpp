@@ -1,12 +1,12 @@
-#include "structure/zvk_buffer.h"
+#include "structure/byte_buffer.h"
 
 #include <gtest/gtest.h>
 
 namespace pagelore {
 namespace {
 
-TEST(ZvkBuffer, ReadsAndSeeksWithinTheSource) {
-  TZvkBuffer b;
+TEST(ByteBuffer, ReadsAndSeeksWithinTheSource) {
+  TByteBuffer b;
   b.SetText("abc def");
   EXPECT_EQ(b.Length(), 7);
   EXPECT_EQ(b.ReadText(2), "ab");
@@ -27,11 +27,11 @@ TEST(ZvkBuffer, ReadsAndSeeksWithinTheSource) {
   EXPECT_EQ(b.Position(), 0);
 }
 
-TEST(ZvkBuffer, LookAheadDoesNotMove) {
+TEST(ByteBuffer, LookAheadDoesNotMove) {
   std::string text = "ab  %x";
-  TZvkBuffer b;
+  TByteBuffer b;
   b.SetMemory(text);
-  EXPECT_EQ(b.SourceKind(), TZvkBuffer::TSourceKind::MemoryRange);
+  EXPECT_EQ(b.SourceKind(), TByteBuffer::TSourceKind::MemoryRange);
   constexpr TByteSet blanks(" %");
   EXPECT_EQ(b.FindByte('%'), 4);
   EXPECT_EQ(b.FindByte('!'), -1);

@@ -1,4 +1,4 @@
-// TLumadoc: the engine behind the exported functions. It owns the documents,
+// TEngine: the engine behind the exported functions. It owns the documents,
 // knows the current document and page, hands out object handles and keeps
 // the last error code.
 #pragma once
@@ -14,7 +14,7 @@
 
 namespace pagelore {
 
-class TLumadocWideFileStream;
+class TWideFileStream;
 class TPDFPageTree;
 
 // Last-error codes.
@@ -26,12 +26,12 @@ constexpr int32_t kErrorBadDate = 999;
 // Value of /Producer and /Creator of the blank document.
 extern const char16_t kEngineBanner[];
 
-class TLumadoc {
+class TEngine {
  public:
-  TLumadoc();
-  ~TLumadoc();
-  TLumadoc(const TLumadoc&) = delete;
-  TLumadoc& operator=(const TLumadoc&) = delete;
+  TEngine();
+  ~TEngine();
+  TEngine(const TEngine&) = delete;
+  TEngine& operator=(const TEngine&) = delete;
 
   // Handles: 0x58000000 plus the index in the handle list; 0 is none.
   int32_t RegisterObject(TPDFObject* Obj);
@@ -43,7 +43,7 @@ class TLumadoc {
   size_t HandleCount() const { return Handles_.size(); }
 
   int32_t LoadFromFile(std::u16string_view FileName, std::u16string_view Password);
-  int32_t LoadDocument(TLumadocWideFileStream& Stream, std::u16string_view Password);
+  int32_t LoadDocument(TWideFileStream& Stream, std::u16string_view Password);
   // The same load from bytes already in memory.
   int32_t LoadBytes(std::string Bytes, std::u16string_view Password);
   int32_t SelectDocument(int32_t H);

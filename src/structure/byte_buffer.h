@@ -1,4 +1,4 @@
-// TZvkBuffer: a read cursor over a byte source, used by the CMap tokenizer and
+// TByteBuffer: a read cursor over a byte source, used by the CMap tokenizer and
 // the font layer. Look-ahead never moves the position; reads never run past
 // the end.
 #pragma once
@@ -24,13 +24,13 @@ class TByteSet {
   std::array<bool, 256> Bits_{};
 };
 
-class TZvkBuffer {
+class TByteBuffer {
  public:
   enum class TSourceKind : uint8_t { ByteString, MemoryRange };
 
-  TZvkBuffer() = default;
-  TZvkBuffer(const TZvkBuffer&) = delete;
-  TZvkBuffer& operator=(const TZvkBuffer&) = delete;
+  TByteBuffer() = default;
+  TByteBuffer(const TByteBuffer&) = delete;
+  TByteBuffer& operator=(const TByteBuffer&) = delete;
 
   // Back to an empty source at position 0.
   void Clear();

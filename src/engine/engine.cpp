@@ -1,4 +1,4 @@
-#include "engine/lumadoc.h"
+#include "engine/engine.h"
 
 #include <exception>
 
@@ -34,7 +34,7 @@ std::u16string Ascii(std::string_view s) {
 
 }  // namespace
 
-TLumadoc::TLumadoc() {
+TEngine::TEngine() {
   ComInitialized = platform::ComInitialize();
   auto doc = std::make_unique<TPDFDocument>(&MakePageTree);
   BuildBlankDocument(*doc);
@@ -44,7 +44,7 @@ TLumadoc::TLumadoc() {
   SelectPage(1);
 }
 
-TLumadoc::~TLumadoc() {
+TEngine::~TEngine() {
   try {
     CurrentDocument_ = nullptr;
     Documents_.clear();
@@ -55,7 +55,7 @@ TLumadoc::~TLumadoc() {
   if (ComInitialized) platform::ComUninitialize();
 }
 
-void TLumadoc::BuildBlankDocument(TPDFDocument& Doc) {
+void TEngine::BuildBlankDocument(TPDFDocument& Doc) {
   Doc.SetVersionText("1.4");
   TPDFStructure& s = Doc.Objects();
   TPDFDictionary* root = s.CreateDictionary();
@@ -108,7 +108,7 @@ void TLumadoc::BuildBlankDocument(TPDFDocument& Doc) {
   Doc.BuildPageTree(root);
 }
 
-int32_t TLumadoc::Register(THandleKind Kind, void* Ptr) {
+int32_t TEngine::Register(THandleKind Kind, void* Ptr) {
   if (!Ptr) return 0;
   auto it = HandleIndex_.find(Ptr);
   if (it != HandleIndex_.end()) return kHandleBase + it->second;
@@ -119,38 +119,38 @@ int32_t TLumadoc::Register(THandleKind Kind, void* Ptr) {
   return kHandleBase + index;
 }
 
-int32_t TLumadoc::RegisterObject(TPDFObject* Obj) {
+int32_t TEngine::RegisterObject(TPDFObject* Obj) {
   return Register(THandleKind::Object, Obj);
 }
-int32_t TLumadoc::RegisterDocument(TPDFDocument* Doc) {
+int32_t TEngine::RegisterDocument(TPDFDocument* Doc) {
   return Register(THandleKind::Document, Doc);
 }
 
-const TLumadoc::THandle* TLumadoc::HandleAt(int32_t H) const {
+const TEngine::THandle* TEngine::HandleAt(int32_t H) const {
   if ((H & kHandleBase) != kHandleBase) return nullptr;
   size_t index = static_cast<size_t>(H & kHandleIndexMask);
   if (index >= Handles_.size()) return nullptr;
   return &Handles_[index];
 }
 
-TPDFObject* TLumadoc::ObjectOfHandle(int32_t H) const {
+TPDFObject* TEngine::ObjectOfHandle(int32_t H) const {
   const THandle* h = HandleAt(H);
   return h && h->Kind == THandleKind::Object ? static_cast<TPDFObject*>(h->Ptr) : nullptr;
 }
 
-TPDFIndRef* TLumadoc::RefOfHandle(int32_t H) const {
+TPDFIndRef* TEngine::RefOfHandle(int32_t H) const {
   return As<TPDFIndRef>(ObjectOfHandle(H));
 }
-TPDFDictionary* TLumadoc::DictionaryOfHandle(int32_t H) const {
+TPDFDictionary* TEngine::DictionaryOfHandle(int32_t H) const {
   return As<TPDFDictionary>(ObjectOfHandle(H));
 }
 
-TPDFDocument* TLumadoc::DocumentOfHandle(int32_t H) const {
+TPDFDocument* TEngine::DocumentOfHandle(int32_t H) const {
   const THandle* h = HandleAt(H);
   return h && h->Kind == THandleKind::Document ? static_cast<TPDFDocument*>(h->Ptr) : nullptr;
 }
 
-int32_t TLumadoc::SelectDocument(int32_t H) {
+int32_t TEngine::SelectDocument(int32_t H) {
   TPDFDocument* d = DocumentOfHandle(H);
   if (!d) return 0;
   for (const auto& owned : Documents_)
@@ -161,37 +161,37 @@ int32_t TLumadoc::SelectDocument(int32_t H) {
   return 0;
 }
 
-TPDFPageTree* TLumadoc::CurrentPageTree() const {
+TPDFPageTree* TEngine::CurrentPageTree() const {
   return CurrentDocument_ ? PageTreeOf(*CurrentDocument_) : nullptr;
 }
 
-int32_t TLumadoc::SelectPage(int32_t Page) {
+int32_t TEngine::SelectPage(int32_t Page) {
   TPDFPageTree* tree = CurrentPageTree();
   if (!tree) return 0;
   tree->SetCurrentPage(Page);
   return tree->CurrentPageNumber == Page ? 1 : 0;
 }
 
-double TLumadoc::PageWidth() {
+double TEngine::PageWidth() {
   TPDFPageTree* tree = CurrentPageTree();
   return tree ? tree->BoxWidth() * CurrentDocument_->TextOptions().UnitScale : 0;
 }
 
-double TLumadoc::PageHeight() {
+double TEngine::PageHeight() {
   TPDFPageTree* tree = CurrentPageTree();
   return tree ? tree->BoxHeight() * CurrentDocument_->TextOptions().UnitScale : 0;
 }
 
-int32_t TLumadoc::PageCount() {
+int32_t TEngine::PageCount() {
   TPDFPageTree* tree = CurrentPageTree();
   return tree ? tree->PageCount() : 0;
 }
 
-int32_t TLumadoc::LoadFromFile(std::u16string_view FileName, std::u16string_view Password) {
+int32_t TEngine::LoadFromFile(std::u16string_view FileName, std::u16string_view Password) {
   if (!platform::FileExists(FileName)) return 0;
   int32_t r = 0;
   try {
-    TLumadocWideFileStream stream(FileName, 32);
+    TWideFileStream stream(FileName, 32);
     r = LoadDocument(stream, Password);
   } catch (...) {
     r = 0;
@@ -200,7 +200,7 @@ int32_t TLumadoc::LoadFromFile(std::u16string_view FileName, std::u16string_view
   return r;
 }
 
-int32_t TLumadoc::LoadDocument(TLumadocWideFileStream& Stream, std::u16string_view Password) {
+int32_t TEngine::LoadDocument(TWideFileStream& Stream, std::u16string_view Password) {
   LastErrorCode = kErrorNone;
   std::string bytes;
   try {
@@ -212,7 +212,7 @@ int32_t TLumadoc::LoadDocument(TLumadocWideFileStream& Stream, std::u16string_vi
   return LoadBytes(std::move(bytes), Password);
 }
 
-int32_t TLumadoc::LoadBytes(std::string Bytes, std::u16string_view Password) {
+int32_t TEngine::LoadBytes(std::string Bytes, std::u16string_view Password) {
   LastErrorCode = kErrorNone;
   try {
     auto doc = std::make_unique<TPDFDocument>(&MakePageTree);
@@ -224,7 +224,7 @@ int32_t TLumadoc::LoadBytes(std::string Bytes, std::u16string_view Password) {
   }
 }
 
-int32_t TLumadoc::FinishLoad(std::unique_ptr<TPDFDocument> Doc, TLoadResult Result) {
+int32_t TEngine::FinishLoad(std::unique_ptr<TPDFDocument> Doc, TLoadResult Result) {
   switch (Result) {
     case TLoadResult::Loaded: {
       TPDFDocument* raw = Doc.get();

@@ -1,4 +1,4 @@
-#include "engine/lumadoc.h"
+#include "engine/engine.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 namespace pagelore {
 namespace {
 
-TEST(Lumadoc, BlankDocumentHasOneLetterPage) {
-  TLumadoc e;
+TEST(Engine, BlankDocumentHasOneLetterPage) {
+  TEngine e;
   EXPECT_EQ(e.PageCount(), 1);
   EXPECT_EQ(e.PageWidth(), 612);
   EXPECT_EQ(e.PageHeight(), 792);
@@ -22,8 +22,8 @@ TEST(Lumadoc, BlankDocumentHasOneLetterPage) {
   EXPECT_EQ(t, kEngineBanner);
 }
 
-TEST(Lumadoc, HandleRule) {
-  TLumadoc e;
+TEST(Engine, HandleRule) {
+  TEngine e;
   size_t before = e.HandleCount();  // the blank document is registered
   TPDFStructure& s = e.CurrentDocument()->Objects();
   TPDFDictionary* d = s.CreateDictionary();
@@ -45,8 +45,8 @@ TEST(Lumadoc, HandleRule) {
   EXPECT_NE(e.DocumentOfHandle(0x58000000), nullptr);
 }
 
-TEST(Lumadoc, FailedLoadsKeepTheBlankDocument) {
-  TLumadoc e;
+TEST(Engine, FailedLoadsKeepTheBlankDocument) {
+  TEngine e;
   TPDFDocument* blank = e.CurrentDocument();
   e.LastErrorCode = 7;
   EXPECT_EQ(e.LoadFromFile(u"/no/such/file.pdf", u""), 0);
