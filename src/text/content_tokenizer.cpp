@@ -1,23 +1,8 @@
 #include "text/content_tokenizer.h"
 
-#include <array>
-#include <cstdint>
 #include <cstring>
 
 namespace pagelore {
-
-namespace {
-
-// 1 white space, 2 a byte that ends a plain token without being white space.
-constexpr std::array<uint8_t, 256> MakeClasses() {
-  std::array<uint8_t, 256> t{};
-  for (unsigned c : {0u, 9u, 10u, 12u, 13u, 32u}) t[c] = 1;
-  for (unsigned c : {'(', '/', '<', '[', ']'}) t[c] = 2;
-  return t;
-}
-constexpr std::array<uint8_t, 256> kClass = MakeClasses();
-
-}  // namespace
 
 size_t LiteralStringEnd(std::string_view C, size_t Pos) {
   const size_t L = C.size();
@@ -55,25 +40,20 @@ std::string_view TContentTokenizer::Next() {
   // Only past the last byte is the content at its end: a last byte right
   // after a token (a form ending in "(x)'") is a token of its own.
   if (Pos_ >= L) return {};
-  const char* d = C_.data();
-  while (Pos_ < L && kClass[static_cast<unsigned char>(d[Pos_])] == 1) ++Pos_;
+  Pos_ = SkipWhiteAndComments(C_, Pos_);
   if (Pos_ >= L) return {};
   const size_t start = Pos_;
   if (Pos_ == L - 1) {
     ++Pos_;
     return C_.substr(start, 1);
   }
-  switch (d[Pos_]) {
-    case '(': Pos_ = LiteralStringEnd(C_, Pos_); return C_.substr(start, Pos_ - start);
-    case '<': Pos_ = HexStringEnd(C_, Pos_); return C_.substr(start, Pos_ - start);
-    case '\'':
-    case '[':
-    case ']': ++Pos_; return C_.substr(start, 1);
-    default:
-      ++Pos_;
-      while (Pos_ < L && kClass[static_cast<unsigned char>(d[Pos_])] == 0) ++Pos_;
-      return C_.substr(start, Pos_ - start);
+  switch (C_[Pos_]) {
+    case '(': Pos_ = LiteralStringEnd(C_, Pos_); break;
+    case '<': Pos_ = HexStringEnd(C_, Pos_); break;
+    case '\'': ++Pos_; break;
+    default: Pos_ = PlainTokenEnd(C_, Pos_);
   }
+  return C_.substr(start, Pos_ - start);
 }
 
 }  // namespace pagelore

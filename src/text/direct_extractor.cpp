@@ -15,21 +15,6 @@ namespace pagelore {
 
 namespace {
 
-// Byte classes of the content tokenizer: 1 whitespace, 2 a delimiter that is not whitespace.
-constexpr std::array<uint8_t, 256> MakeClasses() {
-  std::array<uint8_t, 256> t{};
-  for (unsigned c : {0u, 9u, 10u, 12u, 13u, 32u}) t[c] = 1;
-  for (unsigned c : {'(', '<', '[', ']'}) t[c] = 2;
-  return t;
-}
-constexpr std::array<uint8_t, 256> kClass = MakeClasses();
-inline bool IsWhite(unsigned char c) {
-  return kClass[c] == 1;
-}
-inline bool IsTokenEnd(unsigned char c) {
-  return kClass[c] != 0;
-}
-
 // A number token: only "0123456789.-", at most one point, a minus only first (the empty token counts).
 bool IsNumberToken(std::string_view t) {
   while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
@@ -98,7 +83,7 @@ class TScan {
  private:
   std::string_view NextToken() {
     if (L == 0 || Pos + 1 >= L) return {};
-    while (Pos < L && IsWhite(static_cast<unsigned char>(C[Pos]))) ++Pos;
+    Pos = SkipWhiteAndComments(C, Pos);
     if (Pos == L - 1) {
       ++Pos;
       return C.substr(L - 1, 1);
@@ -106,15 +91,12 @@ class TScan {
     if (Pos >= L) return {};
     size_t start = Pos;
     char c = C[Pos];
-    if (c == '(') {
+    if (c == '(')
       Pos = LiteralStringEnd(C, Pos);
-    } else if (c == '[' || c == ']') {
-      ++Pos;
-    } else if (c == '<') {
+    else if (c == '<')
       Pos = HexStringEnd(C, Pos);
-    } else {
-      while (Pos < L && !IsTokenEnd(static_cast<unsigned char>(C[Pos]))) ++Pos;
-    }
+    else
+      Pos = PlainTokenEnd(C, Pos);
     return C.substr(start, Pos - start);
   }
 

@@ -40,8 +40,8 @@ TEST(ContentInterpreter, OperatorsAndTokens) {
       {"BT /F1 12 Tf 72 700 Td [(A) (B)] TJ ET", u"AB\r\n"},
       // ET changes nothing: the text continues with the same font and matrix.
       {"BT /F1 12 Tf 72 700 Td (A) Tj ET (B) Tj", u"AB\r\n"},
-      // A percent sign starts no comment.
-      {"BT /F1 12 Tf 72 700 Td % note (A) Tj\nET", u"A\r\n"},
+      // A percent sign outside a string starts a comment that ends with its line.
+      {"BT /F1 12 Tf 72 700 Td % note (A) Tj\r(B) Tj ET", u"B\r\n"},
       // Names and strings end the token before them.
       {"BT/F1 12 Tf 72 700 Td(A)Tj ET", u"A\r\n"},
       // The quote operators move to the next line; " sets the spacing first.

@@ -87,6 +87,28 @@ TEST(DirectExtractor, LineAndSpaceGuesses) {
   for (auto& c : cases) EXPECT_EQ(PageText({c.content}), c.text) << c.content;
 }
 
+// Both extractors split content text into the same tokens: names and
+// delimiters glued to operators, comments, and "%" inside strings.
+TEST(DirectExtractor, TokensAsTheInterpreterReadsThem) {
+  struct {
+    const char* content;
+    const char16_t* text;
+  } cases[] = {
+      {"BT/F1 12 Tf(A)Tj ET", u"A"},
+      {"BT /F1 12 Tf[(A)]TJ/F1 12 Tf(B)Tj ET", u"AB"},
+      {"BT /F2 12 Tf/F1 12 Tf(A)Tj ET", u"A"},
+      {"BT /F1 12 Tf (A) Tj % (hidden) Tj\n(B) Tj%(hidden) Tj\r(C)Tj ET", u"ABC"},
+      {"BT /F1 12 Tf (50%) Tj <25>Tj ET", u"50%%"},
+      // A dictionary's closing ">>" and braces end the operator glued to them.
+      {"/Span<</MCID 0>>BDC BT /F1 12 Tf (A)Tj ET EMC", u"A"},
+      {"BT /F1 12 Tf {}(A)Tj}Tj ET", u"A"},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(PageText({c.content}), c.text) << c.content;
+    EXPECT_EQ(PageText({c.content}, 8), std::u16string(c.text) + u"\r\n") << c.content;
+  }
+}
+
 TEST(DirectExtractor, RecordLines) {
   struct {
     const char* content;
