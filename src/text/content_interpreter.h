@@ -32,11 +32,10 @@ struct TInterpreterFonts {
 };
 
 // Bounds on what one page may make the interpreter do.
-constexpr int kMaxFormDepth = 32;                                 // nested forms and appearances
-constexpr int64_t kMaxFormCalls = 100000;                         // forms and appearances interpreted per page
-constexpr uint64_t kMaxInterpretedBytes = uint64_t(512) << 20;    // content text interpreted per page
-constexpr size_t kMaxStateDepth = 4096;                           // q without Q
-constexpr uint64_t kMaxInlineInflatePerPage = uint64_t(1) << 30;  // inline Flate data inflated to find its end
+constexpr int kMaxFormDepth = 32;                               // nested forms and appearances
+constexpr int64_t kMaxFormCalls = 100000;                       // forms and appearances interpreted per page
+constexpr uint64_t kMaxInterpretedBytes = uint64_t(512) << 20;  // content text interpreted per page
+constexpr size_t kMaxStateDepth = 4096;                         // q without Q
 
 class TPDFRenderer {
  public:

@@ -10,6 +10,7 @@
 #include "structure/numbers.h"
 #include "structure/parser.h"
 #include "text/content_tokenizer.h"
+#include "text/inline_image.h"
 
 namespace pagelore {
 
@@ -372,10 +373,12 @@ class TScan {
     } else if (c == 'B' && d == 'T') {
       LineX = 0;
       LineY = 0;
-    } else if (c == 'I' && d == 'D') {
-      // Inline image data: skip to "EI", where the next token starts.
-      size_t p = C.find("EI", Pos);
-      Pos = (p == std::string_view::npos || p + 1 >= L) ? L : p;
+    } else if (c == 'B' && d == 'I') {
+      // An inline image: its data skipped by the interpreter's rules, up to and with its "EI".
+      TContentTokenizer tokens(C);
+      tokens.SetPosition(Pos);
+      SkipInlineImage(tokens, InlineInflateBudget);
+      Pos = tokens.Position();
     }
     return true;
   }
@@ -425,6 +428,7 @@ class TScan {
   const std::array<double, 256>* Widths = &kDefaultWidths;
   int SpaceCode = 32;
   double SpaceWidth = 280.0;
+  uint64_t InlineInflateBudget = kMaxInlineInflatePerPage;
   std::string FillColorText = "#000000";
   const std::u16string* FontNameWide = &kNoName;
   std::string ShownBytes;

@@ -9,6 +9,9 @@
 
 namespace pagelore {
 
+// Inline Flate data inflated per page to find where images end.
+constexpr uint64_t kMaxInlineInflatePerPage = uint64_t(1) << 30;
+
 // Called with the tokenizer just after "BI"; leaves it after the closing
 // "EI" (at the end of the content when there is none). Flate data is inflated
 // to find its end while FlateBudget lasts (bytes, shared by a page's images),

@@ -109,6 +109,22 @@ TEST(DirectExtractor, TokensAsTheInterpreterReadsThem) {
   }
 }
 
+// Inline image data is skipped by its size or its filter, as the interpreter
+// skips it: bytes "EI" inside the data do not end it. Each image's data would
+// swallow the rest of the page as an unclosed string, or show text, if the
+// scan resumed inside it.
+TEST(DirectExtractor, InlineImagesEndWhereTheirDataEnds) {
+  const std::string images[] = {
+      "BI /W 4 /H 1 /BPC 8 /CS /G ID EI(( EI",
+      "BI /W 11 /H 1 /CS /G ID \x01EI (x) Tj\n EI",
+      "BI /W 1 /H 1 /F /A85 ID EI(( ~>\nEI",
+  };
+  for (const std::string& image : images) {
+    std::string content = "BT /F1 12 Tf (A) Tj ET " + image + " BT /F1 12 Tf (B) Tj ET";
+    EXPECT_EQ(PageText({content}), u"AB") << image;
+  }
+}
+
 TEST(DirectExtractor, RecordLines) {
   struct {
     const char* content;
