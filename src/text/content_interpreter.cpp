@@ -212,19 +212,7 @@ void TPDFRenderer::SelectFont(const TPDFGraphicsState& State, TPDFDictionary* Re
   }
   if (!Resources || name.empty() || name[0] != '/') return;
   TPDFDictionary* fonts = As<TPDFDictionary>(DictGet(Resources, "Font", true));
-  TPDFObject* entry = fonts ? fonts->Get(std::string_view(name).substr(1)) : nullptr;
-  if (TPDFIndRef* ref = As<TPDFIndRef>(entry)) {
-    Fonts_.SelectFontByRef(ref);
-  } else if (TPDFDictionary* direct = As<TPDFDictionary>(entry)) {
-    auto it = FontSet_.DirectFonts.find(direct);
-    if (it != FontSet_.DirectFonts.end()) {
-      Fonts_.CurrentFont = it->second;
-      return;
-    }
-    size_t before = Fonts_.Records.size();
-    Fonts_.LoadDirectFont(direct);
-    if (Fonts_.Records.size() > before) FontSet_.DirectFonts.emplace(direct, Fonts_.CurrentFont);
-  }
+  SelectFontEntry(Fonts_, FontSet_.DirectFonts, fonts ? fonts->Get(std::string_view(name).substr(1)) : nullptr);
 }
 
 void TPDFRenderer::Save(TInterpretation& I) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fonts/font_collection.h"
+#include "text/font_resource.h"
 #include "text/graphics_state.h"
 #include "text/text_colour.h"
 #include "text/text_showing.h"
@@ -28,7 +29,7 @@ struct TInterpreterFonts {
     Fonts.KeepDifferences = true;
   }
   TPDFFontCollection Fonts;
-  std::unordered_map<const TPDFDictionary*, TPDFFontCollectionData*> DirectFonts;
+  TDirectFontRecords DirectFonts;
 };
 
 // Bounds on what one page may make the interpreter do.

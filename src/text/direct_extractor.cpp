@@ -392,7 +392,7 @@ class TScan {
       if (fresh) wide->second = platform::AnsiToWide(base);
       FontNameWide = &wide->second;
     }
-    if (!Fonts.SelectFontByRef(Owner.FontRefByName(name))) return false;
+    if (!Owner.SelectFontByName(name)) return false;
     TPDFFontCollectionData* f = Fonts.CurrentFont;
     if (!f) return false;
     Widths = &f->Widths;
@@ -446,8 +446,11 @@ class TScan {
 
 }  // namespace
 
-TPDFExtractor::TPDFExtractor(TPDFDictionary* Resources, TPDFFontCollection& FontCollection)
-    : PageResources_(Resources), FontCollection_(FontCollection) {}
+TPDFExtractor::TPDFExtractor(TPDFDictionary* Resources, TPDFFontCollection& FontCollection,
+                             TDirectFontRecords* DirectFonts)
+    : PageResources_(Resources),
+      FontCollection_(FontCollection),
+      DirectFonts_(DirectFonts ? *DirectFonts : OwnDirectFonts_) {}
 
 std::u16string TPDFExtractor::ExtractText(std::string_view Content, int Mode) {
   FontResources_ = As<TPDFDictionary>(DictGet(PageResources_, "Font", true));
@@ -471,6 +474,10 @@ const std::string& TPDFExtractor::LookupBaseFont(std::string_view Name) {
 
 TPDFIndRef* TPDFExtractor::FontRefByName(std::string_view Name) const {
   return As<TPDFIndRef>(FontResources_ ? FontResources_->Get(Name) : nullptr);
+}
+
+bool TPDFExtractor::SelectFontByName(std::string_view Name) {
+  return SelectFontEntry(FontCollection_, DirectFonts_, FontResources_ ? FontResources_->Get(Name) : nullptr);
 }
 
 std::string TwoDecimalText(double Value) {

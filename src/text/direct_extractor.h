@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "structure/pdf_object.h"
+#include "text/font_resource.h"
 
 namespace pagelore {
 
@@ -24,7 +25,11 @@ constexpr size_t kMaxTJParts = size_t(1) << 20;
 
 class TPDFExtractor {
  public:
-  TPDFExtractor(TPDFDictionary* Resources, TPDFFontCollection& FontCollection);
+  // DirectFonts keeps the records of fonts given as dictionaries in /Font
+  // (with the collection, when that outlives the extractor); nil: the
+  // extractor's own.
+  TPDFExtractor(TPDFDictionary* Resources, TPDFFontCollection& FontCollection,
+                TDirectFontRecords* DirectFonts = nullptr);
 
   // Mode 0: running text; mode 2: one record line per shown string; any other: empty.
   std::u16string ExtractText(std::string_view Content, int Mode);
@@ -33,10 +38,14 @@ class TPDFExtractor {
   const std::string& LookupBaseFont(std::string_view Name);
   // The /Font entry Name when it is an indirect reference, else nil.
   TPDFIndRef* FontRefByName(std::string_view Name) const;
+  // Makes the font resource Name current (a reference or a direct dictionary); false when there is none.
+  bool SelectFontByName(std::string_view Name);
 
  private:
   TPDFDictionary* PageResources_;
   TPDFFontCollection& FontCollection_;
+  TDirectFontRecords OwnDirectFonts_;
+  TDirectFontRecords& DirectFonts_;
   TPDFDictionary* FontResources_ = nullptr;
   // Keys compare without regard to case.
   std::unordered_map<std::string, std::string> FontNameCache_;

@@ -30,6 +30,7 @@ constexpr size_t kMaxCachedInterpreterFonts = 4096;
 // extractor sets aside, so each has a collection of its own.
 struct TFontCache final : TDocumentExtension {
   TPDFFontCollection Fonts;
+  TDirectFontRecords DirectFonts;  // records of Fonts, so they go with it
   std::unique_ptr<TInterpreterFonts> InterpreterFonts;
 };
 
@@ -48,12 +49,14 @@ TFontCache& CacheOf(TPDFDocument& Doc) {
   return *static_cast<TFontCache*>(slot.get());
 }
 
-TPDFFontCollection& FontsOf(TPDFDocument& Doc) {
-  TPDFFontCollection& fonts = CacheOf(Doc).Fonts;
+// The direct extractor's fonts, ready for a request.
+TFontCache& FontsOf(TPDFDocument& Doc) {
+  TFontCache& cache = CacheOf(Doc);
+  TPDFFontCollection& fonts = cache.Fonts;
   fonts.CurrentFont = nullptr;  // every request starts without a font
   fonts.LoadLimit = fonts.Records.size() + kMaxFontsPerRequest;
   fonts.DecodeBudget = kMaxFontDataPerRequest;
-  return fonts;
+  return cache;
 }
 
 TInterpreterFonts& InterpreterFontsOf(TPDFDocument& Doc) {
@@ -93,7 +96,8 @@ void ExtractPageText(TPDFDocument& Doc, int Mode, std::u16string& Text) {
     content += data;
   }
   if (Mode == 1) Mode = 0;
-  TPDFExtractor extractor(tree->GetResources(), FontsOf(Doc));
+  TFontCache& fonts = FontsOf(Doc);
+  TPDFExtractor extractor(tree->GetResources(), fonts.Fonts, &fonts.DirectFonts);
   Text = extractor.ExtractText(content, Mode);
 }
 

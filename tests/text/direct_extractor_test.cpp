@@ -77,8 +77,8 @@ TEST(DirectExtractor, LineAndSpaceGuesses) {
       {"BT /F1 12 Tf (A) Tj ET /X Do", u"A"},
       // The line feed that ends the last token is not part of it.
       {"BT /F1 12 Tf (x) Tj\n", u"x"},
-      // A font that is not an indirect reference fails its Tf: the previous font stays.
-      {"BT /F1 12 Tf (A) Tj /FD 12 Tf (B) Tj ET", u"AB"},
+      // A font the resources lack fails its Tf: the previous font stays.
+      {"BT /F1 12 Tf (A) Tj /F9 12 Tf (B) Tj ET", u"AB"},
       // A shown string while no font is selected gives no text.
       {"BT (lost) Tj /F1 12 Tf (kept) Tj ET", u"kept"},
       // U+0000 becomes a space; CR LF space CR LF loses its first three characters.
@@ -107,6 +107,24 @@ TEST(DirectExtractor, TokensAsTheInterpreterReadsThem) {
     EXPECT_EQ(PageText({c.content}), c.text) << c.content;
     EXPECT_EQ(PageText({c.content}, 8), std::u16string(c.text) + u"\r\n") << c.content;
   }
+}
+
+// A font given as a dictionary inside /Font (/FD, Courier) is selected like
+// one given by reference, with its own widths, and read once however often
+// it is selected.
+TEST(DirectExtractor, FontsGivenDirectlyInTheResources) {
+  struct {
+    const char* content;
+    int mode;
+    const char16_t* text;
+  } cases[] = {
+      {"BT /FD 12 Tf (A) Tj ET", 0, u"A"},
+      {"BT /FD 10 Tf (A) Tj /F1 10 Tf (B) Tj /FD 10 Tf (C) Tj ET", 0, u"ABC"},
+      // Courier's 600 units: "AB" ends at 12, where C starts (750 units would leave a gap).
+      {"BT /FD 10 Tf (AB) Tj 12 0 Td (C) Tj ET", 0, u"ABC"},
+      {"BT /FD 9 Tf (A) Tj ET", 2, u"0,0,#000000,9,\"Courier\",\"A\"\r\n"},
+  };
+  for (auto& c : cases) EXPECT_EQ(PageText({c.content}, c.mode), c.text) << c.content;
 }
 
 // Inline image data is skipped by its size or its filter, as the interpreter
