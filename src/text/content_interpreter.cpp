@@ -8,6 +8,7 @@
 #include "structure/stream_decode.h"
 #include "text/content_tokenizer.h"
 #include "text/inline_image.h"
+#include "text/nested_content.h"
 #include "text/operand_stack.h"
 #include "text/page_text.h"
 #include "text/text_funnel.h"
@@ -27,45 +28,6 @@ TPDFDictionary* PageResourcesOf(TPDFDictionary* Page) {
     node = As<TPDFDictionary>(DictGet(node, "Parent", true));
   }
   return nullptr;
-}
-
-bool Numbers(TPDFArray* A, double* Out, int32_t N) {
-  if (!A || A->Count() != N) return false;
-  for (int32_t i = 0; i < N; ++i) {
-    TPDFNumeric* n = As<TPDFNumeric>(ResolveOnce(A->Items(i)));
-    if (!n) return false;
-    Out[i] = n->Value;
-  }
-  return true;
-}
-
-bool MatrixOf(TPDFObject* Obj, TPDFMatrix& M) {
-  double v[6];
-  if (!Numbers(As<TPDFArray>(ResolveOnce(Obj)), v, 6)) return false;
-  M = {v[0], v[1], v[2], v[3], v[4], v[5]};
-  return true;
-}
-
-// A name operand as the object parser reads it: "#xx" escapes decoded, up
-// to the first delimiter. Empty when the token is not a name.
-std::string NameOperand(std::string_view Token) {
-  if (Token.size() < 2 || Token[0] != '/') return {};
-  std::string out = "/";
-  for (size_t k = 1; k < Token.size(); ++k) {
-    unsigned char c = static_cast<unsigned char>(Token[k]);
-    if (IsPDFWhitespace(c) || IsPDFDelimiter(c)) break;
-    if (c == '#' && k + 2 < Token.size()) {
-      int hi = HexValue(static_cast<unsigned char>(Token[k + 1])),
-          lo = HexValue(static_cast<unsigned char>(Token[k + 2]));
-      if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi << 4 | lo);
-        k += 2;
-        continue;
-      }
-    }
-    out += static_cast<char>(c);
-  }
-  return out;
 }
 
 // Optional content: nothing on the text path turns a group off, so every
@@ -128,19 +90,12 @@ void TPDFRenderer::RenderPage(TPDFDictionary* Page) {
   Fonts_.KeepDifferences = true;
   Funnel_.ClearCapture();
   CTM_ = TPDFMatrix{};
-  FormCalls_ = 0;
-  InterpretedBytes_ = 0;
+  Guard_.Reset();
   InlineInflateBudget_ = kMaxInlineInflatePerPage;
   if (!Page) return;
   TPDFGraphicsState last;
   InterpretContent(Page, nullptr, &last);
   if (RenderError_.empty()) RenderAnnotations(Page, PageResourcesOf(Page), last);
-}
-
-bool TPDFRenderer::MayEnter(const TPDFStream* Stream) const {
-  if (static_cast<int>(Active_.size()) >= kMaxFormDepth || FormCalls_ >= kMaxFormCalls) return false;
-  if (InterpretedBytes_ >= kMaxInterpretedBytes) return false;
-  return std::find(Active_.begin(), Active_.end(), Stream) == Active_.end();
 }
 
 void TPDFRenderer::InterpretContent(TPDFObject* Content, const TPDFGraphicsState* Pending, TPDFGraphicsState* Final) {
@@ -167,17 +122,12 @@ void TPDFRenderer::InterpretContent(TPDFObject* Content, const TPDFGraphicsState
         }
       }
     } else if (TPDFStream* s = As<TPDFStream>(Content)) {
-      if (TPDFObject* r = s->Dictionary ? s->Dictionary->Get("Resources") : nullptr) {
-        I.Resources = As<TPDFDictionary>(ResolveOnce(r));
-      } else {
-        std::string_view type = DictGetType(s->Dictionary);
-        if (type == "XObject" || type.empty()) I.Resources = InheritedResources_;
-      }
+      I.Resources = NestedResources(*s, InheritedResources_);
       I.Content = DecodeStream(s);
     } else if (TPDFString* str = As<TPDFString>(Content)) {
       I.Content = str->Value;
     }
-    InterpretedBytes_ += I.Content.size();
+    Guard_.CountBytes(I.Content.size());
     I.Tokens = TContentTokenizer(I.Content);
     // The state: fresh, or the one a form inherits.
     if (Pending) I.State = *Pending;
@@ -263,20 +213,14 @@ void TPDFRenderer::ApplyExtGState(TInterpretation& I, std::string_view Name) {
 
 void TPDFRenderer::DrawXObject(TInterpretation& I, std::string_view Operand) {
   if (!I.Visible) return;
-  std::string name = NameOperand(Operand);
-  TPDFDictionary* xobjects = As<TPDFDictionary>(DictGet(I.Resources, "XObject", true));
-  if (name.empty() || !xobjects) return;
-  TPDFStream* form = As<TPDFStream>(DictGet(xobjects, std::string_view(name).substr(1), true));
-  if (!form || !form->Dictionary) return;
-  bool visible = OptionalContentVisibility(form->Dictionary->Get("OC"), I.Visible);
-  if (!visible || DictGetName(form->Dictionary, "Subtype", true) != "Form") return;
-  if (!MayEnter(form)) return;
-  ++FormCalls_;
-  if (TPDFMatrix m; MatrixOf(form->Dictionary->Get("Matrix"), m)) CTM_ = Multiply(m, CTM_);
+  TPDFStream* form = FormXObject(I.Resources, Operand);
+  if (!form || !OptionalContentVisibility(form->Dictionary->Get("OC"), I.Visible)) return;
+  if (!Guard_.MayEnter(form)) return;
+  if (TPDFMatrix m; ReadMatrix(form->Dictionary->Get("Matrix"), m)) CTM_ = Multiply(m, CTM_);
   InheritedResources_ = I.Resources;
-  Active_.push_back(form);
+  Guard_.Enter(form);
   InterpretContent(form, &I.State, nullptr);
-  Active_.pop_back();
+  Guard_.Leave();
   // The form ran on its own copy of the state: only the matrix and the
   // selected font come back (not through q/Q, whose depth is bounded).
   CTM_ = I.State.CTM;
@@ -305,48 +249,15 @@ void TPDFRenderer::RenderAnnotations(TPDFDictionary* Page, TPDFDictionary* PageR
   TPDFArray* annots = As<TPDFArray>(DictGet(Page, "Annots", true));
   if (!annots) return;
   for (TPDFObject* item : annots->ItemVector()) {
-    TPDFIndRef* ref = As<TPDFIndRef>(item);
-    TPDFDictionary* annot = ref ? As<TPDFDictionary>(ResolveRef(ref)) : nullptr;
-    if (!annot) continue;
-    int64_t flags = 0;
-    if (TPDFNumeric* f = As<TPDFNumeric>(DictGet(annot, "F", true))) flags = f->AsInteger();
-    if (flags & (2 | 32)) continue;  // hidden, no view
-    CTM_ = TPDFMatrix{};
-    double rect[4];
-    if (!Numbers(As<TPDFArray>(DictGet(annot, "Rect", true)), rect, 4)) continue;
-    const double xmin = std::min(rect[0], rect[2]), xmax = std::max(rect[0], rect[2]);
-    const double ymin = std::min(rect[1], rect[3]), ymax = std::max(rect[1], rect[3]);
-    TPDFDictionary* ap = As<TPDFDictionary>(DictGet(annot, "AP", true));
-    if (!ap) continue;
-    TPDFObject* normal = ap->Get("N");
-    TPDFStream* appearance = nullptr;
-    if (TPDFIndRef* nref = As<TPDFIndRef>(normal)) appearance = As<TPDFStream>(ResolveRef(nref));
-    if (!appearance) {
-      if (TPDFDictionary* states = As<TPDFDictionary>(ResolveOnce(normal))) {
-        if (TPDFName* as = As<TPDFName>(DictGet(annot, "AS", true)))
-          if (TPDFIndRef* sref = As<TPDFIndRef>(states->Get(as->Value))) appearance = As<TPDFStream>(ResolveRef(sref));
-      }
-    }
-    if (!appearance || !appearance->Dictionary) continue;
-    double bbox[4];
-    if (!Numbers(As<TPDFArray>(DictGet(appearance->Dictionary, "BBox", true)), bbox, 4)) continue;
-    TPDFMatrix M;
-    if (!MatrixOf(appearance->Dictionary->Get("Matrix"), M)) M = TPDFMatrix{};
-    const double ax = M.X(bbox[0], bbox[1]), ay = M.Y(bbox[0], bbox[1]);
-    const double bx = M.X(bbox[2], bbox[3]), by = M.Y(bbox[2], bbox[3]);
-    const double x0 = std::min(ax, bx), x1 = std::max(ax, bx), y0 = std::min(ay, by), y1 = std::max(ay, by);
-    if (!(x1 - x0 > 0 && y1 - y0 > 0)) continue;
-    const double sx = (xmax - xmin) / (x1 - x0), sy = (ymax - ymin) / (y1 - y0);
-    const TPDFMatrix A{sx, 0, 0, sy, xmin - x0 * sx, ymin - y0 * sy};
-    if (!MayEnter(appearance)) continue;
-    ++FormCalls_;
-    const TPDFMatrix saved = CTM_;
-    CTM_ = Multiply(Multiply(M, A), CTM_);
+    const TAnnotationAppearance appearance = AnnotationAppearance(item);
+    if (!appearance.Stream || !Guard_.MayEnter(appearance.Stream)) continue;
+    // Each appearance is placed on the page from the page's starting matrix.
+    CTM_ = appearance.Placement;
     InheritedResources_ = PageResources;
-    Active_.push_back(appearance);
-    InterpretContent(appearance, nullptr, nullptr);
-    Active_.pop_back();
-    CTM_ = saved;
+    Guard_.Enter(appearance.Stream);
+    InterpretContent(appearance.Stream, nullptr, nullptr);
+    Guard_.Leave();
+    CTM_ = TPDFMatrix{};
     // As by Q: the page's own state and font come back.
     SelectFont(PageState, PageResources);
   }

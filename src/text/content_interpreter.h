@@ -12,6 +12,7 @@
 #include "fonts/font_collection.h"
 #include "text/font_resource.h"
 #include "text/graphics_state.h"
+#include "text/nested_content.h"
 #include "text/text_colour.h"
 #include "text/text_showing.h"
 
@@ -32,11 +33,8 @@ struct TInterpreterFonts {
   TDirectFontRecords DirectFonts;
 };
 
-// Bounds on what one page may make the interpreter do.
-constexpr int kMaxFormDepth = 32;                               // nested forms and appearances
-constexpr int64_t kMaxFormCalls = 100000;                       // forms and appearances interpreted per page
-constexpr uint64_t kMaxInterpretedBytes = uint64_t(512) << 20;  // content text interpreted per page
-constexpr size_t kMaxStateDepth = 4096;                         // q without Q
+// q without Q saves at most this many states (the bounds on forms are those of nested_content.h).
+constexpr size_t kMaxStateDepth = 4096;
 
 class TPDFRenderer {
  public:
@@ -65,8 +63,6 @@ class TPDFRenderer {
   void EndMarkedContent(TInterpretation& I);
   void Show(TInterpretation& I);
   void RenderAnnotations(TPDFDictionary* Page, TPDFDictionary* PageResources, const TPDFGraphicsState& PageState);
-  // Whether one more nested content may run (depth, loops and the page's budgets).
-  bool MayEnter(const TPDFStream* Stream) const;
   bool OptionalContentVisibility(TPDFObject* Entry, bool Visible);
 
   TInterpreterFonts& FontSet_;
@@ -76,9 +72,7 @@ class TPDFRenderer {
   TPDFMatrix CTM_;
   TPDFDictionary* InheritedResources_ = nullptr;
   std::string RenderError_;
-  std::vector<const TPDFStream*> Active_;  // forms and appearances being interpreted
-  int64_t FormCalls_ = 0;
-  uint64_t InterpretedBytes_ = 0;
+  TNestedContentGuard Guard_;
   uint64_t InlineInflateBudget_ = 0;
   // Optional-content memberships by dictionary, with the visibility each gives.
   std::unordered_map<const TPDFDictionary*, bool> KnownMemberships_;
