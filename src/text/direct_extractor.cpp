@@ -9,8 +9,11 @@
 #include "platform/platform.h"
 #include "structure/numbers.h"
 #include "structure/parser.h"
+#include "structure/stream_decode.h"
 #include "text/content_tokenizer.h"
 #include "text/inline_image.h"
+#include "text/nested_content.h"
+#include "text/page_text.h"
 
 namespace pagelore {
 
@@ -54,13 +57,37 @@ std::array<double, 256> DefaultWidths() {
 const std::array<double, 256> kDefaultWidths = DefaultWidths();
 const std::u16string kNoName;
 
+// The positions and the text state of a scan: what a form or an
+// appearance starts from and gives back, as the graphics state would.
+struct TScanState {
+  double X = 0, Y = 0, LineX = 0, LineY = 0, PrevX = 0, PrevY = 0, TJStartX = 0;
+  double TmScale = 1.0, FontSize = 12.0, Leading = 0, WordSpacing = 0, CharSpacing = 0;
+  const std::array<double, 256>* Widths = &kDefaultWidths;
+  int SpaceCode = 32;
+  double SpaceWidth = 280.0;
+  std::string FillColorText = "#000000";
+  const std::u16string* FontNameWide = &kNoName;
+};
+
 // One ExtractText run: the scan state of the content text.
-class TScan {
+class TScan : TScanState {
  public:
   TScan(TPDFExtractor& owner, TPDFFontCollection& fonts, std::string_view content, int mode)
-      : Owner(owner), Fonts(fonts), C(content), L(content.size()), Mode(mode) {}
+      : Owner(owner), Fonts(fonts), C(content), L(content.size()), Mode(mode) {
+    Resources = owner.PageResources();
+    FontDict = As<TPDFDictionary>(DictGet(Resources, "Font", true));
+  }
 
-  std::u16string Run() {
+  std::u16string Run(TPDFDictionary* Page) {
+    Guard.CountBytes(L);
+    ScanContent();
+    if (Page) ScanAnnotations(Page);
+    FinishExtractedText(Out);
+    return std::move(Out);
+  }
+
+ private:
+  void ScanContent() {
     for (;;) {
       std::string_view tok = NextToken();
       if (tok.empty()) break;
@@ -77,11 +104,92 @@ class TScan {
       PrevX = X;
       PrevY = Y;
     }
-    FinishExtractedText(Out);
-    return std::move(Out);
   }
 
- private:
+  // Do: a form's text, scanned like the page's (without matrices) from where
+  // a fresh text matrix starts, in the text state that draws it.
+  void DrawForm(std::string_view Operand) {
+    TPDFStream* form = FormXObject(Resources, Operand);
+    if (form && FormShown(*form)) Nested(*form, Resources);
+  }
+
+  // Optional content: whether the form's /OC lets it draw. Every group counts
+  // as on in the direct scan; this is the one place to ask.
+  static bool FormShown(const TPDFStream& Form) {
+    (void)Form;
+    return true;
+  }
+
+  // The appearances that the page's annotations draw, after its content,
+  // each from the text state in which the page's content ended.
+  void ScanAnnotations(TPDFDictionary* Page) {
+    TPDFArray* annots = As<TPDFArray>(DictGet(Page, "Annots", true));
+    if (!annots) return;
+    TPDFDictionary* pageResources = Owner.PageResources();
+    for (TPDFObject* item : annots->ItemVector()) {
+      if (Out.size() >= kMaxPageTextUnits) break;
+      TAnnotationAppearance appearance = AnnotationAppearance(item);
+      if (appearance.Stream) Nested(*appearance.Stream, pageResources);
+    }
+  }
+
+  // Scans Stream as nested content: its own resources or Inherited, its own
+  // tokens and operands; the positions, text state, font and pending
+  // strings of the content that draws it come back afterwards. In mode 0 its
+  // text stands on lines of its own.
+  void Nested(TPDFStream& Stream, TPDFDictionary* Inherited) {
+    if (!Guard.MayEnter(&Stream)) return;
+    std::string data = DecodeStream(&Stream, std::min<uint64_t>(Guard.BytesLeft(), kMaxPageContentSize));
+    Guard.CountBytes(data.size());
+    Guard.Enter(&Stream);
+    const TScanState saved = *this;
+    TPDFFontCollectionData* font = Fonts.CurrentFont;
+    const std::string_view outerC = C;
+    const size_t outerPos = Pos;
+    std::string_view outerH[6];
+    std::copy(std::begin(H), std::end(H), outerH);
+    TPDFDictionary* const outerResources = Resources;
+    TPDFDictionary* const outerFontDict = FontDict;
+    std::string outerShown;
+    std::vector<TJPart> outerParts;
+    outerShown.swap(ShownBytes);
+    outerParts.swap(TJParts);
+    const bool outerBreak = BreakPending;
+    const size_t before = Out.size();
+
+    X = Y = LineX = LineY = PrevX = PrevY = TJStartX = 0;
+    TmScale = 1.0;
+    C = data;
+    L = data.size();
+    Pos = 0;
+    std::fill(std::begin(H), std::end(H), std::string_view());
+    Resources = NestedResources(Stream, Inherited);
+    FontDict = As<TPDFDictionary>(DictGet(Resources, "Font", true));
+    BreakPending = true;
+    ScanContent();
+
+    BreakPending = Out.size() != before || outerBreak;
+    static_cast<TScanState&>(*this) = saved;
+    Fonts.CurrentFont = font;
+    C = outerC;
+    L = C.size();
+    Pos = outerPos;
+    std::copy(std::begin(outerH), std::end(outerH), H);
+    Resources = outerResources;
+    FontDict = outerFontDict;
+    ShownBytes.swap(outerShown);
+    TJParts.swap(outerParts);
+    Guard.Leave();
+  }
+
+  // Mode 0: text that follows a form's or appearance's text, or starts one,
+  // begins a line.
+  void BreakIfPending() {
+    if (!BreakPending) return;
+    BreakPending = false;
+    if (!Out.empty() && !EndsWithCrLf(Out)) Out += kCrLf;
+  }
+
   std::string_view NextToken() {
     if (L == 0 || Pos + 1 >= L) return {};
     Pos = SkipWhiteAndComments(C, Pos);
@@ -175,7 +283,9 @@ class TScan {
   // Shows ShownBytes (Tj and the quote operators) at the current position.
   bool Show() {
     if (Mode == 0) {
-      if (!DecodeAppend(ShownBytes, Out)) return false;
+      if (!Fonts.CurrentFont) return false;
+      BreakIfPending();
+      DecodeAppend(ShownBytes, Out);
     } else {
       if (!Decode(ShownBytes, Text)) return false;
       if (Mode == 2) RecordLine(Text, X, Y);
@@ -323,9 +433,10 @@ class TScan {
             TJParts.clear();
             return false;
           }
-          if (Mode == 0)
+          if (Mode == 0) {
+            BreakIfPending();
             Out += Text;
-          else if (Mode == 2)
+          } else if (Mode == 2)
             RecordLine(Text, TJStartX, Y);
           TJParts.clear();
           return true;
@@ -373,6 +484,8 @@ class TScan {
     } else if (c == 'B' && d == 'T') {
       LineX = 0;
       LineY = 0;
+    } else if (c == 'D' && d == 'o') {
+      DrawForm(H[0]);
     } else if (c == 'B' && d == 'I') {
       // An inline image: its data skipped by the interpreter's rules, up to and with its "EI".
       TContentTokenizer tokens(C);
@@ -386,13 +499,13 @@ class TScan {
   bool SelectFont() {
     std::string_view name = H[1].empty() ? H[1] : H[1].substr(1);
     if (Mode == 2) {
-      const std::string& base = Owner.LookupBaseFont(name);
+      const std::string& base = Owner.LookupBaseFont(Resources, name);
       // Converted once per name: a long name selected millions of times would be converted as often.
       auto [wide, fresh] = WideFontNames.try_emplace(&base);
       if (fresh) wide->second = platform::AnsiToWide(base);
       FontNameWide = &wide->second;
     }
-    if (!Owner.SelectFontByName(name)) return false;
+    if (!SelectFontEntry(Fonts, Owner.DirectFonts(), FontDict ? FontDict->Get(name) : nullptr)) return false;
     TPDFFontCollectionData* f = Fonts.CurrentFont;
     if (!f) return false;
     Widths = &f->Widths;
@@ -423,14 +536,12 @@ class TScan {
   int Mode;
   size_t Pos = 0;
   std::string_view H[6];
-  double X = 0, Y = 0, LineX = 0, LineY = 0, PrevX = 0, PrevY = 0, TJStartX = 0;
-  double TmScale = 1.0, FontSize = 12.0, Leading = 0, WordSpacing = 0, CharSpacing = 0;
-  const std::array<double, 256>* Widths = &kDefaultWidths;
-  int SpaceCode = 32;
-  double SpaceWidth = 280.0;
+  // The resources of the content being scanned, and their /Font.
+  TPDFDictionary* Resources = nullptr;
+  TPDFDictionary* FontDict = nullptr;
+  TNestedContentGuard Guard;
+  bool BreakPending = false;
   uint64_t InlineInflateBudget = kMaxInlineInflatePerPage;
-  std::string FillColorText = "#000000";
-  const std::u16string* FontNameWide = &kNoName;
   std::string ShownBytes;
   std::vector<TJPart> TJParts;
   std::u16string Out, Text;
@@ -456,17 +567,28 @@ std::u16string TPDFExtractor::ExtractText(std::string_view Content, int Mode) {
   FontResources_ = As<TPDFDictionary>(DictGet(PageResources_, "Font", true));
   if (Mode != 0 && Mode != 2) Mode = -1;
   TScan scan(*this, FontCollection_, Content, Mode);
-  return scan.Run();
+  return scan.Run(Page_);
 }
 
 const std::string& TPDFExtractor::LookupBaseFont(std::string_view Name) {
-  std::string key(Name);
+  return LookupBaseFont(PageResources_, Name);
+}
+
+const std::string& TPDFExtractor::LookupBaseFont(TPDFDictionary* Resources, std::string_view Name) {
+  std::string key;
+  if (Resources != PageResources_) {
+    // A form's fonts are its own: the key starts with the resources it names them in.
+    char where[32];
+    std::snprintf(where, sizeof where, "%p:", static_cast<const void*>(Resources));
+    key = where;
+  }
+  key += Name;
   for (char& ch : key)
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
   auto it = FontNameCache_.find(key);
   if (it != FontNameCache_.end()) return it->second;
   std::string base;
-  TPDFDictionary* fonts = As<TPDFDictionary>(DictGet(PageResources_, "Font", true));
+  TPDFDictionary* fonts = As<TPDFDictionary>(DictGet(Resources, "Font", true));
   TPDFDictionary* font = As<TPDFDictionary>(DictGet(fonts, Name, true));
   if (TPDFName* n = As<TPDFName>(DictGet(font, "BaseFont", true))) base = n->Value;
   return FontNameCache_.emplace(std::move(key), std::move(base)).first->second;
@@ -474,10 +596,6 @@ const std::string& TPDFExtractor::LookupBaseFont(std::string_view Name) {
 
 TPDFIndRef* TPDFExtractor::FontRefByName(std::string_view Name) const {
   return As<TPDFIndRef>(FontResources_ ? FontResources_->Get(Name) : nullptr);
-}
-
-bool TPDFExtractor::SelectFontByName(std::string_view Name) {
-  return SelectFontEntry(FontCollection_, DirectFonts_, FontResources_ ? FontResources_->Get(Name) : nullptr);
 }
 
 std::string TwoDecimalText(double Value) {

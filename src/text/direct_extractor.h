@@ -34,15 +34,21 @@ class TPDFExtractor {
   // Mode 0: running text; mode 2: one record line per shown string; any other: empty.
   std::u16string ExtractText(std::string_view Content, int Mode);
 
-  // /BaseFont of the font resource Name (cached; empty when any step is missing).
+  // The page whose annotation appearances are scanned after its content; nil: none.
+  void SetPage(TPDFDictionary* Page) { Page_ = Page; }
+
+  // /BaseFont of the font resource Name (cached; empty when any step is missing),
+  // of the page's resources or of a form's.
   const std::string& LookupBaseFont(std::string_view Name);
+  const std::string& LookupBaseFont(TPDFDictionary* Resources, std::string_view Name);
   // The /Font entry Name when it is an indirect reference, else nil.
   TPDFIndRef* FontRefByName(std::string_view Name) const;
-  // Makes the font resource Name current (a reference or a direct dictionary); false when there is none.
-  bool SelectFontByName(std::string_view Name);
+  TPDFDictionary* PageResources() const { return PageResources_; }
+  TDirectFontRecords& DirectFonts() { return DirectFonts_; }
 
  private:
   TPDFDictionary* PageResources_;
+  TPDFDictionary* Page_ = nullptr;
   TPDFFontCollection& FontCollection_;
   TDirectFontRecords OwnDirectFonts_;
   TDirectFontRecords& DirectFonts_;

@@ -98,6 +98,7 @@ void ExtractPageText(TPDFDocument& Doc, int Mode, std::u16string& Text) {
   if (Mode == 1) Mode = 0;
   TFontCache& fonts = FontsOf(Doc);
   TPDFExtractor extractor(tree->GetResources(), fonts.Fonts, &fonts.DirectFonts);
+  extractor.SetPage(tree->CurrentPage);
   Text = extractor.ExtractText(content, Mode);
 }
 

@@ -43,6 +43,7 @@ const std::map<std::string, const char*> kExplained = {
     {"truetype_kerning_ligatures_cairo.pdf", "the peer expands ligatures; right-to-left lines in visual order"},
     {"standard14_outline_info.pdf",
      "the standard Symbol and ZapfDingbats fonts decode codes to themselves; the peer expands ligatures"},
+    {"pdflatex-forms.pdf", "the peer leaves out the push button's appearance, which mutool and mode 8 show"},
     {"google-doc-document.pdf", "emoji from a Type 3 font the peer maps through its own names"},
 };
 

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <sstream>
+
 #include "engine/engine.h"
+#include "platform/unicode.h"
+#include "positional_pages.h"
 #include "support/pdf_builder.h"
 
 namespace pagelore {
@@ -73,8 +79,8 @@ TEST(DirectExtractor, LineAndSpaceGuesses) {
       {"BT /F1 12 Tf (X) Tj [-500] 0 d [(A)] TJ ET", u"X A"},
       // Inline image data that looks like operators is skipped up to "EI".
       {"BT /F1 12 Tf (A) Tj ET BI /W 1 /H 1 ID \x01(fake) Tj (more) ' EI BT /F1 12 Tf (B) Tj ET", u"AB"},
-      // Text inside form XObjects does not appear.
-      {"BT /F1 12 Tf (A) Tj ET /X Do", u"A"},
+      // Text inside a form XObject follows on a line of its own.
+      {"BT /F1 12 Tf (A) Tj ET /X Do", u"A\r\nInForm"},
       // The line feed that ends the last token is not part of it.
       {"BT /F1 12 Tf (x) Tj\n", u"x"},
       // A font the resources lack fails its Tf: the previous font stays.
@@ -125,6 +131,62 @@ TEST(DirectExtractor, FontsGivenDirectlyInTheResources) {
       {"BT /FD 9 Tf (A) Tj ET", 2, u"0,0,#000000,9,\"Courier\",\"A\"\r\n"},
   };
   for (auto& c : cases) EXPECT_EQ(PageText({c.content}, c.mode), c.text) << c.content;
+}
+
+// A page whose text is partly in forms and annotation appearances: a form
+// with its own resources (/F1 is Courier there) draws a form without any,
+// which reads its caller's, and itself again, which is not followed; after
+// them the page's own font is back. Of the annotations, the hidden one, the
+// one with no view, the one whose state has no appearance and the one whose
+// box is empty draw nothing, as in modes 3 to 8.
+std::string FormsAndAnnotationsPage() {
+  test::TPdfBuilder b;
+  int helvetica = test::AddHelvetica(b);
+  int courier = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+  int inner = b.AddStream("/Subtype /Form /BBox [0 0 1 1]", "BT /F1 10 Tf (Inner) Tj ET");
+  int outer = b.Reserve();
+  b.SetStream(outer,
+              "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /Font << /F1 " + test::Ref(courier) +
+                  " >> /XObject << /I " + test::Ref(inner) + " /Self " + test::Ref(outer) + " >> >>",
+              "BT /F1 10 Tf (Outer) Tj ET /I Do /Self Do");
+  int empty = b.AddStream("/Subtype /Form /BBox [0 0 1 1]", "0 0 m 1 1 l S");
+  auto appearance = [&](const std::string& text, const char* box = "[0 0 100 20]") {
+    return test::Ref(b.AddStream(std::string("/BBox ") + box, "BT /F1 10 Tf 2 5 Td (" + text + ") Tj ET"));
+  };
+  auto annot = [&](const std::string& entries) {
+    return test::Ref(b.Add("<< /Type /Annot /Subtype /Widget /Rect [100 100 200 120] " + entries + " >>"));
+  };
+  std::string annots =
+      annot("/AP << /N " + appearance("Field") + " >>") + " " +
+      annot("/F 2 /AP << /N " + appearance("Hidden") + " >>") + " " +
+      annot("/F 32 /AP << /N " + appearance("NoView") + " >>") + " " +
+      annot("/AS /Off /AP << /N << /On " + appearance("Checked") + " /Off " + appearance("Unchecked") + " >> >>") +
+      " " + annot("/AP << /N << /On " + appearance("NoState") + " >> >>") + " " +
+      annot("/AP << /N " + appearance("NoBox", "[0 0 0 0]") + " >>");
+  return test::OnePage(b, {"BT /F1 12 Tf 72 700 Td (Page) Tj ET /E Do /X Do BT 72 600 Td (After) Tj ET"},
+                       "/Font << /F1 " + test::Ref(helvetica) + " >> /XObject << /X " + test::Ref(outer) + " /E " +
+                           test::Ref(empty) + " >>",
+                       "/Annots [" + annots + "]");
+}
+
+std::vector<std::string> SortedWords(const std::u16string& Text) {
+  std::istringstream in(Utf16ToUtf8(Text));
+  std::vector<std::string> words{std::istream_iterator<std::string>(in), {}};
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
+TEST(DirectExtractor, FormsAndAnnotationAppearances) {
+  const std::string pdf = FormsAndAnnotationsPage();
+  const std::u16string text = test::PageText(pdf, 0);
+  EXPECT_EQ(text, u"\r\n\r\nPage\r\nOuter\r\nInner \r\nAfter \r\nField \r\nUnchecked");
+  EXPECT_EQ(SortedWords(text), SortedWords(test::PageText(pdf, 8)));
+  // Records stand where the scan is, in the space of the form or appearance; the font comes back after a form.
+  const std::u16string records = test::PageText(pdf, 2);
+  for (const char16_t* line :
+       {u"0,0,#000000,10,\"Courier\",\"Inner\"\r\n", u"72,600,#000000,12,\"Helvetica\",\"After\"\r\n",
+        u"2,5,#000000,10,\"Helvetica\",\"Field\"\r\n"})
+    EXPECT_NE(records.find(line), std::u16string::npos) << Utf16ToUtf8(line) << Utf16ToUtf8(records);
 }
 
 // Inline image data is skipped by its size or its filter, as the interpreter
