@@ -11,6 +11,7 @@
 #include "platform/unicode.h"
 #include "positional_pages.h"
 #include "support/pdf_builder.h"
+#include "text/nested_content.h"
 
 namespace pagelore {
 namespace {
@@ -187,6 +188,25 @@ TEST(DirectExtractor, FormsAndAnnotationAppearances) {
        {u"0,0,#000000,10,\"Courier\",\"Inner\"\r\n", u"72,600,#000000,12,\"Helvetica\",\"After\"\r\n",
         u"2,5,#000000,10,\"Helvetica\",\"Field\"\r\n"})
     EXPECT_NE(records.find(line), std::u16string::npos) << Utf16ToUtf8(line) << Utf16ToUtf8(records);
+}
+
+// Forms that draw the next one twice, twenty deep, would be a million
+// forms: the scan stops at the bound on forms per page and goes on with the
+// page.
+TEST(DirectExtractor, NestedFormsAreBounded) {
+  test::TPdfBuilder b;
+  std::string fonts = "/Font << /F1 " + test::Ref(test::AddHelvetica(b)) + " >>";
+  int next = b.AddStream("/Subtype /Form /BBox [0 0 1 1]", "BT /F1 12 Tf (x) Tj ET");
+  for (int level = 0; level < 20; ++level)
+    next = b.AddStream(
+        "/Subtype /Form /BBox [0 0 1 1] /Resources << " + fonts + " /XObject << /N " + test::Ref(next) + " >> >>",
+        "/N Do /N Do");
+  std::string pdf =
+      test::OnePage(b, {"/N Do BT /F1 12 Tf (deep) Tj ET"}, fonts + " /XObject << /N " + test::Ref(next) + " >>");
+  std::u16string t = test::PageText(pdf, 0);
+  EXPECT_EQ(t.substr(t.size() - 4), u"deep");
+  EXPECT_LE(std::count(t.begin(), t.end(), u'x'), kMaxFormCalls);
+  EXPECT_GT(std::count(t.begin(), t.end(), u'x'), 1000);
 }
 
 // Inline image data is skipped by its size or its filter, as the interpreter
