@@ -62,6 +62,9 @@ const std::u16string kNoName;
 struct TScanState {
   double X = 0, Y = 0, LineX = 0, LineY = 0, PrevX = 0, PrevY = 0, TJStartX = 0;
   double TmScale = 1.0, FontSize = 12.0, Leading = 0, WordSpacing = 0, CharSpacing = 0;
+  // Mode 0 measures shown text as drawn: horizontal scaling (Tz, as a
+  // factor), and the glyph width unit of the font (a Type 3 font's matrix).
+  double HScale = 1.0, GlyphUnit = 1.0 / 1000;
   const std::array<double, 256>* Widths = &kDefaultWidths;
   int SpaceCode = 32;
   double SpaceWidth = 280.0;
@@ -236,6 +239,35 @@ class TScan : TScanState {
     return sum * FontSize * TmScale / 1000.0;
   }
 
+  // Mode 0: how far shown bytes move the pen, as drawn: each glyph's width in
+  // its font's unit at the font size, plus the character spacing and, after
+  // byte 32 of a simple font, the word spacing, all scaled horizontally. The
+  // gap tests then see where the text really ended.
+  double ShownAdvance(std::string_view bytes) {
+    double glyphs = 0, spacing = 0;
+    TPDFFontCollectionData* f = Fonts.CurrentFont;
+    if (f && f->IsCIDFont) {
+      Fonts.SplitCodes(bytes, WidthCodes);
+      for (uint32_t code : WidthCodes) {
+        double w = 1000;
+        if (f->CIDWidths) {
+          int32_t cid =
+              f->EncodingCMapIndex >= 0 ? Fonts.CMapLookup(f->EncodingCMapIndex, code) : static_cast<int32_t>(code);
+          w = cid >= 0 ? f->CIDWidths->WidthOf(static_cast<uint32_t>(cid)) : f->CIDWidths->Default;
+        }
+        glyphs += w;
+      }
+      spacing = static_cast<double>(WidthCodes.size()) * CharSpacing;
+      return (glyphs / 1000 * FontSize * TmScale + spacing) * HScale;
+    }
+    for (unsigned char b : bytes) {
+      glyphs += W()[b];
+      if (b == 32) spacing += WordSpacing;
+    }
+    spacing += static_cast<double>(bytes.size()) * CharSpacing;
+    return (glyphs * GlyphUnit * FontSize * TmScale + spacing) * HScale;
+  }
+
   // The shown bytes as text through the current font, appended to text; false
   // when no font is selected.
   bool DecodeAppend(std::string_view bytes, std::u16string& text) {
@@ -290,7 +322,7 @@ class TScan : TScanState {
       if (!Decode(ShownBytes, Text)) return false;
       if (Mode == 2) RecordLine(Text, X, Y);
     }
-    X += StringWidth(ShownBytes);
+    X += Mode == 0 ? ShownAdvance(ShownBytes) : StringWidth(ShownBytes);
     ShownBytes.clear();
     return true;
   }
@@ -362,9 +394,9 @@ class TScan : TScanState {
       if (c == '(' || c == '<') {
         std::string bytes = StringBytes(t);
         bool spaced = SpaceWidth * TmScale * FontSize / 1000.0 < CharSpacing && bytes.size() > 1;
-        // The advance counts the space code after every byte but the last, as shown.
-        double width = StringWidth(bytes);
-        if (spaced) {
+        // Mode 2's advance counts the space code after every byte but the last, as shown.
+        double width = Mode == 0 ? ShownAdvance(bytes) : StringWidth(bytes);
+        if (spaced && Mode != 0) {
           char sp = static_cast<char>(SpaceCode);
           width += static_cast<double>(bytes.size() - 1) * StringWidth(std::string_view(&sp, 1));
         }
@@ -372,7 +404,7 @@ class TScan : TScanState {
         X += width;
       } else if (IsNumberToken(t)) {
         double v = ParseRealToken(t);
-        X += -(v * TmScale * FontSize) / 1000.0;
+        X += -(v * TmScale * FontSize) / 1000.0 * (Mode == 0 ? HScale : 1.0);
         if (-v > SpaceWidth / 2 && TJParts.size() < kMaxTJParts) TJParts.push_back({true, false, {}});
       }
     }
@@ -443,6 +475,7 @@ class TScan : TScanState {
         }
         case 'f': return SelectFont();
         case 'L': Leading = NumberOf(H[0]) * TmScale; return true;
+        case 'z': HScale = NumberOf(H[0]) / 100; return true;
         case 'w': WordSpacing = NumberOf(H[0]) * TmScale; return true;
         case 'c': CharSpacing = NumberOf(H[0]) * TmScale; return true;
         case 'm': return TextMatrix();
@@ -465,7 +498,10 @@ class TScan : TScanState {
           LineY = Y;
           if (Mode == 0 && !EndsWithCrLf(Out)) {
             char sp = static_cast<char>(SpaceCode);
-            if (X - PrevX >= StringWidth(std::string_view(&sp, 1))) Out += u' ';
+            const double space = StringWidth(std::string_view(&sp, 1));
+            // A move back on the same line by as much also parts words (a column written right to left).
+            const bool sameLine = std::fabs(Y - PrevY) < 1.7 * FontSize * TmScale / 2;
+            if (X - PrevX >= space || (sameLine && PrevX - X >= space)) Out += u' ';
             LineBreaks(Y - PrevY, true);
           }
           return true;
@@ -509,6 +545,9 @@ class TScan : TScanState {
     TPDFFontCollectionData* f = Fonts.CurrentFont;
     if (!f) return false;
     Widths = &f->Widths;
+    GlyphUnit = 1.0 / 1000;
+    if (const TFontProgram* program = f->FontProgram.get(); program && program->Kind() == TFontProgramKind::Type3)
+      GlyphUnit = static_cast<const TType3GlyphSet*>(program)->FontMatrix[0];
     FontSize = IsNumberToken(H[0]) ? ParseRealToken(H[0]) : 12.0;
     SelectSpace();
     return true;

@@ -225,6 +225,32 @@ TEST(DirectExtractor, InlineImagesEndWhereTheirDataEnds) {
   }
 }
 
+// The gap before a move is measured from where the shown text really ended:
+// its width with character spacing, word spacing and horizontal scaling as
+// drawn. Text that continues where the last ended stays one word; a move
+// back along the same line parts words. (/F2 is Helvetica: "to th" is 1946
+// units wide, "abc" 1612, "AAAA" 2668.)
+TEST(DirectExtractor, WordGapsSeeWhereTextEnded) {
+  struct {
+    const char* content;
+    const char16_t* text;
+  } cases[] = {
+      {"BT /F2 12 Tf 6 Tw (to th) Tj 29.352 0 Td 0 Tw (e end) Tj ET", u"to the end"},
+      {"BT /F2 12 Tf 2 Tc (abc) Tj 25.344 0 Td 0 Tc (d) Tj ET", u"abcd"},
+      {"BT /F2 12 Tf 50 Tz (AAAA) Tj 16.008 0 Td (B) Tj ET", u"AAAAB"},
+      {"BT /F2 12 Tf 50 Tz [(AA) -1000 (AA)] TJ 22.008 0 Td (B) Tj ET", u"AA AAB"},
+      // Real gaps stay spaces.
+      {"BT /F2 12 Tf 6 Tw (to) Tj 22 0 Td (the) Tj ET", u"to the"},
+      {"BT /F2 12 Tf 50 Tz (AAAA) Tj 20 0 Td (B) Tj ET", u"AAAA B"},
+      // Back along the baseline: the second column's text is written first.
+      {"BT /F1 1 Tf 9.5 0 0 9.5 300 100 Tm (Dual citizens and)Tj -26.8657 0 TD (tax under section) Tj ET",
+       u"\r\n\r\nDual citizens and tax under section"},
+      // A small step back is a kerned pair, not a gap.
+      {"BT /F2 12 Tf (W) Tj 11 0 TD (o) Tj ET", u"Wo"},
+  };
+  for (auto& c : cases) EXPECT_EQ(PageText({c.content}), c.text) << c.content;
+}
+
 TEST(DirectExtractor, RecordLines) {
   struct {
     const char* content;
