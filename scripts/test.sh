@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 ensure_build_deps
+# mutool: the second peer reading of the corpus text test.
+ensure_packages mupdf-tools
 jobs="${PAGELORE_JOBS:-$(nproc)}"
 
 echo "== release build"
