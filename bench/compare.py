@@ -8,7 +8,10 @@ the cost of just inflating every content stream (the floor) and two linearity
 checks: the first half of the pages against all of them, and a page with N
 shown strings against one with 2N.
 
-    python3 bench/compare.py [--runs 11] [--pagelore PATH] [--floor PATH] [FILE.pdf ...]
+    python3 bench/compare.py [--runs 11] [--pagelore PATH] [--against PATH] [--floor PATH] [FILE.pdf ...]
+
+--against names another build of the tool (say, of the base of a branch): it
+runs in the same alternation, so that the two builds meet the same machine.
 
 Build first with bench/run.sh (which also runs this script).
 """
@@ -91,6 +94,7 @@ def main():
     ap.add_argument("files", nargs="*", default=DEFAULT_FILES)
     ap.add_argument("--runs", type=int, default=11)
     ap.add_argument("--pagelore", default=os.path.join(ROOT, "build", "bench", "pagelore"))
+    ap.add_argument("--against", help="another build of pagelore, timed in the same alternating runs")
     ap.add_argument("--floor", default=os.path.join(ROOT, "build", "bench", "bench", "pagelore_inflate_floor"))
     args = ap.parse_args()
 
@@ -104,6 +108,8 @@ def main():
             print(f"skip: {pdf} is not here")
             continue
         commands = {"pagelore text --mode 0": [args.pagelore, "text", "--mode", "0", pdf, "/dev/null"]}
+        if args.against:
+            commands["other build, mode 0"] = [args.against, "text", "--mode", "0", pdf, "/dev/null"]
         if peers["pdftotext -raw"]:
             commands["pdftotext -raw"] = ["pdftotext", "-raw", pdf, "/dev/null"]
         if peers["mutool draw -F txt"]:
