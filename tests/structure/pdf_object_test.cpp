@@ -232,12 +232,12 @@ TEST(Structure, SetValueOnItselfIsIgnored) {
 TEST(Stream, RawDataAndContent) {
   TPDFStructure t;
   TPDFStream* s = t.CreateStream("hello", false);
-  EXPECT_EQ(s->RawData, "hello");
+  EXPECT_EQ(s->RawData(), "hello");
   EXPECT_EQ(DictGetInteger(s->Dictionary, "Length", -1), 5);
   s->SetContent("hello hello hello", true);
   EXPECT_EQ(DictGetName(s->Dictionary, "Filter"), "FlateDecode");
   EXPECT_EQ(s->DecodeStream(), "hello hello hello");
-  EXPECT_EQ(DictGetInteger(s->Dictionary, "Length", -1), static_cast<int32_t>(s->RawData.size()));
+  EXPECT_EQ(DictGetInteger(s->Dictionary, "Length", -1), static_cast<int32_t>(s->RawData().size()));
 }
 
 }  // namespace
