@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   for (int p = 1; p <= engine.PageCount(); ++p) {
     engine.SelectPage(p);
     for (TPDFStream* s : engine.CurrentPageTree()->ContentStreams) {
-      std::string bytes = s->RawData;
+      std::string bytes(s->RawData());
       std::vector<std::string> names;
       TPDFObject* filter = DictGet(s->Dictionary, "Filter", true);
       if (TPDFName* n = As<TPDFName>(filter)) names.push_back(n->Value);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release tool and the benchmark programs, runs the micro-benchmark
-# of one page request and the side-by-side comparison with the peers.
+# of one page request, the side-by-side comparison with the peers and the
+# image-heavy big file in every mode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -10,3 +11,4 @@ cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DPAGELORE_BUILD_TESTS=OFF 
 cmake --build build/bench -j"${PAGELORE_JOBS:-$(nproc)}" >/dev/null
 build/bench/bench/pagelore_bench
 python3 bench/compare.py "$@"
+python3 bench/big_files.py

@@ -202,9 +202,15 @@ int32_t TEngine::LoadFromFile(std::u16string_view FileName, std::u16string_view 
 
 int32_t TEngine::LoadDocument(TWideFileStream& Stream, std::u16string_view Password) {
   LastErrorCode = kErrorNone;
-  std::string bytes;
+  LoadFailureReason.clear();
+  TFileBytes bytes;
   try {
-    bytes = Stream.ReadAll();
+    std::string reason;
+    if (!Stream.ReadWhole(MaxFileBytes, bytes, reason)) {
+      LastErrorCode = kErrorNotLoadable;
+      LoadFailureReason = std::move(reason);
+      return 0;
+    }
   } catch (...) {
     LastErrorCode = kErrorNotLoadable;
     return 0;
@@ -212,8 +218,9 @@ int32_t TEngine::LoadDocument(TWideFileStream& Stream, std::u16string_view Passw
   return LoadBytes(std::move(bytes), Password);
 }
 
-int32_t TEngine::LoadBytes(std::string Bytes, std::u16string_view Password) {
+int32_t TEngine::LoadBytes(TFileBytes Bytes, std::u16string_view Password) {
   LastErrorCode = kErrorNone;
+  LoadFailureReason.clear();
   try {
     auto doc = std::make_unique<TPDFDocument>(&MakePageTree);
     TLoadResult r = doc->LoadFromBytes(std::move(Bytes), Password);

@@ -3,6 +3,7 @@
 // the last error code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +23,9 @@ constexpr int32_t kErrorNone = 0;
 constexpr int32_t kErrorNotLoadable = 401;
 constexpr int32_t kErrorPassword = 404;
 constexpr int32_t kErrorBadDate = 999;
+
+// The most bytes one file may hold: what a pointer difference can span.
+constexpr int64_t kMaxFileBytes = static_cast<int64_t>(PTRDIFF_MAX);
 
 // Value of /Producer and /Creator of the blank document.
 extern const char16_t kEngineBanner[];
@@ -44,8 +48,8 @@ class TEngine {
 
   int32_t LoadFromFile(std::u16string_view FileName, std::u16string_view Password);
   int32_t LoadDocument(TWideFileStream& Stream, std::u16string_view Password);
-  // The same load from bytes already in memory.
-  int32_t LoadBytes(std::string Bytes, std::u16string_view Password);
+  // The same load from the file's bytes, mapped or already in memory.
+  int32_t LoadBytes(TFileBytes Bytes, std::u16string_view Password);
   int32_t SelectDocument(int32_t H);
   int32_t SelectPage(int32_t Page);
   double PageWidth();
@@ -73,6 +77,12 @@ class TEngine {
   TPDFDocument* CurrentDocument() const { return CurrentDocument_; }
   TPDFPageTree* CurrentPageTree() const;
   int32_t LastErrorCode = kErrorNone;
+  // Why the last load failed, when more can be said than its code (a file
+  // too large to hold); empty otherwise.
+  std::string LoadFailureReason;
+  // Files that hold more bytes than this are refused (401) rather than read:
+  // on a 32-bit system a larger one cannot be addressed at all.
+  int64_t MaxFileBytes = kMaxFileBytes;
   bool ComInitialized = false;
 
  private:

@@ -174,7 +174,7 @@ void TPDFPageTree::SetCurrentPage(int32_t N) {
   TPDFArray* A = As<TPDFArray>(C);
   if (!A) return;
   TPDFStream* last = As<TPDFStream>(ResolveOnce(A->Items(A->Count() - 1)));
-  bool marked = last && DictGetName(last->Dictionary, "LC") == "iMRB" && last->RawData.size() <= kMarkedStreamLimit;
+  bool marked = last && DictGetName(last->Dictionary, "LC") == "iMRB" && last->RawData().size() <= kMarkedStreamLimit;
   if (!marked)
     if (TPDFIndRef* r = MakeIndirect(MakeMarkedContentStream())) A->Add(r);
   for (int32_t i = 0; i < A->Count(); ++i) {

@@ -1,5 +1,5 @@
-// The small operating-system layer: files by UTF-16 name, local time with its
-// offset from UTC, the ANSI code page, COM initialisation and the allocator
+// The small operating-system layer: files by UTF-16 name and their mapping
+// into memory, local time with its offset from UTC, the ANSI code page, COM initialisation and the allocator
 // behind returned string blocks. The POSIX half stands in for the Windows one
 // with the same observable behaviour.
 #pragma once
@@ -33,6 +33,17 @@ int64_t WriteFile(TFileHandle File, const void* Buffer, int64_t Count);
 int64_t SeekFile(TFileHandle File, int64_t Offset, int Origin);
 bool SetFileSize(TFileHandle File, int64_t Size);
 void CloseFile(TFileHandle File);
+
+// The first Size bytes of an open file mapped read-only into memory. The view
+// stays valid after the file is closed, until UnmapFile. Data is nil when the
+// system cannot map the file (pipes, special files, no room in the address
+// space).
+struct TFileMapping {
+  const char* Data = nullptr;
+  size_t Size = 0;
+};
+TFileMapping MapFile(TFileHandle File, size_t Size);
+void UnmapFile(TFileMapping& Mapping);
 
 // Local date and time and the offset from UTC in minutes (east positive).
 struct TLocalTime {

@@ -1,6 +1,7 @@
 // The POSIX half of the platform layer.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -97,6 +98,22 @@ bool SetFileSize(TFileHandle File, int64_t Size) {
 
 void CloseFile(TFileHandle File) {
   if (File.Valid()) ::close(static_cast<int>(File.Handle));
+}
+
+TFileMapping MapFile(TFileHandle File, size_t Size) {
+  if (!File.Valid() || Size == 0) return {};
+  // Private and read-only: nothing is ever written through the view. The
+  // mapping holds its own reference, so the descriptor may close. (Unlike
+  // Windows, nothing here stops another program from cutting the file while
+  // it is mapped; the pages cut off would then fault when read.)
+  void* p = ::mmap(nullptr, Size, PROT_READ, MAP_PRIVATE, static_cast<int>(File.Handle), 0);
+  if (p == MAP_FAILED) return {};
+  return {static_cast<const char*>(p), Size};
+}
+
+void UnmapFile(TFileMapping& Mapping) {
+  if (Mapping.Data) ::munmap(const_cast<char*>(Mapping.Data), Mapping.Size);
+  Mapping = {};
 }
 
 TLocalTime LocalTimeNow() {

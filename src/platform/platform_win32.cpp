@@ -123,6 +123,25 @@ void CloseFile(TFileHandle File) {
   if (File.Valid()) ::CloseHandle(NativeHandle(File));
 }
 
+TFileMapping MapFile(TFileHandle File, size_t Size) {
+  if (!File.Valid() || Size == 0) return {};
+  // The view holds the section and the file by itself, so the section handle
+  // goes at once and the file handle may close: the sharing of the open then
+  // ends with it, as when the file was read. While the view lives, Windows
+  // refuses to cut the file shorter, which keeps every mapped byte readable.
+  HANDLE section = ::CreateFileMappingW(NativeHandle(File), nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (!section) return {};
+  const void* view = ::MapViewOfFile(section, FILE_MAP_READ, 0, 0, Size);
+  ::CloseHandle(section);
+  if (!view) return {};
+  return {static_cast<const char*>(view), Size};
+}
+
+void UnmapFile(TFileMapping& Mapping) {
+  if (Mapping.Data) ::UnmapViewOfFile(Mapping.Data);
+  Mapping = {};
+}
+
 TLocalTime LocalTimeNow() {
   SYSTEMTIME st;
   ::GetLocalTime(&st);

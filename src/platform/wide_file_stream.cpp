@@ -44,15 +44,8 @@ int64_t TWideFileStream::Size() {
   return end;
 }
 
-std::string TWideFileStream::ReadAll() {
-  int64_t size = Size();
-  std::string bytes;
-  if (size <= 0) return bytes;
-  Seek(0, 0);
-  bytes.resize(static_cast<size_t>(size));
-  int64_t got = Read(bytes.data(), size);
-  bytes.resize(static_cast<size_t>(got < 0 ? 0 : got));
-  return bytes;
+bool TWideFileStream::ReadWhole(int64_t MaxBytes, TFileBytes& Out, std::string& Reason) {
+  return TFileBytes::Read(File_, MaxBytes, Out, Reason);
 }
 
 }  // namespace pagelore

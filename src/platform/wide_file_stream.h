@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_bytes.h"
 #include "platform/platform.h"
 
 namespace pagelore {
@@ -26,8 +27,8 @@ class TWideFileStream {
   int64_t Seek(int64_t Offset, int Origin);
   bool SetSize(int64_t Size);
   int64_t Size();
-  // The whole file from its start.
-  std::string ReadAll();
+  // The whole file from its start, mapped where it can be (see TFileBytes).
+  bool ReadWhole(int64_t MaxBytes, TFileBytes& Out, std::string& Reason);
 
  private:
   platform::TFileHandle File_;

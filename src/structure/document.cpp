@@ -21,6 +21,8 @@ TPDFDocument::TPDFDocument(PageTreeFactory MakePageTree) : MakePageTree_(MakePag
   Objects_.ResolveContext = this;
   Objects_.OnMakeIndirect = &TPDFDocument::MakeIndirectCallback;
   Objects_.MakeIndirectContext = this;
+  Objects_.OnDecryptStream = &TPDFDocument::DecryptStreamCallback;
+  Objects_.DecryptContext = this;
   Reset();
 }
 
@@ -47,8 +49,8 @@ void TPDFDocument::Reset() {
   Objects_.Clear();
   Trailer_ = Objects_.CreateDictionary();
   TrailerFromXRef_ = false;
-  FileText_.clear();
-  FileText_.shrink_to_fit();
+  FileText_ = {};
+  File_ = TFileBytes();
   VersionText_.clear();
   ClearCrossReferenceState();
   Rebuilt_ = false;
@@ -75,11 +77,12 @@ void TPDFDocument::BuildPageTree(TPDFDictionary* Root) {
   if (MakePageTree_) PageTree_ = MakePageTree_(*this, Root);
 }
 
-TLoadResult TPDFDocument::LoadFromBytes(std::string FileText, std::u16string_view Password) {
+TLoadResult TPDFDocument::LoadFromBytes(TFileBytes FileText, std::u16string_view Password) {
   TLoadResult r = TLoadResult::NotLoadable;
   try {
-    FileSize_ = static_cast<int64_t>(FileText.size());
-    FileText_ = std::move(FileText);
+    File_ = std::move(FileText);
+    FileText_ = File_.View();
+    FileSize_ = static_cast<int64_t>(FileText_.size());
     r = Open(Password);
     if (r == TLoadResult::NotLoadable) {
       size_t h = FileText_.find("%PDF-");
@@ -87,7 +90,7 @@ TLoadResult TPDFDocument::LoadFromBytes(std::string FileText, std::u16string_vie
         // Junk before the header: offsets count from the header, so read again from there.
         ClearCrossReferenceState();
         EncryptRead_ = false;
-        FileText_.erase(0, h);
+        FileText_.remove_prefix(h);
         r = Open(Password);
       }
     }

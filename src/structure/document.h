@@ -1,4 +1,5 @@
-// TPDFDocument: one PDF file held whole in memory, with its object table,
+// TPDFDocument: one PDF file held whole as one run of bytes (mapped or read),
+// with its object table,
 // cross-reference entries, indirect-object records and trailer, and the load
 // sequence that opens it.
 #pragma once
@@ -10,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file_bytes.h"
 #include "security/standard_security.h"
 #include "structure/pdf_structure.h"
 #include "structure/sorted_unique_integer_list.h"
@@ -104,8 +106,8 @@ class TPDFDocument : private TXRefSink {
   TPDFDocument(const TPDFDocument&) = delete;
   TPDFDocument& operator=(const TPDFDocument&) = delete;
 
-  // Reads the whole file and opens it. Password is UTF-16.
-  TLoadResult LoadFromBytes(std::string FileText, std::u16string_view Password);
+  // Takes the whole file and opens it. Password is UTF-16.
+  TLoadResult LoadFromBytes(TFileBytes FileText, std::u16string_view Password);
   TLoadResult Open(std::u16string_view Password);
   bool CheckHeader();
   bool ReadStructure();
@@ -121,7 +123,9 @@ class TPDFDocument : private TXRefSink {
   bool BuildObjectList();
   TPDFIndObj* FindIndObj(int32_t ObjNum) const;
   TPDFObject* GetObject(TPDFIndObj* IndObj);
-  std::string GetObjectText(TPDFIndObj* IndObj);
+  // The text of one object: a slice of the file text, or for an object inside
+  // an object stream a text made in Storage.
+  std::string_view GetObjectText(TPDFIndObj* IndObj, std::string& Storage);
   void DecryptObject(TPDFIndObj* IndObj);
   TPDFIndObj* AddIndirect(TPDFObject* Obj);
   void LoadReachable(int32_t ObjNum);
@@ -138,7 +142,7 @@ class TPDFDocument : private TXRefSink {
 
   TPDFStructure& Objects() { return Objects_; }
   TPDFDictionary* Trailer() const { return Trailer_; }
-  const std::string& FileText() const { return FileText_; }
+  std::string_view FileText() const { return FileText_; }
   const std::string& VersionText() const { return VersionText_; }
   void SetVersionText(std::string Version) { VersionText_ = std::move(Version); }
   bool Rebuilt() const { return Rebuilt_; }
@@ -169,6 +173,7 @@ class TPDFDocument : private TXRefSink {
   static void MakeIndirectCallback(void* Context, TPDFObject* Sender, TPDFObject* Obj, int32_t& ObjNum,
                                    int32_t& GenNum);
   static TPDFObject* FetchForLength(void* Context, int32_t ObjNum);
+  static std::string DecryptStreamCallback(void* Context, std::string_view Key, std::string_view Bytes);
 
   void RebuildNumberIndex();
   void ClearCrossReferenceState();
@@ -181,13 +186,16 @@ class TPDFDocument : private TXRefSink {
   TPDFDictionary* RebuildPagesRoot();
   TPDFIndObj* RecordAtOffset(int64_t Offset);
 
+  // The file's bytes come first: streams of the object table borrow them, so
+  // they go last.
+  TFileBytes File_;
   TPDFStructure Objects_;
   PageTreeFactory MakePageTree_;
   std::unique_ptr<TDocumentExtension> PageTree_;
   std::unique_ptr<TDocumentExtension> TextCache_;
   TTextOptions TextOptions_;
 
-  std::string FileText_;
+  std::string_view FileText_;  // File_ from the header on
   int64_t FileSize_ = 0;
   std::string VersionText_;
   TPDFDictionary* Trailer_ = nullptr;

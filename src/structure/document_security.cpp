@@ -195,12 +195,18 @@ void TPDFDocument::DecryptTree(TPDFObject* Obj, const std::string& Key, int Dept
       std::string_view type = DictGetType(st->Dictionary);
       // Cross-reference streams are stored in clear; so is metadata when the file says so.
       bool clear = type == "XRef" || (type == "Metadata" && !Encrypt_.EncryptMetadata);
-      if (!clear) st->SetRawData(DecryptBytes(Encrypt_.Cipher, Key, st->RawData));
+      // The bytes wait for their first reader: most streams of a page request
+      // (images, embedded files) have none.
+      if (!clear) st->DecryptOnUse(Key);
       DecryptTree(st->Dictionary, Key, Depth + 1);
       break;
     }
     default: break;
   }
+}
+
+std::string TPDFDocument::DecryptStreamCallback(void* Context, std::string_view Key, std::string_view Bytes) {
+  return DecryptBytes(static_cast<TPDFDocument*>(Context)->Encrypt_.Cipher, Key, Bytes);
 }
 
 void TPDFDocument::DecryptObject(TPDFIndObj* R) {

@@ -132,13 +132,14 @@ TPDFIndObj* TPDFDocument::FindIndObj(int32_t ObjNum) const {
   return Records_[static_cast<size_t>(IndexPositions_[static_cast<size_t>(it - IndexNumbers_.begin())])].get();
 }
 
-std::string TPDFDocument::GetObjectText(TPDFIndObj* R) {
+std::string_view TPDFDocument::GetObjectText(TPDFIndObj* R, std::string& Storage) {
   if (!R->Compressed) {
     if (R->Offset <= 0 || R->TextLength <= 0 || static_cast<uint64_t>(R->Offset) >= FileText_.size()) return {};
     return FileText_.substr(static_cast<size_t>(R->Offset), static_cast<size_t>(R->TextLength));
   }
   std::string header = IntText(R->ObjNum) + " " + IntText(R->GenNum) + " obj\r";
-  std::string fallback = header + "null\rendobj";
+  Storage = header + "null\rendobj";
+  std::string_view fallback = Storage;
   TPDFIndObj* holder = FindIndObj(R->StreamObjNum);
   if (!holder || holder == R) return fallback;
   TPDFStream* s = As<TPDFStream>(GetObject(holder));
@@ -184,7 +185,8 @@ std::string TPDFDocument::GetObjectText(TPDFIndObj* R) {
     os->Served += take;
     text.append(os->Data, static_cast<size_t>(start), take);
   }
-  return text;
+  Storage = std::move(text);
+  return Storage;
 }
 
 TPDFObject* TPDFDocument::GetObject(TPDFIndObj* R) {
@@ -197,10 +199,14 @@ TPDFObject* TPDFDocument::GetObject(TPDFIndObj* R) {
       int& d;
       ~DepthGuard() { --d; }
     } guard{LoadDepth_};
-    std::string text = GetObjectText(R);
+    std::string storage;
+    std::string_view text = GetObjectText(R, storage);
     if (R->Compressed) R->Decrypted = true;
     TLengthResolver resolver{&TPDFDocument::FetchForLength, this};
-    R->Object = ReadIndirectObject(Objects_, resolver, text, R->ObjNum, R->GenNum);
+    // A slice of the file text lives as long as the objects: streams keep a
+    // view of their bytes there instead of a copy.
+    const TStreamData data = R->Compressed ? TStreamData::Copied : TStreamData::Borrowed;
+    R->Object = ReadIndirectObject(Objects_, resolver, text, R->ObjNum, R->GenNum, data);
   }
   if (!R->Decrypted) DecryptObject(R);
   return R->Object;

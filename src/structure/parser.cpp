@@ -510,7 +510,7 @@ bool FindStreamData(const TLengthResolver& Resolver, std::string_view Rest, int6
 }
 
 TPDFObject* ReadIndirectObject(TPDFStructure& Table, const TLengthResolver& Resolver, std::string_view Text,
-                               int32_t ObjNum, int32_t GenNum) {
+                               int32_t ObjNum, int32_t GenNum, TStreamData Data) {
   std::string_view t = Text;
   int64_t a = TakeHeaderNumber(t);
   int64_t b = TakeHeaderNumber(t);
@@ -539,14 +539,18 @@ TPDFObject* ReadIndirectObject(TPDFStructure& Table, const TLengthResolver& Reso
     // extent and /Length serve the stream search directly.
     if (rest.find("stream") != std::string_view::npos &&
         LocateStreamData(Resolver, rest, consumed, d->Get("Length"), start, count)) {
-      std::string data;
+      std::string_view data;
       if (count > 0 && start < static_cast<int64_t>(rest.size())) {
         int64_t avail = static_cast<int64_t>(rest.size()) - start;
-        data.assign(rest.substr(static_cast<size_t>(start), static_cast<size_t>(count < avail ? count : avail)));
+        data = rest.substr(static_cast<size_t>(start), static_cast<size_t>(count < avail ? count : avail));
       }
-      TPDFStream* s = Table.CreateStream(std::move(data), false);
+      TPDFStream* s = Table.CreateStream(std::string(), false);
+      if (Data == TStreamData::Borrowed)
+        s->BorrowRawData(data);
+      else
+        s->SetRawData(std::string(data));
       s->Dictionary->AssignEntries(d);
-      s->Dictionary->SetValue("Length", Table.CreateNumeric(static_cast<double>(s->RawData.size())));
+      s->Dictionary->SetValue("Length", Table.CreateNumeric(static_cast<double>(data.size())));
       result = s;
     }
   }

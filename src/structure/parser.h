@@ -23,9 +23,13 @@ struct TLengthResolver {
   void* Context = nullptr;
 };
 
+// How a stream read from an object's text holds its bytes: a copy, or a view
+// when the text outlives the table's objects (the document's file text).
+enum class TStreamData { Copied, Borrowed };
+
 // An indirect object's text ("n g obj" and its body) to its object, marked indirect.
 TPDFObject* ReadIndirectObject(TPDFStructure& Table, const TLengthResolver& Resolver, std::string_view Text,
-                               int32_t ObjNum, int32_t GenNum);
+                               int32_t ObjNum, int32_t GenNum, TStreamData Data = TStreamData::Copied);
 
 // Locates the stream data in Rest (the text after "obj"): 0-based Start and byte Count.
 bool FindStreamData(const TLengthResolver& Resolver, std::string_view Rest, int64_t& Start, int64_t& Count);

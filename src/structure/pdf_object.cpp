@@ -262,7 +262,9 @@ void TPDFDictionary::SetValue(std::string_view Key, TPDFObject* Value) {
   Put(Owner->GetName(Key), Value);
 }
 
-void TPDFDictionary::PutParsed(TPDFName* Key, TPDFObject* Value) { Put(Key, Value); }
+void TPDFDictionary::PutParsed(TPDFName* Key, TPDFObject* Value) {
+  Put(Key, Value);
+}
 
 void TPDFDictionary::Put(TPDFName* Key, TPDFObject* Value) {
   int32_t i = IndexOfKey(Key->Value);
@@ -365,9 +367,11 @@ TPDFStream::TPDFStream(TPDFStructure* owner, TPDFDictionary* dict) : TPDFObject(
 TPDFStream::~TPDFStream() = default;
 
 void TPDFStream::SaveToText(std::string& Text) const {
+  // Read first: a decryption on first use sets /Length before it is written.
+  std::string_view data = RawData();
   if (Dictionary) Dictionary->SaveToText(Text);
   Text += "stream\n";
-  Text += RawData;
+  Text += data;
   Text += "\nendstream";
 }
 
@@ -384,13 +388,44 @@ bool TPDFStream::RefersTo(const TPDFObject* Obj) const {
   return Dictionary && Dictionary->RefersTo(Obj);
 }
 
+std::string_view TPDFStream::RawData() const {
+  // Every stream is made by its table as a non-const object, so a reader that
+  // holds it as const may still finish its decryption.
+  if (Pending_) const_cast<TPDFStream*>(this)->DecryptPending();
+  return Data_;
+}
+
 void TPDFStream::SetRawData(std::string Bytes) {
-  RawData = std::move(Bytes);
-  double n = static_cast<double>(RawData.size());
+  Pending_ = false;
+  PendingKey_.clear();
+  Owned_ = std::move(Bytes);
+  Data_ = Owned_;
+  double n = static_cast<double>(Data_.size());
   if (TPDFNumeric* len = As<TPDFNumeric>(Dictionary->Get("Length")))
     len->Value = n;
   else
     Dictionary->SetValue("Length", Owner->CreateNumeric(n));
+}
+
+void TPDFStream::BorrowRawData(std::string_view Bytes) {
+  Pending_ = false;
+  PendingKey_.clear();
+  Owned_ = std::string();
+  Data_ = Bytes;
+}
+
+void TPDFStream::DecryptOnUse(std::string Key) {
+  PendingKey_ = std::move(Key);
+  Pending_ = true;
+}
+
+void TPDFStream::DecryptPending() {
+  Pending_ = false;
+  std::string key = std::move(PendingKey_);
+  PendingKey_.clear();
+  if (!Owner || !Owner->OnDecryptStream) return;
+  // The clear bytes, with /Length following their count.
+  SetRawData(Owner->OnDecryptStream(Owner->DecryptContext, key, Data_));
 }
 
 void TPDFStream::SetContent(std::string Bytes, bool Compress) {

@@ -202,8 +202,18 @@ class TPDFStream final : public TPDFObject {
   void ShiftObjectNumbers(int32_t Delta) override;
   bool RefersTo(const TPDFObject* Obj) const override;
 
+  // The bytes as stored in the file, still encoded; decrypted on first use
+  // when they were marked with DecryptOnUse.
+  std::string_view RawData() const;
   // Stores Bytes and makes /Length follow their count.
   void SetRawData(std::string Bytes);
+  // Takes Bytes as a view, without a copy: they must outlive the stream (the
+  // document's file text does). /Length is left as it is.
+  void BorrowRawData(std::string_view Bytes);
+  // The stored bytes are encrypted with Key: the owner's OnDecryptStream turns
+  // them into clear bytes when they are first read, and none are touched
+  // before (an image nobody reads is never decrypted).
+  void DecryptOnUse(std::string Key);
   // Stores Bytes, deflated when Compress, with /Filter set to match.
   void SetContent(std::string Bytes, bool Compress);
   void SetDictionary(TPDFDictionary* Dict);
@@ -211,8 +221,15 @@ class TPDFStream final : public TPDFObject {
   std::string DecodeStream() const;
 
   TPDFDictionary* Dictionary;
-  std::string RawData;
   TPDFObjectStream* LinkedObject = nullptr;
+
+ private:
+  void DecryptPending();
+
+  std::string Owned_;
+  std::string_view Data_;  // Owned_, or borrowed bytes
+  std::string PendingKey_;
+  bool Pending_ = false;
 };
 
 // Class test and cast in one: nil unless Obj is of class T.

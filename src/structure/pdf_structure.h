@@ -21,6 +21,7 @@ class TPDFStructure {
  public:
   using ResolveRefFn = TPDFObject* (*)(void* Context, TPDFIndRef* Ref, int32_t ObjNum, int32_t GenNum);
   using MakeIndirectFn = void (*)(void* Context, TPDFObject* Sender, TPDFObject* Obj, int32_t& ObjNum, int32_t& GenNum);
+  using DecryptStreamFn = std::string (*)(void* Context, std::string_view Key, std::string_view Bytes);
 
   TPDFStructure();
   ~TPDFStructure();
@@ -68,6 +69,9 @@ class TPDFStructure {
   void* ResolveContext = nullptr;
   MakeIndirectFn OnMakeIndirect = nullptr;
   void* MakeIndirectContext = nullptr;
+  // Clear bytes of a stream marked with TPDFStream::DecryptOnUse.
+  DecryptStreamFn OnDecryptStream = nullptr;
+  void* DecryptContext = nullptr;
   bool MultiLineDictionaries = true;
   int32_t DecimalPlaces = 4;
   // The parser fails (gives a null object) once the table holds this many objects.

@@ -77,7 +77,7 @@ std::string DecodeStream(const TPDFStream* Stream, size_t MaxSize) {
   TPDFObject* filter = DictGet(dict, "Filter", true);
   const TPDFName* single = As<TPDFName>(filter);
   const TPDFArray* list = As<TPDFArray>(filter);
-  if (!single && !list) return Stream->RawData.substr(0, MaxSize);
+  if (!single && !list) return std::string(Stream->RawData().substr(0, MaxSize));
 
   TPDFObject* parms = DictGet(dict, "DecodeParms", true);
   if (!parms || Is<TPDFNull>(parms)) parms = DictGet(dict, "DP", true);
@@ -85,7 +85,7 @@ std::string DecodeStream(const TPDFStream* Stream, size_t MaxSize) {
   const TPDFArray* parmsList = As<TPDFArray>(parms);
 
   // The first stage reads RawData in place; later ones read the previous result.
-  std::string_view current = Stream->RawData;
+  std::string_view current = Stream->RawData();
   std::string buffer;
   bool decoded = false;
   size_t budget = kMaxChainOutput;
@@ -119,7 +119,7 @@ std::string DecodeStream(const TPDFStream* Stream, size_t MaxSize) {
       run(name, i == last);
     }
   }
-  if (!decoded) return Stream->RawData.substr(0, MaxSize);
+  if (!decoded) return std::string(Stream->RawData().substr(0, MaxSize));
   // A filter left alone at the end passes its input on whole.
   if (buffer.size() > MaxSize) buffer.resize(MaxSize);
   return buffer;

@@ -7,6 +7,7 @@
 
 #include "fonts/font_collection.h"
 #include "platform/platform.h"
+#include "structure/fixed_point_text.h"
 #include "structure/numbers.h"
 #include "structure/parser.h"
 #include "structure/stream_decode.h"
@@ -638,16 +639,16 @@ TPDFIndRef* TPDFExtractor::FontRefByName(std::string_view Name) const {
 }
 
 std::string TwoDecimalText(double Value) {
-  int64_t n = RoundToInt64(Value * 100.0);
-  if (n == 0) return "0";
-  bool negative = n < 0;
-  uint64_t mag = negative ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-  std::string digits = std::to_string(mag);
-  while (digits.size() < 3) digits.insert(digits.begin(), '0');
-  digits.insert(digits.end() - 2, '.');
-  while (digits.back() == '0') digits.pop_back();
-  if (digits.back() == '.') digits.pop_back();
-  return negative ? "-" + digits : digits;
+  // One product in a double, rounded and held in 64 bits (saturating).
+  const TScaledValue s = ScaleByPowerOfTen(Value, 2, TDecimalProduct::Double);
+  constexpr uint64_t kTop = uint64_t(1) << 63;
+  uint64_t magnitude = s.Rounded;
+  if (std::isnan(Value))
+    magnitude = 0;
+  else if (!s.Finite || s.Beyond64 || s.Rounded >= kTop)
+    magnitude = s.Negative ? kTop : kTop - 1;
+  char buf[FixedPointRoom(2)];
+  return std::string(buf, WriteFixedPoint(s.Negative, magnitude, 2, buf));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "text/funnel_output.h"
 
+#include "structure/fixed_point_text.h"
 #include "text/text_funnel.h"
 
 namespace pagelore {
@@ -24,8 +25,8 @@ void AppendBytes(std::u16string& Out, std::string_view Bytes) {
 }
 
 void AppendNumber(std::u16string& Out, double V, int Decimals) {
-  char buf[64];
-  AppendBytes(Out, std::string_view(buf, FunnelNumberText(V, Decimals, buf)));
+  char buf[kMaxRecordNumberText];
+  AppendBytes(Out, std::string_view(buf, RecordNumberText(V, Decimals, buf)));
 }
 
 // Carriage returns become spaces and double quotes get a backslash.

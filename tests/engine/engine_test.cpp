@@ -1,7 +1,9 @@
 #include "engine/engine.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "platform/unicode.h"
 #include "support/pdf_builder.h"
 
 namespace pagelore {
@@ -55,6 +57,42 @@ TEST(Engine, FailedLoadsKeepTheBlankDocument) {
   EXPECT_EQ(e.LoadFromFile(junk.Path16(), u""), 0);
   EXPECT_EQ(e.LastErrorCode, kErrorNotLoadable);
   EXPECT_EQ(e.CurrentDocument(), blank);
+}
+
+TEST(Engine, FilesTooLargeToHoldAreRefusedWithAReason) {
+  const std::string pdf = test::SimpleDocument({"BT /F1 12 Tf 72 700 Td (Mapped) Tj ET"}).Build();
+  test::TTempFile file(pdf);
+  TEngine e;
+  TPDFDocument* blank = e.CurrentDocument();
+  e.MaxFileBytes = static_cast<int64_t>(pdf.size()) - 1;
+  EXPECT_EQ(e.LoadFromFile(file.Path16(), u""), 0);
+  EXPECT_EQ(e.LastErrorCode, kErrorNotLoadable);
+  EXPECT_NE(e.LoadFailureReason.find(std::to_string(pdf.size()) + " bytes"), std::string::npos) << e.LoadFailureReason;
+  EXPECT_EQ(e.CurrentDocument(), blank);
+
+  e.MaxFileBytes = static_cast<int64_t>(pdf.size());
+  ASSERT_EQ(e.LoadFromFile(file.Path16(), u""), 1);
+  EXPECT_TRUE(e.LoadFailureReason.empty());
+  std::u16string text;
+  e.GetPageText(0, text);
+  EXPECT_NE(text.find(u"Mapped"), std::u16string::npos);
+}
+
+// A pipe cannot be mapped and tells no size (a shell's <(command)): it is read
+// to its end instead.
+TEST(Engine, LoadsFromAPipe) {
+  const std::string pdf = test::SimpleDocument({"BT /F1 12 Tf 72 700 Td (Piped) Tj ET"}).Build();
+  ASSERT_LT(pdf.size(), 65536u);  // fits in the pipe's buffer: no writer thread needed
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], pdf.data(), pdf.size()), static_cast<ssize_t>(pdf.size()));
+  close(fds[1]);
+  TEngine e;
+  EXPECT_EQ(e.LoadFromFile(Utf8ToUtf16("/dev/fd/" + std::to_string(fds[0])), u""), 1);
+  close(fds[0]);
+  std::u16string text;
+  e.GetPageText(0, text);
+  EXPECT_NE(text.find(u"Piped"), std::u16string::npos);
 }
 
 }  // namespace

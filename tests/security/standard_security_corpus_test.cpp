@@ -186,7 +186,7 @@ TEST(StandardSecurityCorpus, EncryptedFilesOpenAndDecrypt) {
     ASSERT_NE(metadataRef, nullptr);
     TPDFStream* metadata = As<TPDFStream>(reader.Object(metadataRef->ObjNum));
     ASSERT_NE(metadata, nullptr);
-    std::string xmp = metadata->RawData;
+    std::string xmp(metadata->RawData());
     if (params.EncryptMetadata)
       xmp = DecryptBytes(params.Cipher, ObjectKey(params, userKey, metadataRef->ObjNum, metadataRef->GenNum), xmp);
     if (DictGetName(metadata->Dictionary, "Filter") == "FlateDecode") xmp = Inflate(xmp);

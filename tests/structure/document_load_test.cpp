@@ -357,6 +357,23 @@ TEST(DocumentLoad, HeadersAndJunk) {
   EXPECT_EQ(none.Result, TLoadResult::NotLoadable);
 }
 
+// A stream's bytes stay where the file holds them: loading an image costs its
+// dictionary, not a copy of its data. Also after junk before the header.
+TEST(DocumentLoad, StreamsViewTheFileText) {
+  TPdfBuilder b = test::SimpleDocument({"BT ET"});
+  int image = b.AddStream("/Type /XObject /Subtype /Image", std::string(5000, 'I'));
+  for (const std::string& junk : {std::string(), std::string(3000, 'J')}) {
+    TLoaded d(junk + b.Build());
+    ASSERT_EQ(d.Result, TLoadResult::Loaded);
+    const TPDFStream* s = As<TPDFStream>(d.Obj(image));
+    ASSERT_NE(s, nullptr);
+    std::string_view file = d.Doc->FileText(), data = s->RawData();
+    EXPECT_EQ(data, std::string(5000, 'I'));
+    EXPECT_TRUE(data.data() >= file.data() && data.data() + data.size() <= file.data() + file.size());
+    EXPECT_EQ(DictGetInteger(s->Dictionary, "Length", -1), 5000);
+  }
+}
+
 TEST(DocumentLoad, Recovery) {
   TBody b = Minimal();
   // No cross-reference data, but intact objects and a trailer.

@@ -127,7 +127,7 @@ std::string StreamData(const std::string& length, const std::string& afterData) 
   std::string text = "5 0 obj\n<< /Length " + length + " >>\nstream\r\n0123456789" + afterData;
   TPDFStructure t;
   TPDFStream* s = As<TPDFStream>(ReadIndirectObject(t, {}, text, 5, 0));
-  return s ? s->RawData : std::string("<no stream>");
+  return s ? std::string(s->RawData()) : std::string("<no stream>");
 }
 
 TEST(Parser, StreamExtents) {
@@ -150,7 +150,7 @@ TEST(Parser, StreamLengthByReference) {
   TPDFStream* s =
       As<TPDFStream>(ReadIndirectObject(t, r, "5 0 obj\n<< /Length 9 0 R >>\nstream\nabcd\nendstream", 5, 0));
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->RawData, "abcd");
+  EXPECT_EQ(s->RawData(), "abcd");
   EXPECT_EQ(DictGetInteger(s->Dictionary, "Length", -1), 4);
 }
 

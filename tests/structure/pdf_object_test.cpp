@@ -232,12 +232,45 @@ TEST(Structure, SetValueOnItselfIsIgnored) {
 TEST(Stream, RawDataAndContent) {
   TPDFStructure t;
   TPDFStream* s = t.CreateStream("hello", false);
-  EXPECT_EQ(s->RawData, "hello");
+  EXPECT_EQ(s->RawData(), "hello");
   EXPECT_EQ(DictGetInteger(s->Dictionary, "Length", -1), 5);
   s->SetContent("hello hello hello", true);
   EXPECT_EQ(DictGetName(s->Dictionary, "Filter"), "FlateDecode");
   EXPECT_EQ(s->DecodeStream(), "hello hello hello");
-  EXPECT_EQ(DictGetInteger(s->Dictionary, "Length", -1), static_cast<int32_t>(s->RawData.size()));
+  EXPECT_EQ(DictGetInteger(s->Dictionary, "Length", -1), static_cast<int32_t>(s->RawData().size()));
+}
+
+// Encrypted bytes are decrypted once, by their first reader, whoever that is
+// (the decoder, the write-out); /Length then follows the clear bytes.
+TEST(Stream, DecryptionWaitsForTheFirstRead) {
+  struct TCounter {
+    int Calls = 0;
+    static std::string Decrypt(void* Context, std::string_view Key, std::string_view Bytes) {
+      ++static_cast<TCounter*>(Context)->Calls;
+      return std::string(Key) + ":" + std::string(Bytes.rbegin(), Bytes.rend());
+    }
+  } counter;
+  TPDFStructure t;
+  t.OnDecryptStream = &TCounter::Decrypt;
+  t.DecryptContext = &counter;
+  const std::string file = "stored";
+  TPDFStream* s = t.CreateStream(std::string(), false);
+  s->BorrowRawData(file);
+  s->DecryptOnUse("k");
+  EXPECT_EQ(counter.Calls, 0);
+  std::string text;
+  s->SaveToText(text);
+  EXPECT_EQ(text, "<<\n/Length 8\n>>\nstream\nk:derots\nendstream");
+  EXPECT_EQ(s->DecodeStream(), "k:derots");
+  EXPECT_EQ(counter.Calls, 1);
+
+  // New bytes replace what waited for decryption.
+  TPDFStream* replaced = t.CreateStream(std::string(), false);
+  replaced->BorrowRawData(file);
+  replaced->DecryptOnUse("k");
+  replaced->SetRawData("clear");
+  EXPECT_EQ(replaced->RawData(), "clear");
+  EXPECT_EQ(counter.Calls, 1);
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+// TFileBytes: the whole of a file as one read-only run of bytes, mapped into
+// memory where the system can map it and read where it cannot (pipes, special
+// files), or bytes that were in memory already.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace pagelore {
+
+class TFileBytes {
+ public:
+  TFileBytes() = default;
+  // Bytes already in memory, kept here. Not explicit: whatever loads a file
+  // takes a file text the same way.
+  TFileBytes(std::string Bytes);
+  ~TFileBytes();
+  TFileBytes(TFileBytes&& Other) noexcept;
+  TFileBytes& operator=(TFileBytes&& Other) noexcept;
+  TFileBytes(const TFileBytes&) = delete;
+  TFileBytes& operator=(const TFileBytes&) = delete;
+
+  std::string_view View() const { return View_; }
+  bool Mapped() const { return Mapping_.Data != nullptr; }
+
+  // The whole of File from its start. False, with Reason, when the file holds
+  // more than MaxBytes or its bytes do not fit in memory.
+  static bool Read(platform::TFileHandle File, int64_t MaxBytes, TFileBytes& Out, std::string& Reason);
+
+ private:
+  void Release();
+
+  platform::TFileMapping Mapping_;
+  std::string Held_;
+  std::string_view View_;
+};
+
+}  // namespace pagelore

@@ -1,0 +1,50 @@
+// Fixed-point decimal text of doubles from integer arithmetic: Value x 10^N
+// rounded to an integer (halves to the even neighbour), "." before the last N
+// digits, trailing zeros and a bare point removed, "0" for zero. The product is
+// first rounded the way the floating-point form of each text rounds it, so
+// the digits are the same as that form's on every value, on every machine,
+// whatever the floating-point unit is set to.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pagelore {
+
+// How Value x 10^N is rounded before it is rounded to an integer.
+enum class TDecimalProduct {
+  Extended,     // one product to 64 significant bits (x87 extended precision)
+  Double,       // one product to a double
+  DoubleSteps,  // N products by ten, each to a double
+};
+
+// |Value x 10^N| after that rounding, as integers.
+struct TScaledValue {
+  bool Negative = false;
+  // False when Value is not finite, or a double product overflowed.
+  bool Finite = true;
+  // |product| >= 2^64: Whole and Rounded say nothing.
+  bool Beyond64 = false;
+  uint64_t Whole = 0;    // |product| rounded down
+  uint64_t Rounded = 0;  // |product| to the nearest integer, halves to even
+};
+TScaledValue ScaleByPowerOfTen(double Value, int Decimals, TDecimalProduct Product);
+
+// The digits of Magnitude with "." before the last Decimals of them (zero
+// padded), trailing zeros and a bare point removed, "-" in front when
+// Negative; "0" for a zero Magnitude. Buf takes FixedPointRoom(Decimals)
+// bytes: blocks are copied whole, past the end of the text.
+size_t WriteFixedPoint(bool Negative, uint64_t Magnitude, int Decimals, char* Buf);
+constexpr size_t FixedPointRoom(int Decimals) {
+  return Decimals < 10 ? 32 : static_cast<size_t>(Decimals) + 24;
+}
+
+// The numbers of the page records (N from 0 to 9; outside, the nearer end):
+// one extended product; a value whose product reaches 9.2e18 is written as
+// its own integer text (no digits after the point), a value that is not
+// finite as "0".
+// Room for the integer text of the largest double and its sign.
+constexpr size_t kMaxRecordNumberText = 320;
+size_t RecordNumberText(double Value, int Decimals, char* Buf);
+
+}  // namespace pagelore
