@@ -82,6 +82,16 @@ TEST_F(FontTest, ToUnicodeRangesSimpleAndComposite) {
   EXPECT_EQ(Text("\x01\x00"s), u"");   // ranges but none covers the code: nothing
 }
 
+TEST_F(FontTest, ToUnicodeMapsInCidForms) {
+  // Character numbers in decimal under cid keywords, after a bf section.
+  std::string map = kToUnicodeHead +
+                    "1 beginbfchar <41> <0058> endbfchar 1 begincidrange <61> <62> 945 endcidrange "
+                    "1 begincidchar <63> 20013 endcidchar endcmap";
+  Load({"<< /Type /Font /Subtype /TrueType /BaseFont /S /ToUnicode 11 0 R >>", Stream("", map)});
+  ASSERT_NE(Select(0), nullptr);
+  EXPECT_EQ(Text("Aabc"), u"X\u03B1\u03B2\u4E2D");
+}
+
 TEST_F(FontTest, CompositeFontsWithoutToUnicode) {
   Load({"<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [11 0 R] >>",
         "<< /Type /Font /Subtype /CIDFontType2 /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 "
