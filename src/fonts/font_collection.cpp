@@ -84,8 +84,14 @@ void ApplyDifferences(TGlyphNames& names, const TPDFArray* differences) {
   }
 }
 
-void UnicodeFromGlyphNames(TPDFFontCollectionData& r) {
-  for (size_t c = 0; c < 256; ++c) r.Unicode[c].assign(1, static_cast<char16_t>(GlyphNameToUnicode(r.GlyphNames[c])));
+// The glyph list's value of each code's name; the standard Symbol and
+// ZapfDingbats fonts first read the names of their own encodings.
+void UnicodeFromGlyphNames(TPDFFontCollectionData& r, int StandardIndex = 0) {
+  for (size_t c = 0; c < 256; ++c) {
+    uint16_t u = StandardIndex ? StandardGlyphUnicode(StandardIndex, r.GlyphNames[c]) : 0;
+    if (u == 0) u = GlyphNameToUnicode(r.GlyphNames[c]);
+    r.Unicode[c].assign(1, static_cast<char16_t>(u));
+  }
 }
 
 // Every range covering a code rewrites its text: the last one wins.
@@ -485,6 +491,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
         r.Ascent = row.Ascent;
         r.Descent = row.Descent;
         if (standardIndex == 13) SetNames(r.GlyphNames, SymbolUnicodeNames());
+        if (standardIndex == 14) SetNames(r.GlyphNames, ZapfDingbatsNames());
         if (LoadFontPrograms) {
           haveProgram = true;  // a system font stands in for it
           r.FontName = kSubstituteNames[standardIndex];
@@ -633,6 +640,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
     r.CMapList = &CMaps;
   }
   // 14.-17. The record and the Unicode of its codes.
+  const int symbolic = standardIndex == 13 || standardIndex == 14 ? standardIndex : 0;
   TPDFStream* toUnicode = EntryAs<TPDFStream>(font, "ToUnicode");
   if (toUnicode) {
     std::string text = DecodeFontData(toUnicode);
@@ -640,14 +648,14 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
     if (ParseCMap(text, *cmap)) r.ToUnicodeCMap = std::move(cmap);
     r.ToUnicodeRanges = ReadToUnicodeRanges(text);
     r.ToUnicodeIndex = IndexToUnicodeRanges(r.ToUnicodeRanges);
-    UnicodeFromGlyphNames(r);
+    UnicodeFromGlyphNames(r, symbolic);
     ApplyToUnicodeRanges(r);
   } else if (codeNamed && setAsideDifferences) {
     SetNames(r.GlyphNames, EncodingGlyphNames(baseKind));
     ApplyDifferences(r.GlyphNames, setAsideDifferences);
     UnicodeFromGlyphNames(r);
   } else {
-    UnicodeFromGlyphNames(r);
+    UnicodeFromGlyphNames(r, symbolic);
   }
   r.IndexUnicode();
   Records.push_back(std::move(rec));

@@ -209,8 +209,38 @@ TEST_F(FontTest, WidthsAndMetrics) {
   EXPECT_EQ(Select(5)->FontName, "Helvetica-Bold");
   TPDFFontCollectionData* sym = Select(7);
   ASSERT_NE(sym, nullptr);
-  EXPECT_EQ(Text("abg"), u"abg");  // the standard Symbol font decodes codes to themselves
-  EXPECT_EQ(sym->Widths['a'], 750);
+  EXPECT_EQ(sym->Widths['a'], 750);  // the Symbol widths are looked up by its "U+" names, which they lack
+}
+
+// The standard Symbol and ZapfDingbats fonts decode through their own
+// encodings, with /Differences over them and a ToUnicode map before them.
+TEST_F(FontTest, StandardSymbolicFonts) {
+  const std::string map = kToUnicodeHead + "1 beginbfchar <61> <0058> endbfchar endcmap";
+  struct TCase {
+    std::string Font;
+    std::string Bytes;
+    std::u16string Text;
+  };
+  const std::vector<TCase> cases = {
+      {"/BaseFont /Symbol", "abgde DW\xAE\xA5", u"\u03B1\u03B2\u03B3\u03B4\u03B5 \u0394\u03A9\u2192\u221E"},
+      // Names from /Differences go through the glyph list; a name neither knows is the byte itself.
+      {"/BaseFont /Symbol /Encoding << /Differences [97 /beta /a20] >>", "abc", u"\u03B2b\u03C7"},
+      {"/BaseFont /Symbol /ToUnicode 20 0 R", "ab", u"X\u03B2"},
+      {"/BaseFont /ZapfDingbats", "\x21\x34 \x80\x8D\xFE\x7F"s, u"\u2701\u2714 \u2768\u2775\u27BE\u007F"},
+      {"/BaseFont /ZapfDingbats /Encoding << /Differences [65 /a20 /alpha] >>", "ABC", u"\u2714\u03B1\u2723"},
+      // A base encoding does not replace the built-in one, as for Symbol.
+      {"/BaseFont /ZapfDingbats /Encoding /WinAnsiEncoding", "\x21", u"\u2701"},
+  };
+  std::vector<std::string> objects;
+  for (const TCase& c : cases) objects.push_back("<< /Type /Font /Subtype /Type1 " + c.Font + " >>");
+  objects.resize(10);
+  objects.push_back(Stream("", map));
+  Load(objects);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].Font);
+    ASSERT_NE(Select(static_cast<int>(i)), nullptr);
+    EXPECT_EQ(Text(cases[i].Bytes), cases[i].Text);
+  }
 }
 
 TEST_F(FontTest, RecordsAreReadOnce) {
