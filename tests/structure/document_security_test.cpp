@@ -126,6 +126,59 @@ TEST(DocumentSecurity, FilesWithoutIDUseAnEmptyOne) {
   }
 }
 
+// A rebuilt encrypted file (startxref misses its cross-reference stream)
+// reads its object streams once the password gave the key.
+TEST(DocumentSecurity, RebuiltFilesReadTheirObjectStreamsWithTheKey) {
+  const TWriterSide w{2, 3, 128, false, "\x05\x06"s};
+  const int32_t p = -4;
+  std::string o = w.Owner("user", "owner");
+  std::string key = w.FileKey("user", o, p);
+  size_t first;
+  std::string packed =
+      test::ObjectStreamData(2,
+                             {"<< /Type /Catalog /Pages 3 0 R >>", "<< /Type /Pages /Count 1 /Kids [4 0 R] >>",
+                              "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 300 400] /Contents 5 0 R >>"},
+                             first);
+  std::string stored = w.Encrypt(key, 1, packed);
+  std::string content = w.Encrypt(key, 5, "BT (Secret) Tj ET");
+  const std::string id = std::string("<").append(testing::Hex(w.ID)).append(">");
+  auto object = [](int Num, const std::string& Body) { return std::to_string(Num) + " 0 obj\n" + Body + "\nendobj\n"; };
+  auto stream = [](const std::string& Entries, const std::string& Data) {
+    return "<< " + Entries + " /Length " + std::to_string(Data.size()) + " >>\nstream\n" + Data + "\nendstream";
+  };
+  std::string file = "%PDF-1.5\n";
+  file += object(1, stream("/Type /ObjStm /N 3 /First " + std::to_string(first), stored));
+  file += object(5, stream("", content));
+  file += object(6, w.Dictionary(o, w.UserValue(key), p));
+  file +=
+      object(7, stream("/Type /XRef /Size 8 /W [1 2 1] /Root 2 0 R /Encrypt 6 0 R /ID [" + id + " " + id + "]", ""));
+  file += "startxref\n999999\n%%EOF\n";
+  TPDFDocument d;
+  ASSERT_EQ(d.LoadFromBytes(file, u"user"), TLoadResult::Loaded);
+  EXPECT_TRUE(d.Rebuilt());
+  ASSERT_NE(d.GetPagesRoot(), nullptr);
+  TPDFDictionary* page = As<TPDFDictionary>(d.ObjectByNumber(4));
+  ASSERT_NE(page, nullptr);
+  TPDFStream* contents = As<TPDFStream>(DictGet(page, "Contents", true));
+  ASSERT_NE(contents, nullptr);
+  EXPECT_EQ(contents->DecodeStream(), "BT (Secret) Tj ET");
+  TPDFDocument wrong;
+  EXPECT_EQ(wrong.LoadFromBytes(file, u"wrong"), TLoadResult::PasswordNotAccepted);
+}
+
+// A rebuilt file whose last trailer names nothing takes /Root and /Encrypt
+// from an earlier one; the catalogs read while looking do not fix the
+// encryption state before the trailer names the dictionary.
+TEST(DocumentSecurity, RebuiltFilesTakeEncryptFromAnEarlierTrailer) {
+  const TWriterSide w{2, 3, 128, false, "\x05\x06"s};
+  std::string file = EncryptedFile(w, true);
+  file = file.substr(0, file.find("startxref")) + "trailer\n<< /Size 9 >>\n%%EOF\n";
+  TPDFDocument d;
+  ASSERT_EQ(d.LoadFromBytes(file, u"user"), TLoadResult::Loaded);
+  EXPECT_TRUE(d.Rebuilt());
+  EXPECT_EQ(d.GetInfoEntry("Title"), "Tiny title");
+}
+
 TEST(DocumentSecurity, UnencryptedFilesTakeOnlyTheEmptyPassword) {
   test::TPdfBuilder b = test::SimpleDocument({"BT ET"});
   TPDFDocument d;
