@@ -36,10 +36,18 @@ struct TSymbolGlyph {
   uint16_t Unicode;
 };
 
+// One glyph of the ZapfDingbats font: code in its built-in encoding, Unicode value.
+struct TDingbatGlyph {
+  std::string_view Name;
+  uint8_t Code;
+  uint16_t Unicode;
+};
+
 constexpr size_t kLatinGlyphCount = 229;
 constexpr size_t kMacExpertGlyphCount = 165;
 constexpr size_t kSymbolGlyphCount = 189;
 constexpr size_t kZapfDingbatsWidthCount = 223;  // codes 32 to 254
+constexpr size_t kZapfDingbatsGlyphCount = 202;
 
 // Sorted by name (byte order).
 extern const TLatinGlyph kLatinGlyphs[kLatinGlyphCount];
@@ -48,5 +56,7 @@ extern const TEncodedGlyph kMacExpertGlyphs[kMacExpertGlyphCount];
 // In code order.
 extern const TSymbolGlyph kSymbolGlyphs[kSymbolGlyphCount];
 extern const uint16_t kZapfDingbatsWidths[kZapfDingbatsWidthCount];
+// In code order.
+extern const TDingbatGlyph kZapfDingbatsGlyphs[kZapfDingbatsGlyphCount];
 
 }  // namespace pagelore::fontdata

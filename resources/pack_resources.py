@@ -323,7 +323,7 @@ def ps_encoding(src, filename, known):
         if not started:
             # The vector starts after its own literal name (or at its first element).
             if t in ("/StandardEncoding", "/ISOLatin1Encoding", "/PDFDocEncoding", "/WinAnsiEncoding",
-                     "/MacRomanEncoding", "/MacExpertEncoding", "/SymbolEncoding"):
+                     "/MacRomanEncoding", "/MacExpertEncoding", "/SymbolEncoding", "/DingbatsEncoding"):
                 started = True
             i += 1
             continue
@@ -428,19 +428,23 @@ def load_mac_expert(src, notes):
 # Symbol and ZapfDingbats
 
 
-def adobe_symbol_unicode():
-    """Adobe's Symbol-to-Unicode mapping as carried by Debian's perl (Encode::Symbol)."""
-    script = ('use Encode; for $c (0..255) { $u = decode("AdobeSymbol", chr($c));'
-              ' printf "%d %s\\n", $c, join(",", map { sprintf "%04X", ord } split //, $u); }')
+def adobe_font_unicode(encoding="AdobeSymbol"):
+    """Adobe's Symbol-to-Unicode (or ZapfDingbats-to-Unicode) mapping as carried by Debian's perl (Encode::Symbol)."""
+    script = ('use Encode; for $c (0..255) { $u = decode("%s", chr($c));'
+              ' printf "%%d %%s\\n", $c, join(",", map { sprintf "%%04X", ord } split //, $u); }' % encoding)
     try:
         out = subprocess.run(["perl", "-e", script], check=True, capture_output=True, text=True).stdout
     except (OSError, subprocess.CalledProcessError) as e:
-        fail("perl with Encode::Symbol is needed for the Symbol mapping: %s" % e)
+        fail("perl with Encode::Symbol is needed for the %s mapping: %s" % (encoding, e))
     table = {}
     for line in out.strip().split("\n"):
         code, value = line.split()
         table[int(code)] = value
     return table
+
+
+def adobe_symbol_unicode():
+    return adobe_font_unicode("AdobeSymbol")
 
 
 def load_symbol(src, agl, head, chars):
@@ -462,11 +466,40 @@ def load_symbol(src, agl, head, chars):
     return rows
 
 
-def load_dingbats(chars):
+# Adobe's ZapfDingbats mapping puts the ornamental brackets of codes 128 to 141
+# in the private use area; Unicode's Dingbats block holds them since 3.2, at
+# U+2768 to U+2775 in the same order as the font's codes.
+DINGBAT_BRACKETS = (128, 141, 0x2768)
+
+
+def load_dingbats(src, chars, notes):
     by_code = {code: width for code, width, _ in chars if code >= 0}
     widths = [by_code.get(code, 0) for code in range(32, 255)]
     check(len(widths) == 223, "ZapfDingbats widths")
-    return widths, sorted(set(range(32, 255)) - set(by_code))
+    mapping = adobe_font_unicode("AdobeZdingbat")
+    gs = ps_encoding(src, "gs_dbt_e.ps", {"StandardEncoding": [".notdef"] * 256})
+    rows = []
+    first, last, base = DINGBAT_BRACKETS
+    moved = 0
+    for code, _, name in sorted(chars):
+        if code < 0:
+            continue
+        # Ghostscript's vector leaves codes 128 to 159 open; elsewhere both sources agree.
+        check(gs[code] == name or (gs[code] == ".notdef" and 128 <= code <= 159),
+              "ZapfDingbats %d: AFM %s, ghostscript %s" % (code, name, gs[code]))
+        value = mapping.get(code, "")
+        check(re.fullmatch(r"[0-9A-F]{4}", value) is not None and value != "FFFD",
+              "ZapfDingbats %d: no Unicode value" % code)
+        u = int(value, 16)
+        if first <= code <= last:
+            check(0xE000 <= u <= 0xF8FF, "ZapfDingbats %d: U+%04X is not a private use value" % (code, u))
+            u = base + code - first
+            moved += 1
+        rows.append((name, code, u))
+    check(len(rows) == 202, "ZapfDingbats: %d rows, expected 202" % len(rows))
+    notes.append("ZapfDingbats: codes %d to %d (%d glyphs) mapped to U+%04X.. instead of the private use area"
+                 % (first, last, moved, base))
+    return widths, sorted(set(range(32, 255)) - set(by_code)), rows
 
 
 # ---------------------------------------------------------------------------
@@ -678,7 +711,7 @@ def cstr(s):
     return '"%s"' % s
 
 
-def write_font_tables(files, names, latin, latin_widths, expert, symbol, dingbats):
+def write_font_tables(files, names, latin, latin_widths, expert, symbol, dingbats, dingbat_rows):
     h = [GENERATED, """// Metrics and encoding rows of the standard fonts.
 #pragma once
 
@@ -716,15 +749,24 @@ struct TSymbolGlyph {
   uint16_t Unicode;
 };
 
+// One glyph of the ZapfDingbats font: code in its built-in encoding, Unicode value.
+struct TDingbatGlyph {
+  std::string_view Name;
+  uint8_t Code;
+  uint16_t Unicode;
+};
+
 """]
     h.append("constexpr size_t kLatinGlyphCount = %d;\n" % len(names))
     h.append("constexpr size_t kMacExpertGlyphCount = %d;\n" % len(expert))
     h.append("constexpr size_t kSymbolGlyphCount = %d;\n" % len(symbol))
-    h.append("constexpr size_t kZapfDingbatsWidthCount = %d;  // codes 32 to 254\n\n" % len(dingbats))
+    h.append("constexpr size_t kZapfDingbatsWidthCount = %d;  // codes 32 to 254\n" % len(dingbats))
+    h.append("constexpr size_t kZapfDingbatsGlyphCount = %d;\n\n" % len(dingbat_rows))
     h.append("// Sorted by name (byte order).\nextern const TLatinGlyph kLatinGlyphs[kLatinGlyphCount];\n")
     h.append("// In code order.\nextern const TEncodedGlyph kMacExpertGlyphs[kMacExpertGlyphCount];\n")
     h.append("// In code order.\nextern const TSymbolGlyph kSymbolGlyphs[kSymbolGlyphCount];\n")
     h.append("extern const uint16_t kZapfDingbatsWidths[kZapfDingbatsWidthCount];\n")
+    h.append("// In code order.\nextern const TDingbatGlyph kZapfDingbatsGlyphs[kZapfDingbatsGlyphCount];\n")
     h.append("\n}  // namespace pagelore::fontdata\n")
     files["font_tables.h"] = "".join(h)
 
@@ -743,6 +785,9 @@ struct TSymbolGlyph {
     c.append("};\n\nconstinit const uint16_t kZapfDingbatsWidths[kZapfDingbatsWidthCount] = {\n")
     for i in range(0, len(dingbats), 12):
         c.append("    " + ", ".join(str(w) for w in dingbats[i:i + 12]) + ",\n")
+    c.append("};\n\nconstinit const TDingbatGlyph kZapfDingbatsGlyphs[kZapfDingbatsGlyphCount] = {\n")
+    for n, code, u in dingbat_rows:
+        c.append("    {%s, %d, 0x%04X},\n" % (cstr(n), code, u))
     c.append("};\n\n}  // namespace pagelore::fontdata\n")
     files["font_tables.cpp"] = "".join(c)
 
@@ -808,7 +853,7 @@ def build(src):
 
     expert = load_mac_expert(src, notes)
     symbol = load_symbol(src, agl, heads["Symbol"], afms["Symbol:chars"])
-    dingbats, gaps = load_dingbats(afms["ZapfDingbats:chars"])
+    dingbats, gaps, dingbat_rows = load_dingbats(src, afms["ZapfDingbats:chars"], notes)
     check(len(gaps) == 21, "ZapfDingbats: %d codes without a glyph" % len(gaps))
     strings, cff_encoding = load_cff(src, columns[0][1])
 
@@ -817,7 +862,7 @@ def build(src):
     items.append((HEISEI_WIDTHS_ID, load_heisei_widths(src, notes)))
 
     write_packed(items, files)
-    write_font_tables(files, names, latin, latin_widths, expert, symbol, dingbats)
+    write_font_tables(files, names, latin, latin_widths, expert, symbol, dingbats, dingbat_rows)
     write_cff_tables(files, strings, cff_encoding)
 
     for font in LATIN_FONTS + ["Symbol", "ZapfDingbats"]:

@@ -38,9 +38,15 @@ int32_t LookupCode(const TCMap& CMap, uint32_t Code) {
   }
   if (CMap.MappingKind == kCMapKindUnicode) {
     int32_t i = t.UnicodeIndex.Find(Code);
-    if (i < 0) return -1;
-    const TUnicodeMapping& m = t.UnicodeMappings[size_t(i)];
-    return static_cast<int32_t>(Code - m.Low + m.Units[0]);
+    if (i >= 0) {
+      const TUnicodeMapping& m = t.UnicodeMappings[size_t(i)];
+      return static_cast<int32_t>(Code - m.Low + m.Units[0]);
+    }
+    // ToUnicode maps written with cidchar/cidrange give the character as the number.
+    int32_t c = t.CIDIndex.Find(Code);
+    if (c < 0) return -1;
+    const TCIDMapping& m = t.CIDMappings[size_t(c)];
+    return static_cast<int32_t>(Code - m.Low + m.FirstCID);
   }
   return -1;
 }

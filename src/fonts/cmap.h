@@ -66,8 +66,9 @@ class TCMap {
 };
 
 // Code to CID (kind 2) or to the first Unicode unit (kind 1): the first entry
-// in read order that holds Code gives Code - Low + its first value. -1 when
-// the kind is undeclared or no entry holds Code.
+// in read order that holds Code gives Code - Low + its first value (kind 1
+// looks at the bf entries, then at cid entries, which some ToUnicode maps use).
+// -1 when the kind is undeclared or no entry holds Code.
 int32_t LookupCode(const TCMap& CMap, uint32_t Code);
 
 }  // namespace pagelore

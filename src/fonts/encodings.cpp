@@ -93,4 +93,13 @@ const TGlyphNameTable& SymbolUnicodeNames() {
   return names.Names;
 }
 
+const TGlyphNameTable& ZapfDingbatsNames() {
+  static const TGlyphNameTable names = [] {
+    TGlyphNameTable t;
+    for (const fontdata::TDingbatGlyph& g : fontdata::kZapfDingbatsGlyphs) t[g.Code] = g.Name;
+    return t;
+  }();
+  return names;
+}
+
 }  // namespace pagelore

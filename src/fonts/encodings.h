@@ -1,5 +1,5 @@
-// The named base encodings of simple fonts as glyph names, and the names that
-// make the standard Symbol font decode each code to itself.
+// The named base encodings of simple fonts as glyph names, and the built-in
+// encodings of the standard Symbol and ZapfDingbats fonts.
 #pragma once
 
 #include <array>
@@ -34,5 +34,9 @@ bool EncodingKindFromName(std::string_view Name, TEncodingKind& Kind);
 // Unicode value; empty names at codes the font does not encode. The glyph list
 // knows none of these names.
 const TGlyphNameTable& SymbolUnicodeNames();
+
+// The ZapfDingbats font's built-in encoding (a1, a2, ...); empty names at codes
+// the font does not encode. The glyph list knows none of these names either.
+const TGlyphNameTable& ZapfDingbatsNames();
 
 }  // namespace pagelore

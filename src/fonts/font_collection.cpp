@@ -84,8 +84,14 @@ void ApplyDifferences(TGlyphNames& names, const TPDFArray* differences) {
   }
 }
 
-void UnicodeFromGlyphNames(TPDFFontCollectionData& r) {
-  for (size_t c = 0; c < 256; ++c) r.Unicode[c].assign(1, static_cast<char16_t>(GlyphNameToUnicode(r.GlyphNames[c])));
+// The glyph list's value of each code's name; the standard Symbol and
+// ZapfDingbats fonts first read the names of their own encodings.
+void UnicodeFromGlyphNames(TPDFFontCollectionData& r, int StandardIndex = 0) {
+  for (size_t c = 0; c < 256; ++c) {
+    uint16_t u = StandardIndex ? StandardGlyphUnicode(StandardIndex, r.GlyphNames[c]) : 0;
+    if (u == 0) u = GlyphNameToUnicode(r.GlyphNames[c]);
+    r.Unicode[c].assign(1, static_cast<char16_t>(u));
+  }
 }
 
 // Every range covering a code rewrites its text: the last one wins.
@@ -143,6 +149,36 @@ void ReadCIDWidths(TPDFFontCollectionData& r, const TPDFArray* w) {
   }
 }
 
+// The codes of a string in a Unicode CMap's own form: UTF-8 sequences, UTF-16
+// units with surrogate pairs kept together, or UTF-32 units; each code packs
+// its bytes big-endian. A malformed sequence gives its bytes one by one.
+void SplitUnicodeCodes(TCIDTextKind Kind, std::string_view Bytes, std::vector<uint32_t>& Codes) {
+  auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(Bytes[i])); };
+  const size_t n = Bytes.size();
+  size_t i = 0;
+  while (i < n) {
+    size_t len = 1;
+    if (Kind == TCIDTextKind::UTF8) {
+      const uint32_t b = byte(i);
+      len = b < 0xC0 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF8 ? 4 : 1;
+      for (size_t k = 1; k < len; ++k)
+        if (i + k >= n || (byte(i + k) & 0xC0) != 0x80) len = 1;
+    } else if (Kind == TCIDTextKind::UTF16) {
+      if (i + 1 >= n) break;  // an odd last byte
+      const uint32_t unit = byte(i) << 8 | byte(i + 1);
+      len = 2;
+      if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < n && (byte(i + 2) & 0xFC) == 0xDC) len = 4;
+    } else {
+      if (i + 3 >= n) break;
+      len = 4;
+    }
+    uint32_t code = 0;
+    for (size_t k = 0; k < len; ++k) code = code << 8 | byte(i + k);
+    Codes.push_back(code);
+    i += len;
+  }
+}
+
 }  // namespace
 
 const TGlyphNames& StandardEncodingNames() {
@@ -165,6 +201,65 @@ void TPDFFontCollectionData::IndexUnicode() {
   }
 }
 
+namespace {
+
+void AppendCodePoint(uint32_t CodePoint, std::u16string& Out) {
+  if (CodePoint > 0x10FFFF || (CodePoint >= 0xD800 && CodePoint <= 0xDFFF)) return;
+  if (CodePoint <= 0xFFFF) {
+    Out += static_cast<char16_t>(CodePoint);
+    return;
+  }
+  CodePoint -= 0x10000;
+  Out += static_cast<char16_t>(0xD800 + (CodePoint >> 10));
+  Out += static_cast<char16_t>(0xDC00 + (CodePoint & 0x3FF));
+}
+
+// A code of one to four bytes (as SplitCodes packs them) read as UTF-8; nothing when it is not.
+void AppendUTF8Code(uint32_t Code, std::u16string& Out) {
+  const int n = Code <= 0xFF ? 1 : Code <= 0xFFFF ? 2 : Code <= 0xFFFFFF ? 3 : 4;
+  const uint32_t lead = Code >> (8 * (n - 1));
+  static constexpr uint32_t kLeadMask[5] = {0, 0x80, 0xE0, 0xF0, 0xF8};
+  static constexpr uint32_t kLeadBits[5] = {0, 0x00, 0xC0, 0xE0, 0xF0};
+  if ((lead & kLeadMask[n]) != kLeadBits[n]) return;
+  uint32_t cp = lead & ~kLeadMask[n] & 0xFF;
+  for (int i = n - 2; i >= 0; --i) {
+    const uint32_t b = (Code >> (8 * i)) & 0xFF;
+    if ((b & 0xC0) != 0x80) return;
+    cp = cp << 6 | (b & 0x3F);
+  }
+  static constexpr uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[n]) return;  // an overlong form
+  AppendCodePoint(cp, Out);
+}
+
+// The text of a composite font's code that no ToUnicode range gives.
+void AppendCIDText(const TPDFFontCollectionData& r, uint32_t Code, std::u16string& Out) {
+  switch (r.CIDText.Kind) {
+    case TCIDTextKind::None: return;
+    case TCIDTextKind::CodeAsIs: Out += static_cast<char16_t>(Code & 0xFFFF); return;
+    case TCIDTextKind::UTF16:
+      if (Code > 0xFFFF) {  // a surrogate pair that SplitCodes kept together
+        Out += static_cast<char16_t>(Code >> 16);
+        Out += static_cast<char16_t>(Code & 0xFFFF);
+      } else {
+        Out += static_cast<char16_t>(Code);
+      }
+      return;
+    case TCIDTextKind::UTF8: AppendUTF8Code(Code, Out); return;
+    case TCIDTextKind::UTF32: AppendCodePoint(Code, Out); return;
+    case TCIDTextKind::Collection: {
+      if (!r.CMapList || !r.CIDText.Table) return;
+      const int32_t cid = r.CMapList->CMapLookup(r.EncodingCMapIndex, Code);
+      uint16_t u;
+      // U+FFFD marks the CIDs the collection gives no character.
+      if (cid >= 0 && TableValue(*r.CIDText.Table, static_cast<uint32_t>(cid), u) && u != 0xFFFD) Out += u;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 void AppendRecordUnicode(const TPDFFontCollectionData& r, uint32_t Code, std::u16string& Out) {
   if (r.IsCIDFont) {
     if (!r.ToUnicodeRanges.empty()) {
@@ -173,10 +268,13 @@ void AppendRecordUnicode(const TPDFFontCollectionData& r, uint32_t Code, std::u1
         const TToUnicodeRange& range = r.ToUnicodeRanges[static_cast<size_t>(i)];
         for (int32_t u : range.Destination)
           Out += static_cast<char16_t>((static_cast<uint32_t>(u) + Code - range.Low) & 0xFFFF);
+        return;
       }
-      return;
+      // Codes the map leaves out fall back to their CID, except where the
+      // code itself is all there is (that would be no text, not a guess).
+      if (r.CIDText.Kind == TCIDTextKind::CodeAsIs) return;
     }
-    if (!r.CIDSystemInfo.empty()) Out += static_cast<char16_t>(Code & 0xFFFF);
+    AppendCIDText(r, Code, Out);
     return;
   }
   if (Code > 255) return;
@@ -205,6 +303,12 @@ void TPDFFontCollection::SplitCodes(std::string_view Bytes, std::vector<uint32_t
   Codes.clear();
   if (!CurrentFont || Bytes.empty()) return;
   if (!CurrentFont->CIDSystemInfo.empty()) {
+    const TCIDTextKind kind = CurrentFont->CIDText.Kind;
+    if (CMaps.At(CurrentFont->EncodingCMapIndex) &&
+        (kind == TCIDTextKind::UTF8 || kind == TCIDTextKind::UTF16 || kind == TCIDTextKind::UTF32)) {
+      SplitUnicodeCodes(kind, Bytes, Codes);
+      return;
+    }
     std::vector<uint16_t> split;
     CMaps.SplitByCMap(CurrentFont->EncodingCMapIndex, Bytes, split);
     Codes.assign(split.begin(), split.end());
@@ -387,6 +491,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
         r.Ascent = row.Ascent;
         r.Descent = row.Descent;
         if (standardIndex == 13) SetNames(r.GlyphNames, SymbolUnicodeNames());
+        if (standardIndex == 14) SetNames(r.GlyphNames, ZapfDingbatsNames());
         if (LoadFontPrograms) {
           haveProgram = true;  // a system font stands in for it
           r.FontName = kSubstituteNames[standardIndex];
@@ -531,8 +636,11 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
     // A CJK font without a program: its ordering's table picks a stand-in font's character set.
     if (!r.HasFontFile && !r.CIDToGIDMap && !r.EncodingCMapName.empty())
       r.CIDToGIDMap = OrderingTableFor(r.EncodingCMapName, r.CIDSystemInfo).Table;
+    r.CIDText = CIDTextRuleFor(r.EncodingCMapName, r.CIDSystemInfo);
+    r.CMapList = &CMaps;
   }
   // 14.-17. The record and the Unicode of its codes.
+  const int symbolic = standardIndex == 13 || standardIndex == 14 ? standardIndex : 0;
   TPDFStream* toUnicode = EntryAs<TPDFStream>(font, "ToUnicode");
   if (toUnicode) {
     std::string text = DecodeFontData(toUnicode);
@@ -540,14 +648,14 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
     if (ParseCMap(text, *cmap)) r.ToUnicodeCMap = std::move(cmap);
     r.ToUnicodeRanges = ReadToUnicodeRanges(text);
     r.ToUnicodeIndex = IndexToUnicodeRanges(r.ToUnicodeRanges);
-    UnicodeFromGlyphNames(r);
+    UnicodeFromGlyphNames(r, symbolic);
     ApplyToUnicodeRanges(r);
   } else if (codeNamed && setAsideDifferences) {
     SetNames(r.GlyphNames, EncodingGlyphNames(baseKind));
     ApplyDifferences(r.GlyphNames, setAsideDifferences);
     UnicodeFromGlyphNames(r);
   } else {
-    UnicodeFromGlyphNames(r);
+    UnicodeFromGlyphNames(r, symbolic);
   }
   r.IndexUnicode();
   Records.push_back(std::move(rec));

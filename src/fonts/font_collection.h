@@ -86,6 +86,10 @@ struct TPDFFontCollectionData {
   std::unique_ptr<TCMap> ToUnicodeCMap;
   std::string EncodingCMapName;
   std::string CIDSystemInfo;
+  // Composite fonts: how codes that no ToUnicode range covers become text, and
+  // the CMaps that turn a code into its CID (the owning collection's list).
+  TCIDTextRule CIDText;
+  const TPDFCMapList* CMapList = nullptr;
   bool HasFontFile = false;
   std::string Subtype;
 };

@@ -300,4 +300,23 @@ TOrderingTable OrderingTableFor(std::string_view EncodingName, std::string_view 
   return {};
 }
 
+TCIDTextRule CIDTextRuleFor(std::string_view EncodingName, std::string_view CIDSystemInfo) {
+  if (CIDSystemInfo.empty()) return {};
+  if (EncodingName.starts_with("Uni")) {
+    if (Contains(EncodingName, "-UCS2-") || Contains(EncodingName, "-UTF16-")) return {TCIDTextKind::UTF16};
+    if (Contains(EncodingName, "-UTF8-")) return {TCIDTextKind::UTF8};
+    if (Contains(EncodingName, "-UTF32-")) return {TCIDTextKind::UTF32};
+  }
+  // The ordering names the collection of the CIDs; a predefined CMap's name
+  // does too, for the fonts whose ordering is missing or another one.
+  static constexpr std::pair<std::string_view, int> kCollections[] = {
+      {"Adobe-Japan1-", 932}, {"Adobe-GB1-", 936}, {"Adobe-Korea1-", 949}, {"Adobe-CNS1-", 950}};
+  for (const auto& [prefix, codePage] : kCollections)
+    if (CIDSystemInfo.starts_with(prefix)) return {TCIDTextKind::Collection, &CIDToUnicodeTable(codePage)};
+  if (!EncodingName.starts_with("Identity-") && PredefinedCMapPosition(EncodingName) != 0)
+    if (const TCodePairList* t = OrderingTableFor(EncodingName, CIDSystemInfo).Table)
+      return {TCIDTextKind::Collection, t};
+  return {TCIDTextKind::CodeAsIs};
+}
+
 }  // namespace pagelore

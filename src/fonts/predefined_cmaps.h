@@ -53,4 +53,34 @@ struct TOrderingTable {
 // for Identity-*, its "Registry-Ordering-Supplement").
 TOrderingTable OrderingTableFor(std::string_view EncodingName, std::string_view CIDSystemInfo);
 
+// How the codes of a composite font become text when no ToUnicode map gives it.
+enum class TCIDTextKind : uint8_t {
+  None,        // no text (a font without system info)
+  CodeAsIs,    // the code itself as one UTF-16 unit, and no fallback from a ToUnicode map
+  UTF16,       // Unicode CMaps in UCS-2 or UTF-16: the code is the text
+  UTF8,        // the code's bytes read as UTF-8
+  UTF32,       // the code read as UTF-32
+  Collection,  // the encoding CMap gives the CID, the collection's table its Unicode
+};
+
+struct TCIDTextRule {
+  TCIDTextKind Kind = TCIDTextKind::None;
+  const TCodePairList* Table = nullptr;  // the CID-to-Unicode table for Collection
+};
+
+// The rule for a composite font with this encoding CMap and system info
+// ("Registry-Ordering-Supplement"): Unicode CMaps by their form; otherwise the
+// Adobe collection named by the ordering, else by a predefined CMap's name;
+// a font of any other ordering keeps its codes as they are.
+TCIDTextRule CIDTextRuleFor(std::string_view EncodingName, std::string_view CIDSystemInfo);
+
+// The value at Key of a table built by CodePairsFromTable (dense: Key is the position).
+inline bool TableValue(const TCodePairList& Pairs, uint32_t Key, uint16_t& Value) {
+  if (Key < Pairs.size() && Pairs[Key].Key == Key) {
+    Value = Pairs[Key].Value;
+    return true;
+  }
+  return Key <= 0xFFFF && FindCodePair(Pairs, static_cast<uint16_t>(Key), Value);
+}
+
 }  // namespace pagelore

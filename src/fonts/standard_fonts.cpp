@@ -75,6 +75,39 @@ int SymbolWidth(std::string_view Name) {
   return fontdata::kSymbolGlyphs[*it].Width;
 }
 
+// ZapfDingbats rows ordered by name, for the names a /Differences array gives.
+struct TDingbatIndex {
+  std::array<uint8_t, fontdata::kZapfDingbatsGlyphCount> Order{};
+
+  TDingbatIndex() {
+    for (size_t i = 0; i < Order.size(); ++i) Order[i] = static_cast<uint8_t>(i);
+    std::stable_sort(Order.begin(), Order.end(), [](uint8_t a, uint8_t b) {
+      return fontdata::kZapfDingbatsGlyphs[a].Name < fontdata::kZapfDingbatsGlyphs[b].Name;
+    });
+  }
+};
+
+uint16_t DingbatUnicode(std::string_view Name) {
+  static const TDingbatIndex index;
+  auto it = std::lower_bound(index.Order.begin(), index.Order.end(), Name, [](uint8_t row, std::string_view name) {
+    return fontdata::kZapfDingbatsGlyphs[row].Name < name;
+  });
+  if (it == index.Order.end() || fontdata::kZapfDingbatsGlyphs[*it].Name != Name) return 0;
+  return fontdata::kZapfDingbatsGlyphs[*it].Unicode;
+}
+
+// "U+" and four upper-case hexadecimal digits, as the Symbol names are made.
+uint16_t SymbolNameUnicode(std::string_view Name) {
+  if (Name.size() != 6 || Name[0] != 'U' || Name[1] != '+') return 0;
+  uint16_t v = 0;
+  for (char c : Name.substr(2)) {
+    int h = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (h < 0) return 0;
+    v = static_cast<uint16_t>(v << 4 | h);
+  }
+  return v;
+}
+
 int LatinWidth(int Index, std::string_view Name) {
   const fontdata::TLatinGlyph* begin = fontdata::kLatinGlyphs;
   const fontdata::TLatinGlyph* end = begin + fontdata::kLatinGlyphCount;
@@ -118,6 +151,12 @@ int StandardGlyphWidth(int Index, std::string_view GlyphName) {
   if (Index >= 1 && Index < kSymbolIndex) return LatinWidth(Index, GlyphName);
   if (Index == kSymbolIndex) return SymbolWidth(GlyphName);
   return kMissingStandardWidth;
+}
+
+uint16_t StandardGlyphUnicode(int Index, std::string_view GlyphName) {
+  if (Index == kSymbolIndex) return SymbolNameUnicode(GlyphName);
+  if (Index == kZapfDingbatsIndex) return DingbatUnicode(GlyphName);
+  return 0;
 }
 
 void StandardFontWidths(int Index, std::span<const std::string> GlyphNames, std::span<double> Widths) {

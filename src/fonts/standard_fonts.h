@@ -2,6 +2,7 @@
 // built-in width table of HeiseiKakuGo-W5.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,6 +39,11 @@ int FindStandardFont(std::string_view BaseFont);
 // The width of a glyph name in font 1 to 13; kMissingStandardWidth when the
 // font's table lacks the name or the index is out of range.
 int StandardGlyphWidth(int Index, std::string_view GlyphName);
+
+// The Unicode value of a glyph name of the built-in encoding of Symbol (13: its
+// "U+" names) or ZapfDingbats (14: its a1, a2, ... names); 0 for other names
+// and for the other fonts, whose names the glyph list reads.
+uint16_t StandardGlyphUnicode(int Index, std::string_view GlyphName);
 
 // Fills Widths[code] from GlyphNames[code] for font 1 to 13. Font 14 sets codes
 // 32 to 254 from the ZapfDingbats widths whatever their names and leaves the

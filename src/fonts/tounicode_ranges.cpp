@@ -15,6 +15,10 @@ constexpr int32_t kArrayOpen = -2;
 // "<>": the code maps to no text (a glyph whose text another code carries, as in ligatures).
 constexpr int32_t kEmptyDestination = -3;
 
+bool IsWhitespace(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -48,6 +52,27 @@ class TSectionReader {
     std::string_view digits;
     int32_t r = Token(digits);
     return r == kValue ? HexNumber(digits) : r;
+  }
+
+  // The destination of a cid section: a decimal character number (one unit,
+  // or a surrogate pair beyond U+FFFF), or a destination written as above.
+  // Anything else gives kNoToken and drops the rest of the text.
+  std::vector<int32_t> NumberDestination(bool EndArray = false) {
+    while (P_ < S_.size() && IsWhitespace(S_[P_])) ++P_;
+    const char c = P_ < S_.size() ? S_[P_] : '\0';
+    if (c == '<' || c == '[') return Destination(EndArray);
+    if (EndArray && c == ']') {
+      ++P_;
+      return {kNoToken};
+    }
+    if (c < '0' || c > '9') return {Drop()};
+    uint32_t v = 0;
+    for (; P_ < S_.size() && S_[P_] >= '0' && S_[P_] <= '9'; ++P_)
+      v = std::min<uint32_t>(v * 10 + uint32_t(S_[P_] - '0'), 0x7FFFFFFF);
+    if (v <= 0xFFFF) return {static_cast<int32_t>(v)};
+    if (v > 0x10FFFF) return {kNoToken};
+    v -= 0x10000;
+    return {static_cast<int32_t>(0xD800 + (v >> 10)), static_cast<int32_t>(0xDC00 + (v & 0x3FF))};
   }
 
   // A destination: up to 4 digits are one value, more are split into groups
@@ -130,13 +155,14 @@ class TKeywordFinder {
     bool Searched = false;
   };
   std::string_view S_;
-  std::array<TEntry, 7> Entries_{{{"beginbfrange"},
+  std::array<TEntry, 8> Entries_{{{"beginbfrange"},
                                   {"beginbfchar"},
                                   {"begincidrange"},
-                                  {"endcidchar"},
                                   {"begincidchar"},
                                   {"endbfrange"},
-                                  {"endbfchar"}}};
+                                  {"endbfchar"},
+                                  {"endcidrange"},
+                                  {"endcidchar"}}};
 };
 
 void Add(TToUnicodeRanges& Out, uint32_t Low, uint32_t High, std::vector<int32_t> Destination) {
@@ -150,16 +176,34 @@ std::vector<int32_t> Units(std::vector<int32_t>&& dest) {
   return std::move(dest);
 }
 
-void ReadRangeSection(std::string_view Text, TToUnicodeRanges& Out) {
+// Destinations of bf sections are hexadecimal; those of cid sections are
+// character numbers in decimal (hexadecimal ones are read too).
+std::vector<int32_t> ReadDestination(TSectionReader& R, bool Cid, bool EndArray = false) {
+  return Cid ? R.NumberDestination(EndArray) : R.Destination(EndArray);
+}
+
+// A cid range whose first character lies beyond U+FFFF: the pair of each code
+// is its own entry (adding the offset to both units would not step the pair).
+void AddPairRange(TToUnicodeRanges& Out, uint32_t Low, uint32_t High, const std::vector<int32_t>& Pair) {
+  uint32_t first = 0x10000 + ((uint32_t(Pair[0]) - 0xD800) << 10) + (uint32_t(Pair[1]) - 0xDC00);
+  for (uint32_t c = Low; c <= High && Out.size() < kMaxToUnicodeRanges; ++c) {
+    uint32_t v = first + (c - Low);
+    if (v > 0x10FFFF) break;
+    v -= 0x10000;
+    Add(Out, c, c, {static_cast<int32_t>(0xD800 + (v >> 10)), static_cast<int32_t>(0xDC00 + (v & 0x3FF))});
+  }
+}
+
+void ReadRangeSection(std::string_view Text, bool Cid, TToUnicodeRanges& Out) {
   TSectionReader r(Text);
   for (;;) {
     int32_t low = r.Hex();
     int32_t high = r.Hex();
     if (low < 0 || high < 0) return;
-    std::vector<int32_t> dest = r.Destination();
+    std::vector<int32_t> dest = ReadDestination(r, Cid);
     if (dest.front() == kArrayOpen) {
       for (int64_t c = low; c <= high; ++c) {
-        std::vector<int32_t> d = r.Destination(true);
+        std::vector<int32_t> d = ReadDestination(r, Cid, true);
         // The array's end, or nothing left to read: the remaining codes have no destination.
         if (d.front() < 0 && d.front() != kEmptyDestination) break;
         if (c <= 0xFFFF && d.front() < 0xFFFF) Add(Out, uint32_t(c), uint32_t(c), Units(std::move(d)));
@@ -168,16 +212,21 @@ void ReadRangeSection(std::string_view Text, TToUnicodeRanges& Out) {
     }
     // A range whose destination cannot be read maps nothing.
     if (dest.front() < 0 && dest.front() != kEmptyDestination) continue;
-    if (low <= 0xFFFF && high <= 0xFFFF) Add(Out, uint32_t(low), uint32_t(high), Units(std::move(dest)));
+    if (low > 0xFFFF || high > 0xFFFF) continue;
+    if (Cid && dest.size() == 2 && high > low)
+      AddPairRange(Out, uint32_t(low), uint32_t(high), dest);
+    else
+      Add(Out, uint32_t(low), uint32_t(high), Units(std::move(dest)));
   }
 }
 
-void ReadCharSection(std::string_view Text, TToUnicodeRanges& Out) {
+void ReadCharSection(std::string_view Text, bool Cid, TToUnicodeRanges& Out) {
   TSectionReader r(Text);
   for (;;) {
     int32_t code = r.Hex();
-    std::vector<int32_t> dest = r.Destination();
-    if (code < 0 || (dest.front() < 0 && dest.front() != kEmptyDestination)) return;
+    if (code < 0) return;
+    std::vector<int32_t> dest = ReadDestination(r, Cid);
+    if (dest.front() < 0 && dest.front() != kEmptyDestination) return;
     if (code <= 0xFFFF) Add(Out, uint32_t(code), uint32_t(code), Units(std::move(dest)));
   }
 }
@@ -197,39 +246,41 @@ TToUnicodeRanges ReadToUnicodeRanges(std::string_view Text) {
 
   TKeywordFinder finder(Text);
   size_t pos = csEnd + kCodespaceEnd.size();
+  // Sections of the four kinds, in file order: some maps mix bf and cid forms.
+  struct TSectionKind {
+    std::string_view Begin, End;
+    bool Range, Cid;
+  };
+  static constexpr TSectionKind kKinds[] = {{"beginbfrange", "endbfrange", true, false},
+                                            {"beginbfchar", "endbfchar", false, false},
+                                            {"begincidrange", "endcidrange", true, true},
+                                            {"begincidchar", "endcidchar", false, true}};
   for (;;) {
-    size_t range = finder.Find("beginbfrange", pos);
-    size_t chars = finder.Find("beginbfchar", pos);
-    bool cid = range == kNone && chars == kNone;
-    if (cid) {
-      range = finder.Find("begincidrange", pos);
-      chars = finder.Find("endcidchar", pos);
-      if (range == kNone && chars == kNone) break;
-    }
-    if (range != kNone && (chars == kNone || range < chars)) {
-      std::string_view begin = cid ? "begincidrange" : "beginbfrange";
-      std::string_view end = cid ? "endcidrange" : "endbfrange";
-      size_t start = range + begin.size();
-      size_t stop = finder.Find(end, start);
-      if (stop == kNone) break;
-      ReadRangeSection(Text.substr(start, stop - start), out);
-      pos = stop + end.size();
-    } else {
-      std::string_view begin = cid ? "begincidchar" : "beginbfchar";
-      std::string_view end = cid ? "endcidchar" : "endbfchar";
-      size_t at = cid ? finder.Find(begin, pos) : chars;
-      if (at == kNone) break;
-      size_t start = at + begin.size();
-      size_t stop = finder.Find(end, start);
-      size_t resume = stop == kNone ? kNone : stop + end.size();
-      if (stop == kNone) {
-        stop = Text.find("endcmap", start);
-        if (stop == kNone) break;
-        resume = stop + 7;
+    const TSectionKind* kind = nullptr;
+    size_t at = kNone;
+    for (const TSectionKind& k : kKinds) {
+      size_t p = finder.Find(k.Begin, pos);
+      if (p < at) {
+        at = p;
+        kind = &k;
       }
-      ReadCharSection(Text.substr(start, stop - start), out);
-      pos = resume;
     }
+    if (!kind) break;
+    size_t start = at + kind->Begin.size();
+    size_t stop = finder.Find(kind->End, start);
+    size_t resume = stop == kNone ? kNone : stop + kind->End.size();
+    if (stop == kNone) {
+      // A char section may run to the end of the CMap; a range section without its end stops the reading.
+      if (kind->Range) break;
+      stop = Text.find("endcmap", start);
+      if (stop == kNone) break;
+      resume = stop + 7;
+    }
+    if (kind->Range)
+      ReadRangeSection(Text.substr(start, stop - start), kind->Cid, out);
+    else
+      ReadCharSection(Text.substr(start, stop - start), kind->Cid, out);
+    pos = resume;
   }
   return out;
 }

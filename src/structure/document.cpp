@@ -1,19 +1,11 @@
 #include "structure/document.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
-#include <unordered_set>
 
 #include "structure/parser.h"
-#include "structure/raw_analyser.h"
 
 namespace pagelore {
-
-namespace {
-// How many trailers and catalog objects recovery looks at before it gives up.
-constexpr int kMaxRepairTries = 256;
-}  // namespace
 
 TPDFDocument::TPDFDocument(PageTreeFactory MakePageTree) : MakePageTree_(MakePageTree) {
   Objects_.ParseLimit = kMaxParsedObjects;
@@ -49,6 +41,8 @@ void TPDFDocument::Reset() {
   Objects_.Clear();
   Trailer_ = Objects_.CreateDictionary();
   TrailerFromXRef_ = false;
+  TrailerMissing_ = false;
+  MembersPending_ = false;
   FileText_ = {};
   File_ = TFileBytes();
   VersionText_.clear();
@@ -110,8 +104,14 @@ TLoadResult TPDFDocument::Open(std::u16string_view Password) {
     CheckPassword(Password);
     if (!UserAccepted && !OwnerAccepted) return TLoadResult::PasswordNotAccepted;
   }
+  if (MembersPending_) {
+    MembersPending_ = false;
+    AddObjectStreamMembers();
+  }
   TPDFDictionary* pages = GetPagesRoot();
-  if (!pages && GetRoot()->Get("Pages")) pages = RebuildPagesRoot();
+  // A catalog whose page tree cannot be read, or no catalog at all in a file
+  // without a trailer: the page objects found stand in.
+  if (!pages && (GetRoot()->Get("Pages") || TrailerMissing_)) pages = RebuildPagesRoot();
   if (!pages) return TLoadResult::NotLoadable;
   BuildPageTree(pages);
   DetectLinearization();
@@ -159,6 +159,8 @@ bool TPDFDocument::CheckHeader() {
 bool TPDFDocument::ReadStructure() {
   Trailer_ = nullptr;
   TrailerFromXRef_ = false;
+  TrailerMissing_ = false;
+  MembersPending_ = false;
   Entries_.clear();
   Entries_.reserve(1000);
   TPDFXRefReader reader(FileText_, *this);
@@ -167,23 +169,7 @@ bool TPDFDocument::ReadStructure() {
   ApplyRenumberingFix();
   bool result = ok && BuildObjectList();
   if (!result) {
-    TRawAnalyser scan;
-    scan.Scan(FileText_);
-    Entries_.clear();
-    Entries_.reserve(static_cast<size_t>(scan.ObjectCount()));
-    for (int32_t i = 0; i < scan.ObjectCount(); ++i) {
-      TXRefEntry e;
-      e.ObjNum = scan.ObjNumAt(i);
-      e.GenNum = scan.GenNumAt(i);
-      e.Offset = scan.LocationAt(i);
-      Entries_.push_back(e);
-    }
-    if (!scan.Trailer().empty()) {
-      if (TPDFDictionary* t = As<TPDFDictionary>(Objects_.ParseText(scan.Trailer()))) Trailer_ = t;
-    }
-    Rebuilt_ = true;
-    BuildObjectList();
-    RepairRoot();
+    RebuildFromScan();
     result = true;
   }
   if (!Trailer_) {
@@ -191,100 +177,6 @@ bool TPDFDocument::ReadStructure() {
     return false;
   }
   return result;
-}
-
-// A rebuilt file may end with a trailer that names no catalog (a linearized
-// file's last trailer holds only /Size). Other readers then look further: an
-// earlier trailer, else a catalog object, preferring one whose page tree can be
-// read, else one that is at least a catalog.
-void TPDFDocument::RepairRoot() {
-  auto level = [](TPDFObject* root) {
-    TPDFDictionary* d = As<TPDFDictionary>(root);
-    if (!d) return 0;
-    return As<TPDFDictionary>(DictGet(d, "Pages", true)) ? 2 : 1;
-  };
-  // Without any trailer the file is not loadable; this only mends a trailer that exists.
-  if (!Trailer_) return;
-  int current = level(DictGet(Trailer_, "Root", true));
-  if (current == 2) return;
-  TPDFDictionary* fallbackTrailer = nullptr;
-  TPDFIndObj* fallbackCatalog = nullptr;
-  auto adoptTrailer = [&](TPDFDictionary* d) {
-    for (std::string_view key : {"Info", "ID", "Encrypt"})
-      if (TPDFObject* v = d->Get(key); v && !Trailer_->Get(key)) Trailer_->SetValue(key, v);
-    Trailer_->SetValue("Root", d->Get("Root"));
-  };
-  std::string_view text = FileText_;
-  // A hostile file may repeat these keywords without end; real files hold a few.
-  int tries = 0;
-  for (size_t t = text.rfind("trailer"); t != std::string_view::npos && tries < kMaxRepairTries;
-       t = t ? text.rfind("trailer", t - 1) : std::string_view::npos, ++tries) {
-    size_t open = text.find("<<", t);
-    if (open == std::string_view::npos) continue;
-    TPDFDictionary* d = As<TPDFDictionary>(Objects_.ParseText(text.substr(open, 4096)));
-    if (!d) continue;
-    int l = level(DictGet(d, "Root", true));
-    if (l == 2) return adoptTrailer(d);
-    if (l == 1 && !fallbackTrailer) fallbackTrailer = d;
-  }
-  tries = 0;
-  for (size_t c = text.find("/Catalog"); c != std::string_view::npos && tries < kMaxRepairTries;
-       c = text.find("/Catalog", c + 8), ++tries) {
-    TPDFIndObj* holder = RecordAtOffset(static_cast<int64_t>(c));
-    TPDFDictionary* d = holder ? As<TPDFDictionary>(GetObject(holder)) : nullptr;
-    if (!d || DictGetType(d) != "Catalog") continue;
-    if (level(d) == 2) {
-      Trailer_->SetValue("Root", Objects_.CreateIndRef(holder->ObjNum, holder->GenNum));
-      return;
-    }
-    if (!fallbackCatalog) fallbackCatalog = holder;
-  }
-  if (current == 1) return;
-  if (fallbackTrailer) return adoptTrailer(fallbackTrailer);
-  if (fallbackCatalog)
-    Trailer_->SetValue("Root", Objects_.CreateIndRef(fallbackCatalog->ObjNum, fallbackCatalog->GenNum));
-}
-
-// The holder of a byte offset: the record that starts last at or before it.
-TPDFIndObj* TPDFDocument::RecordAtOffset(int64_t Offset) {
-  if (ByOffsetFor_ != Records_.size()) {
-    ByOffset_.clear();
-    for (const auto& rec : Records_)
-      if (!rec->Compressed && rec->Offset > 0) ByOffset_.push_back(rec.get());
-    std::stable_sort(ByOffset_.begin(), ByOffset_.end(),
-                     [](const TPDFIndObj* a, const TPDFIndObj* b) { return a->Offset < b->Offset; });
-    ByOffsetFor_ = Records_.size();  // records made in memory later have no offset
-  }
-  auto it = std::upper_bound(ByOffset_.begin(), ByOffset_.end(), Offset,
-                             [](int64_t off, const TPDFIndObj* r) { return off < r->Offset; });
-  return it == ByOffset_.begin() ? nullptr : *(it - 1);
-}
-
-// The catalog names a page tree root that cannot be read: a flat root over the
-// page objects found in the file stands in for it, in file order.
-TPDFDictionary* TPDFDocument::RebuildPagesRoot() {
-  std::string_view text = FileText_;
-  std::vector<TPDFIndObj*> pages;
-  std::unordered_set<TPDFIndObj*> seen;
-  for (size_t p = text.find("/Page"); p != std::string_view::npos; p = text.find("/Page", p + 5)) {
-    if (p + 5 < text.size() && (std::isalnum(static_cast<unsigned char>(text[p + 5])) || text[p + 5] == '#')) continue;
-    TPDFIndObj* holder = RecordAtOffset(static_cast<int64_t>(p));
-    if (!holder || seen.count(holder)) continue;
-    TPDFDictionary* d = As<TPDFDictionary>(GetObject(holder));
-    if (!d || DictGetType(d) != "Page") continue;
-    seen.insert(holder);
-    pages.push_back(holder);
-  }
-  if (pages.empty()) return nullptr;
-  TPDFDictionary* root = Objects_.CreateDictionary();
-  TPDFArray* kids = Objects_.CreateArray();
-  for (TPDFIndObj* rec : pages) kids->Add(Objects_.CreateIndRef(rec->ObjNum, rec->GenNum));
-  root->SetValue("Type", Objects_.GetName("Pages"));
-  root->SetValue("Kids", kids);
-  root->SetValue("Count", Objects_.CreateNumeric(static_cast<double>(pages.size())));
-  TPDFIndObj* rec = AddIndirect(root);
-  GetRoot()->SetValue("Pages", Objects_.CreateIndRef(rec->ObjNum, rec->GenNum));
-  return root;
 }
 
 void TPDFDocument::ApplyRenumberingFix() {

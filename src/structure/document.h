@@ -182,6 +182,15 @@ class TPDFDocument : private TXRefSink {
   void DecryptTree(TPDFObject* Obj, const std::string& Key, int Depth);
   void DetectLinearization();
   void ApplyRenumberingFix();
+  // The object stream that Holder's object is, decoded once (nil when it is none).
+  TPDFObjectStream* LoadObjectStream(TPDFIndObj* Holder);
+
+  // Recovery of damaged files (document_recovery.cpp).
+  void RebuildFromScan();
+  void AddObjectStreamMembers();
+  TPDFDictionary* TrailerFromXRefStream();
+  bool HoldsEncryptionDictionary();
+  void RecoverInfo();
   void RepairRoot();
   TPDFDictionary* RebuildPagesRoot();
   TPDFIndObj* RecordAtOffset(int64_t Offset);
@@ -200,6 +209,10 @@ class TPDFDocument : private TXRefSink {
   std::string VersionText_;
   TPDFDictionary* Trailer_ = nullptr;
   bool TrailerFromXRef_ = false;
+  // A rebuilt file in which no trailer was found: its trailer is made up here.
+  bool TrailerMissing_ = false;
+  // A rebuilt encrypted file: its object streams are read after the password check.
+  bool MembersPending_ = false;
 
   std::vector<TXRefEntry> Entries_;
   TSortedUniqueIntegerList Reported_;

@@ -1,10 +1,7 @@
 // TPDFDocument's side of the standard security handler: reading the
 // encryption dictionary, the password checks and per-object decryption.
-#include <cstdio>
-
 #include "platform/platform.h"
 #include "platform/unicode.h"
-#include "security/md5.h"
 #include "structure/document.h"
 #include "structure/numbers.h"
 
@@ -84,24 +81,14 @@ void TPDFDocument::ReadEncryptDictionary() {
   if (EncryptState_ == 1) Encrypt_.FirstID = FirstFileIdentifier();
 }
 
-// The first string of the trailer's /ID. A file without an /ID array gets a
-// fresh one (its password checks then fail, as its /U was made with another).
+// The first string of the trailer's /ID. A file without an /ID array was
+// encrypted with an empty one, as the other readers take it.
 std::string TPDFDocument::FirstFileIdentifier() {
   if (TPDFArray* ids = As<TPDFArray>(DictGet(Trailer_, "ID", true))) {
     TPDFString* first = As<TPDFString>(ResolveOnce(ids->Items(0)));
     return first ? first->Value : std::string();
   }
-  platform::TLocalTime t = platform::LocalTimeNow();
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d.%03d", t.Year, t.Month, t.Day, t.Hour, t.Minute,
-                t.Second, t.Millisecond);
-  std::string id = MD5(stamp);
-  TPDFString* idString = Objects_.CreateString(id, true);
-  TPDFArray* ids = Objects_.CreateArray();
-  ids->Add(idString);
-  ids->Add(idString);
-  Trailer_->SetValue("ID", ids);
-  return id;
+  return {};
 }
 
 int TPDFDocument::SecurityState() {

@@ -132,6 +132,29 @@ TPDFIndObj* TPDFDocument::FindIndObj(int32_t ObjNum) const {
   return Records_[static_cast<size_t>(IndexPositions_[static_cast<size_t>(it - IndexNumbers_.begin())])].get();
 }
 
+TPDFObjectStream* TPDFDocument::LoadObjectStream(TPDFIndObj* Holder) {
+  TPDFStream* s = As<TPDFStream>(GetObject(Holder));
+  if (!s || DictGetType(s->Dictionary) != "ObjStm") return nullptr;
+  if (s->LinkedObject) return s->LinkedObject;
+  auto rec = std::make_unique<TPDFObjectStream>();
+  TPDFNumeric* first = As<TPDFNumeric>(s->Dictionary->Get("First"));
+  TPDFNumeric* count = As<TPDFNumeric>(s->Dictionary->Get("N"));
+  rec->First = first ? RoundToInt32Wrap(first->Value) : 0;
+  rec->N = count ? RoundToInt32Wrap(count->Value) : 0;
+  rec->Data = DecodeStream(s, kMaxObjectStreamBytes - ObjectStreamBytes_);
+  ObjectStreamBytes_ += rec->Data.size();
+  if (rec->First > 0) {
+    std::string wrapped = "[ ";
+    wrapped.append(rec->Data, 0, std::min(rec->Data.size(), static_cast<size_t>(rec->First)));
+    wrapped += " ]";
+    rec->IndexArray = As<TPDFArray>(Objects_.ParseText(wrapped));
+  }
+  TPDFObjectStream* os = rec.get();
+  s->LinkedObject = os;
+  ObjectStreams_.push_back(std::move(rec));
+  return os;
+}
+
 std::string_view TPDFDocument::GetObjectText(TPDFIndObj* R, std::string& Storage) {
   if (!R->Compressed) {
     if (R->Offset <= 0 || R->TextLength <= 0 || static_cast<uint64_t>(R->Offset) >= FileText_.size()) return {};
@@ -142,27 +165,8 @@ std::string_view TPDFDocument::GetObjectText(TPDFIndObj* R, std::string& Storage
   std::string_view fallback = Storage;
   TPDFIndObj* holder = FindIndObj(R->StreamObjNum);
   if (!holder || holder == R) return fallback;
-  TPDFStream* s = As<TPDFStream>(GetObject(holder));
-  if (!s || DictGetType(s->Dictionary) != "ObjStm") return fallback;
-  TPDFObjectStream* os = s->LinkedObject;
-  if (!os) {
-    auto rec = std::make_unique<TPDFObjectStream>();
-    TPDFNumeric* first = As<TPDFNumeric>(s->Dictionary->Get("First"));
-    TPDFNumeric* count = As<TPDFNumeric>(s->Dictionary->Get("N"));
-    rec->First = first ? RoundToInt32Wrap(first->Value) : 0;
-    rec->N = count ? RoundToInt32Wrap(count->Value) : 0;
-    rec->Data = DecodeStream(s, kMaxObjectStreamBytes - ObjectStreamBytes_);
-    ObjectStreamBytes_ += rec->Data.size();
-    if (rec->First > 0) {
-      std::string wrapped = "[ ";
-      wrapped.append(rec->Data, 0, std::min(rec->Data.size(), static_cast<size_t>(rec->First)));
-      wrapped += " ]";
-      rec->IndexArray = As<TPDFArray>(Objects_.ParseText(wrapped));
-    }
-    os = rec.get();
-    s->LinkedObject = os;
-    ObjectStreams_.push_back(std::move(rec));
-  }
+  TPDFObjectStream* os = LoadObjectStream(holder);
+  if (!os) return fallback;
   if (os->First <= 0 || os->N <= 0 || R->StreamIndex < 0 || R->StreamIndex >= os->N || !os->IndexArray ||
       static_cast<int64_t>(os->IndexArray->Count()) < 2 * static_cast<int64_t>(os->N))
     return fallback;

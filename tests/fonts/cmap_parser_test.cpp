@@ -120,6 +120,16 @@ TEST(CMapParser, LookupIsFirstMatchInReadOrder) {
   EXPECT_TRUE(cmap.HasOneByteCodes);
 }
 
+TEST(CMapParser, ToUnicodeMapsInCidFormsAndMixed) {
+  TCMap cmap = Parse(
+      "/CMapType 2 def 1 begincidrange <20> <7E> 32 endcidrange 1 beginbfchar <41> <0058> endbfchar "
+      "1 begincidchar <0101> 20013 endcidchar");
+  EXPECT_EQ(LookupCode(cmap, 0x21), 0x21);
+  EXPECT_EQ(LookupCode(cmap, 0x41), 0x58);  // a bf entry comes before a cid entry
+  EXPECT_EQ(LookupCode(cmap, 0x0101), 0x4E2D);
+  EXPECT_EQ(LookupCode(cmap, 0x7F), -1);
+}
+
 TEST(CMapParser, ToUnicodeWithoutCMapTypeParsesButMapsNothing) {
   TCMap cmap = Parse("1 beginbfchar <01> <0041> endbfchar");
   EXPECT_EQ(cmap.UnicodeMappings().size(), 1u);

@@ -1,7 +1,8 @@
 // Font records read from built font dictionaries, and the text and widths of their codes.
+#include "fonts/font_collection.h"
+
 #include <gtest/gtest.h>
 
-#include "fonts/font_collection.h"
 #include "structure/document.h"
 #include "support/pdf_builder.h"
 
@@ -67,7 +68,8 @@ TEST_F(FontTest, ToUnicodeRangesSimpleAndComposite) {
       "/CIDInit /ProcSet findresource begin begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange "
       "1 beginbfrange <0020> <007F> <0041> endbfrange 1 beginbfrange <0041> <0041> <0058> endbfrange endcmap";
   Load({"<< /Type /Font /Subtype /TrueType /BaseFont /S /ToUnicode 11 0 R >>", Stream("", overlap),
-        "<< /Type /Font /Subtype /Type0 /BaseFont /C /Encoding /Identity-H /DescendantFonts [13 0 R] /ToUnicode 14 0 R >>",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /C /Encoding /Identity-H /DescendantFonts [13 0 R] /ToUnicode 14 0 R "
+        ">>",
         "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /C /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
         "/Supplement 0 >> >>",
         Stream("", cidOverlap)});
@@ -80,17 +82,29 @@ TEST_F(FontTest, ToUnicodeRangesSimpleAndComposite) {
   EXPECT_EQ(Text("\x01\x00"s), u"");   // ranges but none covers the code: nothing
 }
 
+TEST_F(FontTest, ToUnicodeMapsInCidForms) {
+  // Character numbers in decimal under cid keywords, after a bf section.
+  std::string map = kToUnicodeHead +
+                    "1 beginbfchar <41> <0058> endbfchar 1 begincidrange <61> <62> 945 endcidrange "
+                    "1 begincidchar <63> 20013 endcidchar endcmap";
+  Load({"<< /Type /Font /Subtype /TrueType /BaseFont /S /ToUnicode 11 0 R >>", Stream("", map)});
+  ASSERT_NE(Select(0), nullptr);
+  EXPECT_EQ(Text("Aabc"), u"X\u03B1\u03B2\u4E2D");
+}
+
 TEST_F(FontTest, CompositeFontsWithoutToUnicode) {
   Load({"<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [11 0 R] >>",
-        "<< /Type /Font /Subtype /CIDFontType2 /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 4 >> "
+        "<< /Type /Font /Subtype /CIDFontType2 /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 "
+        ">> "
         "/DW 500 /W [1 [500 600] 10 20 300] /DW2 [880 -1000] >>",
         "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [13 0 R] >>",
         "<< /Type /Font /Subtype /CIDFontType2 >>",
         "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [] >>"});
   TPDFFontCollectionData* f = Select(0);
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->CIDSystemInfo, "Adobe-Japan1-4");
-  EXPECT_EQ(Text("\x00\x41\x30\x42\x30"s), u"A\u3042");  // the odd last byte is dropped
+  EXPECT_EQ(f->CIDSystemInfo, "Adobe-Identity-0");
+  // An ordering of no known collection: the codes themselves; the odd last byte is dropped.
+  EXPECT_EQ(Text("\x00\x41\x30\x42\x30"s), u"A\u3042");
   ASSERT_NE(f->CIDWidths, nullptr);
   EXPECT_EQ(f->CIDWidths->WidthOf(1), 500);
   EXPECT_EQ(f->CIDWidths->WidthOf(2), 600);
@@ -105,6 +119,68 @@ TEST_F(FontTest, CompositeFontsWithoutToUnicode) {
   EXPECT_NE(broken, f);
   EXPECT_EQ(Text("\x00\x41"s), u"");
   EXPECT_EQ(Fonts.Records.size(), 3u);
+}
+
+// Composite fonts decode through their CIDs: the encoding CMap gives the CID
+// and the collection's table its character; Unicode CMaps are read in their
+// own form. A ToUnicode map comes first, and the codes it leaves out fall back.
+TEST_F(FontTest, CompositeTextThroughCIDs) {
+  struct TCase {
+    const char* Encoding;
+    const char* Ordering;
+    std::string Bytes;
+    std::u16string Text;
+  };
+  const std::vector<TCase> cases = {
+      {"Identity-H", "Japan1", "\x00\x22\x03\x4B\x00\x01"s, u"A\u3042 "},  // CIDs 34, 843, 1
+      {"90ms-RKSJ-H", "Japan1", "\x82\xA0\x41\xB1"s, u"\u3042A\uFF71"},    // two-byte, one-byte, half-width kana
+      {"90ms-RKSJ-V", "Japan1", "\x81\x42"s, u"\u3002"},  // a vertical form's CID reads as its character
+      {"GBK-EUC-H", "GB1", "\xB0\xA1\x41"s, u"\u554AA"},
+      {"ETenms-B5-H", "CNS1", "\xA4\x40"s, u"\u4E00"},
+      {"KSCms-UHC-H", "Korea1", "\xB0\xA1"s, u"\uAC00"},
+      {"90ms-RKSJ-H", "Identity", "\x82\xA0"s, u"\u3042"},  // the CMap's name gives the collection
+      {"UniJIS-UCS2-H", "Japan1", "\x30\x42\x00\x41"s, u"\u3042A"},
+      {"UniJIS-UTF16-H", "Japan1", "\xD8\x40\xDC\x0B\x30\x42"s, u"\U0002000B\u3042"},
+      {"UniJIS-UTF8-H", "Japan1", "\xE3\x81\x82\x41\xC3\xA9"s, u"\u3042A\u00E9"},
+      {"UniJIS-UTF32-H", "Japan1", "\x00\x00\x30\x42\x00\x02\x00\x0B"s, u"\u3042\U0002000B"},
+  };
+  std::vector<std::string> objects;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    objects.push_back("<< /Type /Font /Subtype /Type0 /Encoding /" + std::string(cases[i].Encoding) +
+                      " /DescendantFonts [" + std::to_string(11 + 2 * i) + " 0 R] >>");
+    objects.push_back("<< /Type /Font /Subtype /CIDFontType0 /CIDSystemInfo << /Registry (Adobe) /Ordering (" +
+                      std::string(cases[i].Ordering) + ") /Supplement 2 >> /W [843 [777]] >>");
+  }
+  Load(objects);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].Encoding);
+    ASSERT_NE(Select(static_cast<int>(2 * i)), nullptr);
+    EXPECT_EQ(Text(cases[i].Bytes), cases[i].Text);
+  }
+  // A UTF-8 code is one code, so its CID (and with it its width) is found.
+  ASSERT_NE(Select(18), nullptr);
+  std::vector<uint32_t> codes;
+  Fonts.SplitCodes("\xE3\x81\x82"s, codes);
+  ASSERT_EQ(codes.size(), 1u);
+  EXPECT_EQ(Fonts.CMapLookup(Fonts.CurrentFont->EncodingCMapIndex, codes[0]), 843);
+}
+
+TEST_F(FontTest, CompositeToUnicodeFallsBackToCIDs) {
+  const std::string map =
+      "/CIDInit /ProcSet findresource begin begincmap /CMapType 2 def 1 begincodespacerange <0000> <FFFF> "
+      "endcodespacerange 2 beginbfchar <0022> <0058> <0001> <> endbfchar endcmap";
+  Load({"<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [11 0 R] /ToUnicode 14 0 R >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 4 >> "
+        ">>",
+        "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [13 0 R] /ToUnicode 14 0 R >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 "
+        ">> >>",
+        Stream("", map)});
+  ASSERT_NE(Select(0), nullptr);
+  // The map's own text (also an empty one) first; a code it leaves out reads through the Japan1 table.
+  EXPECT_EQ(Text("\x00\x22\x00\x01\x03\x4B"s), u"X\u3042");
+  ASSERT_NE(Select(2), nullptr);
+  EXPECT_EQ(Text("\x00\x22\x03\x4B"s), u"X");  // Identity orderings have nothing to fall back on
 }
 
 TEST_F(FontTest, WidthsAndMetrics) {
@@ -133,12 +209,43 @@ TEST_F(FontTest, WidthsAndMetrics) {
   EXPECT_EQ(Select(5)->FontName, "Helvetica-Bold");
   TPDFFontCollectionData* sym = Select(7);
   ASSERT_NE(sym, nullptr);
-  EXPECT_EQ(Text("abg"), u"abg");  // the standard Symbol font decodes codes to themselves
-  EXPECT_EQ(sym->Widths['a'], 750);
+  EXPECT_EQ(sym->Widths['a'], 750);  // the Symbol widths are looked up by its "U+" names, which they lack
+}
+
+// The standard Symbol and ZapfDingbats fonts decode through their own
+// encodings, with /Differences over them and a ToUnicode map before them.
+TEST_F(FontTest, StandardSymbolicFonts) {
+  const std::string map = kToUnicodeHead + "1 beginbfchar <61> <0058> endbfchar endcmap";
+  struct TCase {
+    std::string Font;
+    std::string Bytes;
+    std::u16string Text;
+  };
+  const std::vector<TCase> cases = {
+      {"/BaseFont /Symbol", "abgde DW\xAE\xA5", u"\u03B1\u03B2\u03B3\u03B4\u03B5 \u0394\u03A9\u2192\u221E"},
+      // Names from /Differences go through the glyph list; a name neither knows is the byte itself.
+      {"/BaseFont /Symbol /Encoding << /Differences [97 /beta /a20] >>", "abc", u"\u03B2b\u03C7"},
+      {"/BaseFont /Symbol /ToUnicode 20 0 R", "ab", u"X\u03B2"},
+      {"/BaseFont /ZapfDingbats", "\x21\x34 \x80\x8D\xFE\x7F"s, u"\u2701\u2714 \u2768\u2775\u27BE\u007F"},
+      {"/BaseFont /ZapfDingbats /Encoding << /Differences [65 /a20 /alpha] >>", "ABC", u"\u2714\u03B1\u2723"},
+      // A base encoding does not replace the built-in one, as for Symbol.
+      {"/BaseFont /ZapfDingbats /Encoding /WinAnsiEncoding", "\x21", u"\u2701"},
+  };
+  std::vector<std::string> objects;
+  for (const TCase& c : cases) objects.push_back("<< /Type /Font /Subtype /Type1 " + c.Font + " >>");
+  objects.resize(10);
+  objects.push_back(Stream("", map));
+  Load(objects);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].Font);
+    ASSERT_NE(Select(static_cast<int>(i)), nullptr);
+    EXPECT_EQ(Text(cases[i].Bytes), cases[i].Text);
+  }
 }
 
 TEST_F(FontTest, RecordsAreReadOnce) {
-  Load({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"});
+  Load({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"});
   TPDFFontCollectionData* a = Select(0);
   TPDFFontCollectionData* b = Select(1);
   EXPECT_EQ(Select(0), a);
@@ -183,9 +290,10 @@ TEST_F(FontTest, LongFontNamesAreCut) {
 TEST_F(FontTest, SymbolicTrueTypeIsCodeNamed) {
   // A symbolic TrueType program (any sfnt without a CFF table) names its codes by number.
   std::string sfnt = "\x00\x01\x00\x00\x00\x00"s + std::string(20, '\0');
-  Load({"<< /Type /Font /Subtype /TrueType /BaseFont /Sym /FontDescriptor 11 0 R "
-        "/Encoding << /Differences [65 /alpha] >> >>",
-        "<< /Type /FontDescriptor /Flags 4 /FontFile2 12 0 R >>", Stream("", sfnt)});
+  Load(
+      {"<< /Type /Font /Subtype /TrueType /BaseFont /Sym /FontDescriptor 11 0 R "
+       "/Encoding << /Differences [65 /alpha] >> >>",
+       "<< /Type /FontDescriptor /Flags 4 /FontFile2 12 0 R >>", Stream("", sfnt)});
   TPDFFontCollectionData* f = Select(0);
   ASSERT_NE(f, nullptr);
   // Without ToUnicode the set-aside Differences name the codes again for text.

@@ -48,8 +48,20 @@ TEST(ToUnicodeRanges, Sections) {
       {WithCodespace("beginbfrange <10000> <10001> <0041> <0005> <0001> <0042> endbfrange"), {{5, 1, {0x42}}}},
       // Codes above 0xFFFF in char sections are skipped, the reading goes on.
       {WithCodespace("beginbfchar <12345> <0041> <07> <0047> endbfchar"), {{7, 7, {0x47}}}},
-      // Without cid keywords' bf counterparts, cidrange sections are read the same way.
+      // cid sections: the destination is a character number in decimal (or written in hexadecimal).
       {WithCodespace("begincidrange <00> <7F> <0000> endcidrange"), {{0, 0x7F, {0}}}},
+      {WithCodespace("1 begincidrange <20> <7E> 32 endcidrange 2 begincidchar <41> 20013 <42>\n131083 endcidchar"),
+       {{0x20, 0x7E, {0x20}}, {0x41, 0x41, {0x4E2D}}, {0x42, 0x42, {0xD840, 0xDC0B}}}},
+      // A range starting beyond U+FFFF: one pair per code.
+      {WithCodespace("begincidrange <08> <09> 131083 endcidrange"),
+       {{8, 8, {0xD840, 0xDC0B}}, {9, 9, {0xD840, 0xDC0C}}}},
+      // All four forms mixed, read in file order (a cid section before a bf one included).
+      {WithCodespace("begincidchar <02> 66 endcidchar beginbfchar <01> <0041> endbfchar "
+                     "begincidrange <05> <06> 100 endcidrange beginbfrange <03> <04> <0061> endbfrange"),
+       {{2, 2, {0x42}}, {1, 1, {0x41}}, {5, 6, {100}}, {3, 4, {0x61}}}},
+      // A cid section's word where a number belongs ends that section only.
+      {WithCodespace("begincidchar <01> 65 <02> /B endcidchar beginbfchar <03> <0043> endbfchar"),
+       {{1, 1, {0x41}}, {3, 3, {0x43}}}},
       // "<>" maps a code to no text (a ligature's parts, whose text the last code carries).
       {WithCodespace("3 beginbfchar <03> <> <04> <> <05> <0041> endbfchar"), {{3, 3, {}}, {4, 4, {}}, {5, 5, {0x41}}}},
       {WithCodespace("1 beginbfrange <10> <12> <> endbfrange"), {{0x10, 0x12, {}}}},

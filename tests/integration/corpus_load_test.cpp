@@ -22,17 +22,22 @@ const std::map<std::string, std::string> kKnownDifferences = {
 TEST(CorpusLoad, OpensWhatThePeersOpen) {
   const auto& files = test::CorpusFiles();
   if (files.empty()) GTEST_SKIP() << "the shared corpus is not here";
-  int opened = 0, refused = 0;
+  int opened = 0, refusedByPdfinfo = 0;
   for (const test::TCorpusFile& f : files) {
     if (!f.HasPeerInfo) continue;
     SCOPED_TRACE(f.Path.string());
     TEngine engine;
     int32_t r = engine.LoadFromFile(Utf8ToUtf16(f.Path.string()), Utf8ToUtf16(f.UserPassword));
     if (!f.PeerOpens) {
-      // pdfinfo could not open it: neither do we, and we say why.
-      EXPECT_EQ(r, 0);
-      EXPECT_EQ(engine.LastErrorCode, kErrorNotLoadable);
-      ++refused;
+      ++refusedByPdfinfo;
+      // pdfinfo could not open it. Where mutool reconstructs it (its reading lies beside), so do we;
+      // otherwise neither do we, and we say why.
+      if (!f.Beside(".mutool.txt").empty()) {
+        EXPECT_EQ(r, 1);
+      } else {
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(engine.LastErrorCode, kErrorNotLoadable);
+      }
       continue;
     }
     ASSERT_EQ(r, 1);
@@ -47,27 +52,41 @@ TEST(CorpusLoad, OpensWhatThePeersOpen) {
     }
   }
   EXPECT_GT(opened, 50);
-  EXPECT_GE(refused, 3);
+  EXPECT_GE(refusedByPdfinfo, 3);
 }
 
-TEST(CorpusLoad, DamagedFilesWithATrailerRecoverAllPages) {
+// The damaged files load with all their pages and text as mutool reconstructs
+// them, those without any trailer included (cut short, or a cross-reference
+// stream that startxref misses), and with their information dictionary.
+TEST(CorpusLoad, DamagedFilesRecoverAllPagesAndText) {
   std::string shared = test::SharedDir();
   if (shared.empty()) GTEST_SKIP() << "the shared corpus is not here";
-  const char* recovered[] = {"damaged_wrong_startxref.pdf", "damaged_xref_table_removed.pdf",
-                             "damaged_junk_before_header.pdf", "damaged_offsets_shifted.pdf"};
-  for (const char* name : recovered) {
+  const char* names[] = {"damaged_wrong_startxref",
+                         "damaged_xref_table_removed",
+                         "damaged_junk_before_header",
+                         "damaged_offsets_shifted",
+                         "damaged_truncated_before_trailer",
+                         "damaged_truncated_60_percent",
+                         "damaged_xref_stream_startxref_past_eof"};
+  for (const char* name : names) {
     SCOPED_TRACE(name);
+    std::string base = shared + "/corpus/damaged/" + name;
     TEngine engine;
-    ASSERT_EQ(engine.LoadFromFile(Utf8ToUtf16(shared + "/corpus/damaged/" + name), u""), 1);
+    ASSERT_EQ(engine.LoadFromFile(Utf8ToUtf16(base + ".pdf"), u""), 1);
     EXPECT_EQ(engine.PageCount(), 3);
-  }
-  const char* refused[] = {"damaged_truncated_before_trailer.pdf", "damaged_truncated_60_percent.pdf",
-                           "damaged_xref_stream_startxref_past_eof.pdf"};
-  for (const char* name : refused) {
-    SCOPED_TRACE(name);
-    TEngine engine;
-    EXPECT_EQ(engine.LoadFromFile(Utf8ToUtf16(shared + "/corpus/damaged/" + name), u""), 0);
-    EXPECT_EQ(engine.LastErrorCode, kErrorNotLoadable);
+    std::string ours;
+    for (int p = 1; p <= engine.PageCount(); ++p) {
+      std::u16string t;
+      engine.SelectPage(p);
+      engine.GetPageText(0, t);
+      ours += Utf16ToUtf8(t) + "\n";
+    }
+    int nOurs, nPeer;
+    // 0.95: mutool's reading of the shifted-offsets file garbles its accented and Cyrillic words.
+    EXPECT_GE(test::WordOverlapF1(ours, test::ReadFileText(base + ".mutool.txt"), nOurs, nPeer), 0.95);
+    std::u16string title;
+    engine.GetDocumentInfo(2, title);
+    EXPECT_EQ(Utf16ToUtf8(title), "Structure base document (revision 1)");
   }
 }
 

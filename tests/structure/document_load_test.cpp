@@ -381,9 +381,6 @@ TEST(DocumentLoad, Recovery) {
   ASSERT_EQ(scanned.Result, TLoadResult::Loaded);
   EXPECT_TRUE(scanned.Doc->Rebuilt());
   EXPECT_EQ(scanned.Pages(), 1);
-  // Neither cross-reference data nor a trailer keyword.
-  TLoaded nothing(b.Text + "%%EOF\n");
-  EXPECT_EQ(nothing.Result, TLoadResult::NotLoadable);
   // An updated object scanned: the later header of an object number wins.
   TBody u = Minimal();
   u.Add(4, "(first)");
@@ -391,6 +388,80 @@ TEST(DocumentLoad, Recovery) {
   TLoaded both(u.Text + "trailer\n<< /Size 5 /Root 1 0 R >>\n");
   ASSERT_EQ(both.Result, TLoadResult::Loaded);
   ASSERT_TRUE(Is<TPDFString>(both.Obj(4)));
+}
+
+// An object stream holding Bodies as objects First, First + 1, ...
+std::string ObjectStream(int First, const std::vector<std::string>& Bodies) {
+  size_t first;
+  std::string data = test::ObjectStreamData(First, Bodies, first);
+  return "<< /Type /ObjStm /N " + std::to_string(Bodies.size()) + " /First " + std::to_string(first) + " /Length " +
+         std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// Files that lost their trailer (cut short, or a cross-reference stream that
+// startxref misses): the catalog, else a flat tree over the page objects, and
+// the information dictionary are found again; without page objects, or with an
+// encryption dictionary that nothing ties to the file, they stay unloadable.
+TEST(DocumentLoad, RecoveryWithoutATrailer) {
+  const std::string info = "<< /Title (Found) /Producer (P) /CreationDate (D:20240101) >>";
+  // Two pages, an information dictionary and, later, an annotation that holds a date too.
+  TPdfBuilder full = test::SimpleDocument({"BT ET", "BT ET"});
+  full.Info = full.Add(info);
+  full.Add("<< /Type /Annot /Subtype /Text /CreationDate (D:20250101) /Rect [0 0 1 1] >>");
+  std::string built = full.Build();
+  std::string cutShort = built.substr(0, built.find("xref\n"));
+  std::string cutInside = cutShort.substr(0, cutShort.size() - 30);
+
+  TBody noCatalog;
+  noCatalog.Add(7, "<< /Type /Page /MediaBox [0 0 100 100] >>");
+  noCatalog.Add(3, "<< /Type /Page /MediaBox [0 0 200 200] >>");
+  TBody noPages;
+  noPages.Add(1, "<< /Type /Catalog >>");
+  noPages.Add(2, "<< /Producer (P) >>");
+  TBody encrypted = Minimal();
+  encrypted.Add(4, "<< /Filter /Standard /V 2 /R 3 /Length 128 /O <00> /U <00> /P -4 >>");
+
+  // Catalog, pages, page and information in an object stream; the
+  // cross-reference stream after it holds the trailer's entries.
+  TBody packed;
+  packed.Add(1, ObjectStream(2, {"<< /Type /Catalog /Pages 3 0 R >>", "<< /Type /Pages /Count 1 /Kids [4 0 R] >>",
+                                 "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 300 400] >>", info}));
+  std::string packedCut = packed.Text;
+  packed.Add(6, "<< /Type /XRef /Size 7 /W [1 2 1] /Root 2 0 R /Info 5 0 R /Length 0 >>\nstream\n\nendstream");
+  std::string packedPastEnd = packed.Text + "startxref\n999999\n%%EOF\n";
+
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    TLoadResult Result;
+    int Pages;
+    const char* Title;
+  } cases[] = {
+      {"catalog", Minimal().Text + "%%EOF\n", TLoadResult::Loaded, 1, ""},
+      {"cut short", cutShort, TLoadResult::Loaded, 2, "Found"},
+      {"cut inside the last object", cutInside, TLoadResult::Loaded, 2, "Found"},
+      {"no catalog", noCatalog.Text, TLoadResult::Loaded, 2, ""},
+      {"no page objects", noPages.Text, TLoadResult::NotLoadable, 0, ""},
+      {"nothing at all", "%PDF-1.4\n%%EOF\n", TLoadResult::NotLoadable, 0, ""},
+      {"an encryption dictionary", encrypted.Text, TLoadResult::NotLoadable, 0, ""},
+      {"startxref past the end", packedPastEnd, TLoadResult::Loaded, 1, "Found"},
+      {"cut before the cross-reference stream", packedCut, TLoadResult::Loaded, 1, ""},
+  };
+  for (TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TLoaded d(c.Bytes);
+    ASSERT_EQ(d.Result, c.Result);
+    if (c.Result != TLoadResult::Loaded) continue;
+    EXPECT_TRUE(d.Doc->Rebuilt());
+    EXPECT_EQ(d.Pages(), c.Pages);
+    EXPECT_EQ(d.Doc->GetInfoEntry("Title"), c.Title);
+  }
+  // The flat tree keeps the pages in file order.
+  TLoaded flat(noCatalog.Text);
+  ASSERT_EQ(flat.Result, TLoadResult::Loaded);
+  TPDFArray* kids = As<TPDFArray>(DictGet(flat.Doc->GetPagesRoot(), "Kids", true));
+  ASSERT_NE(kids, nullptr);
+  EXPECT_EQ(As<TPDFIndRef>(kids->Items(0))->ObjNum, 7);
 }
 
 TEST(DocumentLoad, CatalogWithoutPages) {

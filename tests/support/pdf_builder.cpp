@@ -123,6 +123,16 @@ TPdfBuilder SimpleDocument(const std::vector<std::string>& PageContents, const s
 
 std::string FlateBytes(const std::string& Data) { return Deflate(Data); }
 
+std::string ObjectStreamData(int First, const std::vector<std::string>& Bodies, size_t& IndexLength) {
+  std::string index, data;
+  for (size_t i = 0; i < Bodies.size(); ++i) {
+    index += std::to_string(First + static_cast<int>(i)) + " " + std::to_string(data.size()) + " ";
+    data += Bodies[i] + "\n";
+  }
+  IndexLength = index.size();
+  return index + data;
+}
+
 TTempFile::TTempFile(const std::string& Bytes, const std::string& Suffix) {
   static std::atomic<int> counter{0};
   auto dir = std::filesystem::temp_directory_path();

@@ -45,6 +45,10 @@ TPdfBuilder SimpleDocument(const std::vector<std::string>& PageContents, const s
 // zlib-compressed bytes.
 std::string FlateBytes(const std::string& Data);
 
+// The data of an object stream holding Bodies as objects First, First + 1, ...;
+// IndexLength receives the stream's /First.
+std::string ObjectStreamData(int First, const std::vector<std::string>& Bodies, size_t& IndexLength);
+
 // A file in the temporary folder, removed again at destruction.
 class TTempFile {
  public:
