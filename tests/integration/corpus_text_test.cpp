@@ -29,14 +29,8 @@ constexpr double kPeerAgreement = 0.9;
 
 // Why mode 0 stays below the target on these files.
 const std::map<std::string, const char*> kMode0Causes = {
-    {"damaged_truncated_60_percent.pdf", "no trailer: recovery refuses a file without one; mutool reconstructs it"},
-    {"damaged_truncated_before_trailer.pdf", "no trailer: recovery refuses a file without one; mutool reconstructs it"},
-    {"damaged_xref_stream_startxref_past_eof.pdf",
-     "no trailer: recovery refuses a file without one; mutool reconstructs it"},
     {"optional_content_gs.pdf", "optional content that is off by default: the peers leave it out, mode 0 shows it"},
     {"page_boxes_rotation_reportlab.pdf", "both peers drop the top lines of the pages turned by /Rotate 90 and 270"},
-    {"standard14_outline_info.pdf",
-     "the standard Symbol and ZapfDingbats fonts decode codes to themselves; the peers expand ligatures"},
 };
 
 // Mode 8 against the better peer when the table was made, less 0.001 for
@@ -47,7 +41,10 @@ const std::map<std::string, double> kMode8Floors = {
     {"cjk_identity_h_embedded_cairo.pdf", 0.967},
     {"damaged_junk_before_header.pdf", 0.999},
     {"damaged_offsets_shifted.pdf", 0.968},
+    {"damaged_truncated_60_percent.pdf", 0.999},
+    {"damaged_truncated_before_trailer.pdf", 0.999},
     {"damaged_wrong_startxref.pdf", 0.999},
+    {"damaged_xref_stream_startxref_past_eof.pdf", 0.999},
     {"damaged_xref_table_removed.pdf", 0.999},
     {"aes128_r4.pdf", 0.968},
     {"aes128_r4_cleartext_metadata.pdf", 0.968},
@@ -69,7 +66,7 @@ const std::map<std::string, double> kMode8Floors = {
     {"lzw_content_streams.pdf", 0.999},
     {"uncompressed_qpdf.pdf", 0.999},
     {"cff_opentype_cairo.pdf", 0.768},
-    {"standard14_outline_info.pdf", 0.929},
+    {"standard14_outline_info.pdf", 0.961},
     {"truetype_kerning_ligatures_cairo.pdf", 0.864},
     {"truetype_subset_layout_reportlab.pdf", 0.976},
     {"type1_embedded_cairo.pdf", 0.845},
@@ -108,9 +105,9 @@ const std::map<std::string, double> kMode8Floors = {
     {"with-attachment.pdf", 0.999},
     {"multicolumn.pdf", 0.995},
     {"dense_words_single_page.pdf", 0.667},
-    {"cjk_predefined_multibyte_cmaps_reportlab.pdf", 0.697},
+    {"cjk_predefined_multibyte_cmaps_reportlab.pdf", 0.845},
     {"cjk_predefined_ucs2_cmaps_reportlab.pdf", 0.977},
-    {"cjk_vertical_cmaps_reportlab.pdf", 0.937},
+    {"cjk_vertical_cmaps_reportlab.pdf", 0.999},
     {"lzw_large_stream.pdf", 0.667},
     {"truetype42_matplotlib.pdf", 0.933},
     {"type1_embedded_custom_encoding_gs.pdf", 0.935},
