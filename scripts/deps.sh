@@ -14,5 +14,5 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 ensure_build_deps() {
-  ensure_packages g++ cmake make libgtest-dev zlib1g-dev pkg-config
+  ensure_packages g++ cmake make libgtest-dev zlib1g-dev pkg-config nlohmann-json3-dev
 }
