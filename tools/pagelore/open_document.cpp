@@ -54,7 +54,7 @@ int ExplainRefusal(TEngine& engine, const TOptions& o, const std::string& passwo
   std::string version;
   if (!TPDFDocument::HeaderVersion(bytes, version) && bytes.find("%PDF-") == std::string::npos)
     return Fail(o, "is not a PDF file (it has no PDF header)");
-  return Fail(o, "is a PDF file damaged beyond repair (no page tree could be found)");
+  return Fail(o, "is a PDF file damaged beyond repair");
 }
 
 }  // namespace
