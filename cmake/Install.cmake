@@ -25,6 +25,11 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/PageloreLibConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/PageloreLib)
 
+# pkg-config: -lPageloreLib, and for a static link (--static) what the archive needs.
+set(PAGELORE_PC_LIBS_PRIVATE "-lz")
+foreach(lib ${PAGELORE_CXX_RUNTIME})
+  string(APPEND PAGELORE_PC_LIBS_PRIVATE " -l${lib}")
+endforeach()
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/PageloreLib.pc.in
   ${CMAKE_CURRENT_BINARY_DIR}/PageloreLib.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/PageloreLib.pc

@@ -1,18 +1,26 @@
 # Installs the Debian packages a build needs when they are missing.
-# Usage: . scripts/deps.sh; ensure_packages pkg...
+# Usage: . scripts/deps.sh; ensure_packages [--why "what they are for"] pkg...
 ensure_packages() {
+  local why=""
+  if [ "${1:-}" = "--why" ]; then
+    why=" ($2)"
+    shift 2
+  fi
   local missing=()
   local p
   for p in "$@"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}" >&2
+  # apt-get runs quietly and can take minutes: say what is coming first.
+  echo "Installing ${missing[*]}$why with apt-get; this can take a few minutes..." >&2
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get update -qq >/dev/null || true
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  echo "Installed ${missing[*]}." >&2
 }
 ensure_build_deps() {
-  ensure_packages g++ cmake make libgtest-dev zlib1g-dev pkg-config
+  ensure_packages --why "the compiler, CMake, GoogleTest, zlib, pkg-config and the JSON headers of the tool" \
+    g++ cmake make libgtest-dev zlib1g-dev pkg-config nlohmann-json3-dev
 }

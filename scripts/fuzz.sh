@@ -11,10 +11,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-ensure_packages clang python3
+ensure_packages --why "clang for the fuzz targets, python3 for the hostile files" clang python3
 # libFuzzer and the sanitizer runtimes come with the runtime package of clang's version.
 clang_major=$(clang -dumpversion | cut -d. -f1)
-ensure_packages "libclang-rt-${clang_major}-dev"
+ensure_packages --why "libFuzzer and the sanitizer runtimes" "libclang-rt-${clang_major}-dev"
 seconds="${PAGELORE_FUZZ_SECONDS:-60}"
 jobs="${PAGELORE_JOBS:-$(nproc)}"
 targets=(document objects fonts)

@@ -11,9 +11,11 @@ jobs="${PAGELORE_JOBS:-$(nproc)}"
 
 # Wine's 32-bit half comes from the i386 architecture.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "Adding the i386 architecture to dpkg, for the 32-bit half of Wine (wine32:i386)..." >&2
   if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture i386; else sudo dpkg --add-architecture i386; fi
 fi
-ensure_packages g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev wine wine64 wine32:i386
+ensure_packages --why "MinGW-w64, the compilers of the Windows DLLs, and Wine with its 32-bit half to run their tests" \
+  g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 libz-mingw-w64-dev wine wine64 wine32:i386
 
 echo "== Linux reference build"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DPAGELORE_WERROR=ON -DPAGELORE_BUILD_TESTS=ON >/dev/null

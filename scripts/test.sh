@@ -7,8 +7,11 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 ensure_build_deps
 # mutool: the second peer reading of the corpus text test.
-ensure_packages mupdf-tools
+ensure_packages --why "mutool, the second peer reading of the corpus text test" mupdf-tools
 jobs="${PAGELORE_JOBS:-$(nproc)}"
+echo "Four stages: a release build and a sanitizer build, each with every test; the"
+echo "Windows DLLs under Wine (MinGW-w64 and Wine are installed first when missing);"
+echo "the fuzz targets (clang is installed first when missing)."
 
 echo "== release build"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DPAGELORE_WERROR=ON -DPAGELORE_BUILD_TESTS=ON >/dev/null

@@ -82,28 +82,27 @@ int32_t TBookmarkTree::DepthOf(int32_t Handle) {
   return Depths_[self];
 }
 
-void TBookmarkTree::EmitLine(int32_t Handle, std::u16string& Text) {
-  TBookMarkItem item(Engine_, Handle);
-  int32_t depth = DepthOf(Handle);
-  std::u16string title = item.CleanTitle();
-  char num[16];
-  std::snprintf(num, sizeof num, "%.2d", item.PageNumber());
-  Text += u"Page:";
-  for (const char* p = num; *p; ++p) Text += static_cast<char16_t>(*p);
-  Text += u' ';
-  Text.append(static_cast<size_t>(depth) * 2, u' ');
-  for (char16_t c : title) {
-    if (c == u'\n')
-      Text += u"||";
-    else
-      Text += c;
-  }
-  Text += u"\r\n";
-}
-
 void TBookmarkTree::BuildListing(std::u16string& Text) {
   Text = kBookmarkHeader;
   Text += u"\r\n";
+  VisitItems([&](const TBookmarkEntry& e) {
+    char num[16];
+    std::snprintf(num, sizeof num, "%.2d", e.Page);
+    Text += u"Page:";
+    for (const char* p = num; *p; ++p) Text += static_cast<char16_t>(*p);
+    Text += u' ';
+    Text.append(static_cast<size_t>(e.Depth) * 2, u' ');
+    for (char16_t c : e.Title) {
+      if (c == u'\n')
+        Text += u"||";
+      else
+        Text += c;
+    }
+    Text += u"\r\n";
+  });
+}
+
+void TBookmarkTree::VisitItems(const std::function<void(const TBookmarkEntry&)>& Visit) {
   int32_t first = Engine_.FirstOutline();
   if (first <= 0) return;
   // Pre-order: an item, its children (first child, then their siblings), then
@@ -118,7 +117,12 @@ void TBookmarkTree::BuildListing(std::u16string& Text) {
     if (!visited.insert(Engine_.OutlineItemNumber(current)).second) {
       current = 0;
     } else {
-      EmitLine(current, Text);
+      TBookMarkItem item(Engine_, current);
+      TBookmarkEntry entry;
+      entry.Depth = DepthOf(current);
+      entry.Title = item.CleanTitle();
+      entry.Page = item.PageNumber();
+      Visit(entry);
       int32_t child = Engine_.OutlineFirstChild(current);
       pendingNext.push_back(current);
       if (child != 0) {

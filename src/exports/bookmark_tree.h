@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -25,13 +26,22 @@ class TBookMarkItem {
   int32_t Handle;
 };
 
+// One outline item as the listing shows it: its depth (0 at the top), its
+// page number (0 when none) and its title without carriage returns.
+struct TBookmarkEntry {
+  int32_t Depth = 0;
+  int32_t Page = 0;
+  std::u16string Title;
+};
+
 class TBookmarkTree {
  public:
   explicit TBookmarkTree(TEngine& Engine) : Engine_(Engine) {}
   void BuildListing(std::u16string& Text);
+  // The items of the listing in its order, without the text around them.
+  void VisitItems(const std::function<void(const TBookmarkEntry&)>& Visit);
 
  private:
-  void EmitLine(int32_t Handle, std::u16string& Text);
   // The count of parent links up to the root (at most 256), with the walks of earlier items reused.
   int32_t DepthOf(int32_t Handle);
   TEngine& Engine_;

@@ -73,6 +73,7 @@ void TPDFDocument::BuildPageTree(TPDFDictionary* Root) {
 
 TLoadResult TPDFDocument::LoadFromBytes(TFileBytes FileText, std::u16string_view Password) {
   TLoadResult r = TLoadResult::NotLoadable;
+  UnsupportedEncryption_ = false;
   try {
     File_ = std::move(FileText);
     FileText_ = File_.View();
@@ -91,7 +92,9 @@ TLoadResult TPDFDocument::LoadFromBytes(TFileBytes FileText, std::u16string_view
   } catch (...) {
     r = TLoadResult::NotLoadable;
   }
+  const bool unsupported = r == TLoadResult::PasswordNotAccepted && EncryptState_ == 2;
   if (r != TLoadResult::Loaded) Reset();
+  UnsupportedEncryption_ = unsupported;
   return r;
 }
 
@@ -134,26 +137,30 @@ bool ReadVersion(std::string_view after, std::string& version) {
 
 }  // namespace
 
-bool TPDFDocument::CheckHeader() {
-  std::string_view head = std::string_view(FileText_).substr(0, 1024);
+bool TPDFDocument::HeaderVersion(std::string_view FileText, std::string& Version) {
+  std::string_view head = FileText.substr(0, 1024);
   size_t pdf = head.find("%PDF-");
   size_t ps = head.find("%!PS-Adobe-");
   if (pdf == std::string_view::npos && ps == std::string_view::npos) return false;
   bool found = false;
   std::string version;
-  if (pdf != std::string_view::npos && ReadVersion(std::string_view(FileText_).substr(pdf + 5), version)) {
-    VersionText_ = version;
+  if (pdf != std::string_view::npos && ReadVersion(FileText.substr(pdf + 5), version)) {
+    Version = version;
     found = true;
   }
   if (ps != std::string_view::npos) {
-    std::string_view after = std::string_view(FileText_).substr(ps + 11, 20);
+    std::string_view after = FileText.substr(ps + 11, 20);
     size_t p = after.find("PDF-");
-    if (p != std::string_view::npos && ReadVersion(std::string_view(FileText_).substr(ps + 11 + p + 4), version)) {
-      VersionText_ = version;
+    if (p != std::string_view::npos && ReadVersion(FileText.substr(ps + 11 + p + 4), version)) {
+      Version = version;
       found = true;
     }
   }
   return found;
+}
+
+bool TPDFDocument::CheckHeader() {
+  return HeaderVersion(FileText_, VersionText_);
 }
 
 bool TPDFDocument::ReadStructure() {

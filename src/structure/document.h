@@ -110,6 +110,9 @@ class TPDFDocument : private TXRefSink {
   TLoadResult LoadFromBytes(TFileBytes FileText, std::u16string_view Password);
   TLoadResult Open(std::u16string_view Password);
   bool CheckHeader();
+  // True when the first kilobyte of FileText holds a PDF header with a
+  // readable version, which goes to Version (left alone otherwise).
+  static bool HeaderVersion(std::string_view FileText, std::string& Version);
   bool ReadStructure();
   void Reset();
 
@@ -138,6 +141,15 @@ class TPDFDocument : private TXRefSink {
   bool CheckUserPassword(std::u16string_view Password, std::string& Key);
   bool CheckOwnerPassword(std::u16string_view Password, std::string& Key);
   bool EncryptionActive();
+  // The encryption dictionary as read (Cipher None when there is none, or
+  // when SecurityState() is 2: a handler this reader does not support).
+  const TEncryptParams& EncryptParams() {
+    SecurityState();
+    return Encrypt_;
+  }
+  // After a load that refused the password: no password could have opened
+  // the file, its encryption is of a kind this reader does not support.
+  bool UnsupportedEncryption() const { return UnsupportedEncryption_; }
   std::string ObjectKey(int32_t ObjNum, int32_t GenNum);
 
   TPDFStructure& Objects() { return Objects_; }
@@ -239,6 +251,7 @@ class TPDFDocument : private TXRefSink {
   bool Linearized_ = false;
 
   // Security state.
+  bool UnsupportedEncryption_ = false;
   bool EncryptRead_ = false;
   bool EncryptPresent_ = false;
   int EncryptState_ = 0;

@@ -1,30 +1,53 @@
-# Installs the build tree into a scratch prefix, then configures, builds and runs
-# a consumer project against it. Arguments: BUILD_DIR, SOURCE_DIR, WORK_DIR.
+# Installs the build tree into a scratch prefix, then builds C consumers
+# against it and runs them on the sample: a CMake project linking the shared
+# and the static library, the same through pkg-config, and a static link
+# with the flags of `pkg-config --static --libs`. Arguments: BUILD_DIR,
+# SOURCE_DIR, WORK_DIR, C_COMPILER.
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(prefix "${WORK_DIR}/prefix")
+set(sample "${SOURCE_DIR}/samples/sample.pdf")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
   RESULT_VARIABLE rc OUTPUT_QUIET)
 if(rc)
   message(FATAL_ERROR "install failed: ${rc}")
 endif()
-foreach(f include/PageloreLib.h bin/pagelore)
+foreach(f include/PageloreLib.h bin/pagelore lib/libPageloreLib.a lib/pkgconfig/PageloreLib.pc
+          lib/cmake/PageloreLib/PageloreLibConfig.cmake)
   if(NOT EXISTS "${prefix}/${f}")
     message(FATAL_ERROR "missing from the installed tree: ${f}")
   endif()
 endforeach()
-execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/tests/install/consumer" -B "${WORK_DIR}/consumer"
-  "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_BUILD_TYPE=Release"
-  RESULT_VARIABLE rc)
-if(rc)
-  message(FATAL_ERROR "consumer configure failed: ${rc}")
-endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK_DIR}/consumer" RESULT_VARIABLE rc)
-if(rc)
-  message(FATAL_ERROR "consumer build failed: ${rc}")
-endif()
-foreach(exe consumer_c consumer_static consumer_pkgconfig)
-  execute_process(COMMAND "${WORK_DIR}/consumer/${exe}" RESULT_VARIABLE rc)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(rc)
-    message(FATAL_ERROR "${exe} failed: ${rc}")
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
   endif()
+endfunction()
+
+set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")
+run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/tests/install/consumer" -B "${WORK_DIR}/consumer"
+    "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_BUILD_TYPE=Release" "-DCMAKE_C_COMPILER=${C_COMPILER}")
+run("${CMAKE_COMMAND}" --build "${WORK_DIR}/consumer")
+
+# A static link by hand: `cc consumer.c $(pkg-config --static --cflags --libs PageloreLib) -static`.
+find_program(PKG_CONFIG pkg-config REQUIRED)
+execute_process(COMMAND "${PKG_CONFIG}" --static --cflags --libs PageloreLib
+  RESULT_VARIABLE rc OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(rc)
+  message(FATAL_ERROR "pkg-config --static --libs PageloreLib failed")
+endif()
+message(STATUS "pkg-config --static --cflags --libs PageloreLib: ${flags}")
+separate_arguments(flags UNIX_COMMAND "${flags}")
+run("${C_COMPILER}" "${SOURCE_DIR}/tests/install/consumer/consumer.c" ${flags} -static
+    -o "${WORK_DIR}/consumer/consumer_pkgconfig_static")
+
+# The static programs need no shared library of ours: run them with it gone.
+foreach(exe consumer_shared consumer_pkgconfig)
+  run("${WORK_DIR}/consumer/${exe}" "${sample}")
+endforeach()
+file(GLOB shared "${prefix}/lib/libPageloreLib.so*")
+file(REMOVE ${shared})
+foreach(exe consumer_static consumer_pkgconfig_static)
+  run("${WORK_DIR}/consumer/${exe}" "${sample}")
 endforeach()

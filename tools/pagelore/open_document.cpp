@@ -1,0 +1,79 @@
+#include "open_document.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "engine/engine.h"
+#include "output.h"
+#include "pages/page_tree.h"
+#include "platform/file_bytes.h"
+#include "platform/unicode.h"
+#include "platform/wide_file_stream.h"
+#include "structure/document.h"
+
+namespace pagelore::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path PathOf(const std::string& Utf8) {
+#ifdef _WIN32
+  std::u16string w = Utf8ToUtf16(Utf8);
+  return fs::path(std::wstring(w.begin(), w.end()));
+#else
+  return fs::path(Utf8);
+#endif
+}
+
+int Fail(const TOptions& o, const char* why) {
+  std::fprintf(stderr, "pagelore: %s: %s\n", o.File.c_str(), why);
+  return kExitOpen;
+}
+
+// Why a file that the engine refused could not be opened. The engine keeps
+// one code for "not loadable" and one for "password"; the file itself tells
+// the cases apart.
+int ExplainRefusal(TEngine& engine, const TOptions& o, const std::string& password) {
+  // A file the engine would not even hold (too large for this process).
+  if (!engine.LoadFailureReason.empty()) return Fail(o, engine.LoadFailureReason.c_str());
+  TFileBytes bytes;
+  try {
+    TWideFileStream stream(Utf8ToUtf16(o.File), 32);
+    std::string reason;
+    if (!stream.ReadWhole(engine.MaxFileBytes, bytes, reason)) return Fail(o, "cannot be read");
+  } catch (...) {
+    return Fail(o, "cannot be read");
+  }
+  if (engine.LastErrorCode == kErrorPassword) {
+    TPDFDocument probe(&MakePageTree);
+    probe.LoadFromBytes(std::move(bytes), Utf8ToUtf16(password));
+    if (probe.UnsupportedEncryption()) return Fail(o, "is encrypted in a way this tool cannot read");
+    if (password.empty())
+      return Fail(o, "is encrypted and needs a password: give it with --password or in PAGELORE_PASSWORD");
+    return Fail(o, "the password was not accepted");
+  }
+  // The load also looks for a header past junk at the start.
+  std::string version;
+  if (!TPDFDocument::HeaderVersion(bytes.View(), version) && bytes.View().find("%PDF-") == std::string_view::npos)
+    return Fail(o, "is not a PDF file (it has no PDF header)");
+  return Fail(o, "is a PDF file damaged beyond repair");
+}
+
+}  // namespace
+
+int OpenDocument(TEngine& engine, const TOptions& o) {
+  std::error_code ec;
+  fs::file_status status = fs::status(PathOf(o.File), ec);
+  if (status.type() == fs::file_type::not_found) return Fail(o, "no such file");
+  if (status.type() == fs::file_type::directory) return Fail(o, "is a directory, not a PDF file");
+  std::string password = o.Password;
+  if (!o.HavePassword) PasswordFromEnvironment(password);
+  engine.LastErrorCode = kErrorNone;
+  if (engine.LoadFromFile(Utf8ToUtf16(o.File), Utf8ToUtf16(password)) == 1) return kExitOk;
+  if (engine.LastErrorCode == kErrorNone) return Fail(o, "cannot be read");
+  return ExplainRefusal(engine, o, password);
+}
+
+}  // namespace pagelore::cli

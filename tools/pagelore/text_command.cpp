@@ -1,0 +1,78 @@
+// pagelore text: the pages' text, or their records as JSON lines.
+#include <cstdio>
+#include <vector>
+
+#include "commands.h"
+#include "engine/engine.h"
+#include "json_output.h"
+#include "output.h"
+#include "page_records.h"
+
+namespace pagelore::cli {
+
+namespace {
+
+// Runs shorter than this finish before a progress indicator would be read.
+constexpr int kProgressFromPages = 20;
+
+class TProgress {
+ public:
+  TProgress(bool Shown, int Last) : Shown_(Shown), Last_(Last) {}
+  ~TProgress() {
+    if (Shown_ && Written_) std::fprintf(stderr, "\r%*s\r", Width_, "");
+  }
+  void Page(int N) {
+    if (!Shown_) return;
+    Width_ = std::fprintf(stderr, "\rpagelore: page %d of %d", N, Last_);
+    Written_ = true;
+  }
+
+ private:
+  bool Shown_;
+  int Last_;
+  bool Written_ = false;
+  int Width_ = 0;
+};
+
+}  // namespace
+
+int RunText(TEngine& engine, TOptions& o) {
+  std::string error;
+  if (!ResolvePageRange(o, engine.PageCount(), error)) return UsageError(error);
+  TOutput out;
+  if (!out.Open(o.Out)) return kExitOpen;
+  // Progress only where it cannot mix with the text: on a terminal that does not show the text.
+  const bool textOnTerminal = out.ToStandardOutput() && IsTerminal(stdout);
+  TProgress progress(!o.Quiet && IsTerminal(stderr) && !textOnTerminal && o.Last - o.First + 1 >= kProgressFromPages,
+                     o.Last);
+  const std::string eol = o.Eol == TEol::Dos ? "\r\n" : "\n";
+  std::vector<TPageRecord> records;
+  for (int page = o.First; page <= o.Last; ++page) {
+    std::u16string text;
+    engine.SelectPage(page);
+    engine.GetPageText(o.Mode, text);
+    if (o.Json) {
+      if (!ParsePageRecords(text, o.Mode, records)) {
+        std::fprintf(stderr, "pagelore: page %d: the text of mode %d could not be read back as records\n", page,
+                     o.Mode);
+        out.Finish();
+        return kExitOpen;
+      }
+      out.Write(WithEol(JsonOfRecords(records, o.Mode, page), o.Eol));
+    } else {
+      // A form feed inside the text (some fonts map a glyph to that code) would read as a page break.
+      for (char16_t& c : text)
+        if (c == u'\f') c = u' ';
+      std::string bytes = Utf8WithEol(text, o.Eol);
+      if (o.PageBreaks)
+        bytes += '\f';
+      else if (!bytes.empty() && bytes.back() != '\n')
+        bytes += eol;  // so that the next page does not run on in the same line
+      out.Write(bytes);
+    }
+    progress.Page(page);
+  }
+  return out.Finish() ? kExitOk : kExitOpen;
+}
+
+}  // namespace pagelore::cli
