@@ -20,6 +20,16 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
 
+# The threaded tests once more under ThreadSanitizer (clang), which sees
+# data races that the other sanitizers cannot.
+echo "== ThreadSanitizer build (clang): the tests with several threads"
+ensure_packages clang
+ensure_packages "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
+CC=clang CXX=clang++ cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGELORE_WERROR=ON \
+  -DPAGELORE_SANITIZE_THREAD=ON -DPAGELORE_BUILD_TESTS=ON >/dev/null
+cmake --build build/tsan -j"$jobs" --target pagelore_thread_tests
+TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/threads/tsan.supp" build/tsan/tests/pagelore_thread_tests
+
 # The Windows DLL, 32- and 64-bit, with its host test under Wine.
 bash scripts/test-windows.sh
 # Fuzz targets: replay of seeds and regressions, a minute of fuzzing each.
