@@ -13,6 +13,15 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DPAGELORE_WERROR=ON -DPA
 cmake --build build/release -j"$jobs"
 ctest --test-dir build/release --output-on-failure -j"$jobs"
 
+echo "== Python package: pip install ./python, then its tests against the C library"
+ensure_python_deps
+py="$(python_for_package)"
+rm -rf build/python-site
+CMAKE_BUILD_PARALLEL_LEVEL="$jobs" "$py" -m pip install ./python --no-build-isolation --no-deps --no-index \
+  --target build/python-site --quiet --disable-pip-version-check --root-user-action=ignore
+PYTHONPATH="$PWD/build/python-site" PAGELORE_C_LIBRARY="$PWD/build/release/libPageloreLib.so" \
+  "$py" -m pytest -q -p no:cacheprovider python/tests
+
 echo "== sanitizer build (ASan + UBSan)"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGELORE_WERROR=ON -DPAGELORE_SANITIZE=ON -DPAGELORE_BUILD_TESTS=ON >/dev/null
 cmake --build build/sanitize -j"$jobs"
