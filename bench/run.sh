@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release tool and the benchmark programs, runs the micro-benchmark
-# of one page request and the side-by-side comparison with the peers.
+# of one page request and the side-by-side comparison with the peers, then the
+# Python package's batch and pdfminer.six benchmark (bench/python_bench.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -10,3 +11,10 @@ cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DPAGELORE_BUILD_TESTS=OFF 
 cmake --build build/bench -j"${PAGELORE_JOBS:-$(nproc)}" >/dev/null
 build/bench/bench/pagelore_bench
 python3 bench/compare.py "$@"
+
+ensure_python_deps
+ensure_packages python3-pdfminer
+py="$(python_for_package)"
+CMAKE_BUILD_PARALLEL_LEVEL="${PAGELORE_JOBS:-$(nproc)}" "$py" -m pip install ./python --no-build-isolation --no-deps \
+  --no-index --target build/python-site --upgrade --quiet --disable-pip-version-check --root-user-action=ignore
+PYTHONPATH="$PWD/build/python-site" "$py" bench/python_bench.py

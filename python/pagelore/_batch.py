@@ -5,7 +5,7 @@ from __future__ import annotations
 import multiprocessing
 import os
 import sys
-from concurrent.futures import Future, ProcessPoolExecutor
+from concurrent.futures import FIRST_COMPLETED, Future, ProcessPoolExecutor, wait
 from concurrent.futures.process import BrokenProcessPool
 from dataclasses import dataclass
 from typing import Callable, Dict, Iterable, Iterator, List, Optional, Sequence, TypeVar, Union
@@ -73,7 +73,8 @@ def extract_many(
     """Yields (path, page number, text) for every page of every file, file by file in the order given.
 
     The files are spread over a pool of worker processes (workers, by
-    default one per processor), a few files ahead of the one being yielded.
+    default one per processor), up to a few files per worker ahead of the
+    one being yielded.
     A file that fails gives an error record. A worker that dies (a crash of
     the process) costs only the file it was reading: the files that were in
     flight are read again one at a time, which tells the culprit, and the
@@ -89,23 +90,33 @@ def extract_many(
         yield from records
 
 
+def _run_chunk(function: Callable[..., R], chunk: Sequence[tuple]) -> List[R]:
+    return [function(*task) for task in chunk]
+
+
 def ordered_pool_results(
     function: Callable[..., R],
     tasks: Sequence[tuple],
     width: int,
     on_crash: Callable[[tuple], R],
+    chunk: Optional[int] = None,
 ) -> Iterator[R]:
     """function(*task) for each task on a process pool, in the order of the tasks.
 
-    A task whose worker process dies gives on_crash(task) instead; the other
-    tasks that were in flight then run again one at a time (so that a second
-    crash names its own task) before the full pool carries on.
+    Tasks travel in chunks (by default up to 16, fewer for short lists), as
+    the round trip of one task costs about as much as reading a small file.
+    A task whose worker process dies gives on_crash(task) instead: the
+    chunks that were in flight then run again task by task on a pool of one
+    (so that a second crash names its own task) before the full pool
+    carries on.
     """
     width = min(max(1, width), max(1, len(tasks)))
-    ahead = 4 * width
-    results: Dict[int, R] = {}
+    size = chunk or max(1, min(16, len(tasks) // (8 * width)))
+    chunks = [tasks[at:at + size] for at in range(0, len(tasks), size)]
+    ahead = 4 * width  # chunks in flight or held back for the order
+    results: Dict[int, List[R]] = {}
     futures: Dict[int, Future] = {}
-    suspects: List[int] = []  # in flight when a worker died
+    suspects: List[int] = []  # chunks in flight when a worker died
     next_out = submit_at = 0
     pool: Optional[ProcessPoolExecutor] = None
 
@@ -115,39 +126,53 @@ def ordered_pool_results(
             pool.shutdown(wait=True, cancel_futures=True)
             pool = None
 
-    try:
-        while next_out < len(tasks):
+    def one_by_one(c: int) -> List[R]:
+        nonlocal pool
+        out: List[R] = []
+        for task in chunks[c]:
             if pool is None:
-                pool = ProcessPoolExecutor(max_workers=1 if suspects else width, mp_context=_pool_context())
+                pool = ProcessPoolExecutor(max_workers=1, mp_context=_pool_context())
             try:
-                if suspects:
-                    i = suspects.pop(0)
-                    try:
-                        results[i] = pool.submit(function, *tasks[i]).result()
-                    except BrokenProcessPool:
-                        results[i] = on_crash(tasks[i])
-                        close_pool()
-                    if not suspects:
-                        close_pool()  # back to the full pool
-                else:
-                    while submit_at < len(tasks) and len(futures) < ahead:
-                        if submit_at not in results:
-                            futures[submit_at] = pool.submit(function, *tasks[submit_at])
-                        submit_at += 1
-                    if next_out not in results:
-                        results[next_out] = futures[next_out].result()
-                        del futures[next_out]
+                out += pool.submit(_run_chunk, function, [task]).result()
             except BrokenProcessPool:
-                for i, future in futures.items():
+                out.append(on_crash(task))
+                close_pool()
+        return out
+
+    try:
+        while next_out < len(chunks):
+            if suspects:
+                close_pool()
+                for c in suspects:
+                    results[c] = one_by_one(c)
+                suspects.clear()
+                close_pool()  # back to the full pool
+            if pool is None:
+                pool = ProcessPoolExecutor(max_workers=width, mp_context=_pool_context())
+            try:
+                # Every worker stays busy while the first chunk in order is slow,
+                # up to a bound on the results held back for the order.
+                while submit_at < len(chunks) and len(futures) + len(results) < ahead:
+                    if submit_at not in results:
+                        futures[submit_at] = pool.submit(_run_chunk, function, chunks[submit_at])
+                    submit_at += 1
+                if next_out not in results:
+                    finished, _ = wait(futures.values(), return_when=FIRST_COMPLETED)
+                    for c, future in list(futures.items()):
+                        if future in finished:
+                            results[c] = future.result()
+                            del futures[c]
+            except BrokenProcessPool:
+                for c, future in futures.items():
                     if future.done() and not future.cancelled() and future.exception() is None:
-                        results[i] = future.result()
+                        results[c] = future.result()
                     else:
-                        suspects.append(i)
+                        suspects.append(c)
                 suspects.sort()
                 futures.clear()
                 close_pool()
             while next_out in results:
-                yield results.pop(next_out)
+                yield from results.pop(next_out)
                 next_out += 1
     finally:
         close_pool()

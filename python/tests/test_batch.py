@@ -42,9 +42,10 @@ def test_extract_many_with_one_worker_a_password_and_nothing(encrypted_pdf: Path
         list(pagelore.extract_many([SAMPLE], mode="no such mode"))
 
 
-def test_a_dying_worker_costs_only_its_own_task() -> None:
+@pytest.mark.parametrize("chunk", [1, 3])
+def test_a_dying_worker_costs_only_its_own_task(chunk: int) -> None:
     import crashing_worker
 
-    tasks = [(v,) for v in ["a", "crash", "b", "c", "crash", "d", "e"]]
-    results = list(ordered_pool_results(crashing_worker.work, tasks, 3, lambda t: "died: " + t[0]))
-    assert results == ["A", "died: crash", "B", "C", "died: crash", "D", "E"]
+    tasks = [(v,) for v in ["a", "crash", "b", "c", "crash", "d", "e", "f", "g"]]
+    results = list(ordered_pool_results(crashing_worker.work, tasks, 3, lambda t: "died: " + t[0], chunk))
+    assert results == ["A", "died: crash", "B", "C", "died: crash", "D", "E", "F", "G"]
