@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <latch>
 #include <optional>
 #include <string>
@@ -103,14 +104,18 @@ TEST(ExportsThreadsTest, ReadersOfOneOpenDocumentGetTheSingleThreadedAnswers) {
 TEST(ExportsThreadsTest, ReopeningWhileOthersReadGivesNilOrTheRightAnswer) {
   test::TThreadDocuments docs;
   TOpenDocument d = Prepare(docs.All().front());
+  constexpr int kRounds = 20;
   std::atomic<int> wrong{0}, answered{0};
   std::atomic<bool> done{false};
   OnThreads(kReaders + 1, [&](int t) {
     if (t == kReaders) {
-      // The opener releases and reloads the engine the readers are using.
-      for (int round = 0; round < 20; ++round) {
+      // The opener releases and reloads the engine the readers are using,
+      // each time once a reader has had an answer from it (or after 2 s).
+      for (int round = 0; round < kRounds; ++round) {
+        int before = answered;
         if (!d.Begin()) ++wrong;
-        std::this_thread::yield();
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (answered == before && std::chrono::steady_clock::now() < until) std::this_thread::yield();
         EndPDFFile();
       }
       done = true;
@@ -125,8 +130,7 @@ TEST(ExportsThreadsTest, ReopeningWhileOthersReadGivesNilOrTheRightAnswer) {
     }
   });
   EXPECT_EQ(wrong.load(), 0);
-  // Not asserted: how many calls found an open engine depends on scheduling.
-  RecordProperty("answered", answered.load());
+  EXPECT_GE(answered.load(), kRounds);
 }
 
 TEST(ExportsThreadsTest, BlocksAreReleasedFromAnyThread) {
