@@ -24,3 +24,15 @@ ensure_build_deps() {
   ensure_packages --why "the compiler, CMake, GoogleTest, zlib, pkg-config and the JSON headers of the tool" \
     g++ cmake make libgtest-dev zlib1g-dev pkg-config nlohmann-json3-dev
 }
+# The Python package and its tests (Debian's own Python, pybind11, pytest, Dask).
+ensure_python_deps() {
+  ensure_packages python3 python3-dev python3-pip python3-setuptools python3-pybind11 python3-pytest \
+    python3-dask python3-distributed
+}
+# The Python that has those packages: PAGELORE_PYTHON, else Debian's own.
+python_for_package() {
+  if [ -n "${PAGELORE_PYTHON:-}" ]; then echo "$PAGELORE_PYTHON"
+  elif [ -x /usr/bin/python3 ]; then echo /usr/bin/python3
+  else command -v python3
+  fi
+}

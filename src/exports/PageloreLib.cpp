@@ -1,4 +1,6 @@
 // The six entry points. One global engine; every failure stops here.
+// Hosts may call from several threads at once: each call holds the
+// process-wide interface lock for its whole length.
 #include "PageloreLib.h"
 
 #include <memory>
@@ -7,12 +9,14 @@
 #include "engine/engine.h"
 #include "exports/bookmark_tree.h"
 #include "exports/string_block.h"
+#include "platform/interface_lock.h"
 
 using pagelore::TEngine;
+using pagelore::platform::TInterfaceGuard;
 
 namespace {
 
-// The one engine; nil while none exists.
+// The one engine; nil while none exists. Read and written only under the interface lock.
 TEngine* CurrentEngine = nullptr;
 
 std::u16string CopyWide(const char16_t* P) {
@@ -32,6 +36,7 @@ void ReleaseEngine() {
 extern "C" {
 
 PAGELORE_API int32_t PAGELORE_CALL BeginPDFFile(const char16_t* FileName, const char16_t* Password) {
+  TInterfaceGuard guard;
   try {
     // An engine left open by the host is released first; blocks already handed out stay valid.
     ReleaseEngine();
@@ -45,6 +50,7 @@ PAGELORE_API int32_t PAGELORE_CALL BeginPDFFile(const char16_t* FileName, const 
 }
 
 PAGELORE_API int32_t PAGELORE_CALL EndPDFFile(void) {
+  TInterfaceGuard guard;
   try {
     ReleaseEngine();
   } catch (...) {
@@ -53,6 +59,7 @@ PAGELORE_API int32_t PAGELORE_CALL EndPDFFile(void) {
 }
 
 PAGELORE_API char16_t* PAGELORE_CALL GetPDFPageText(int32_t Page, int32_t Mode) {
+  TInterfaceGuard guard;
   if (!CurrentEngine) return nullptr;
   std::u16string text;
   try {
@@ -65,6 +72,7 @@ PAGELORE_API char16_t* PAGELORE_CALL GetPDFPageText(int32_t Page, int32_t Mode) 
 }
 
 PAGELORE_API char16_t* PAGELORE_CALL GetPDFInfo(int32_t Kind) {
+  TInterfaceGuard guard;
   if (!CurrentEngine) return nullptr;
   std::u16string text;
   try {
@@ -76,6 +84,7 @@ PAGELORE_API char16_t* PAGELORE_CALL GetPDFInfo(int32_t Kind) {
 }
 
 PAGELORE_API char16_t* PAGELORE_CALL ExportBookmark(void) {
+  TInterfaceGuard guard;
   if (!CurrentEngine) return nullptr;
   std::u16string text;
   try {
@@ -87,7 +96,10 @@ PAGELORE_API char16_t* PAGELORE_CALL ExportBookmark(void) {
   return pagelore::MakeStringBlock(text);
 }
 
+// Blocks are independent of the engine, but the release takes the lock too, so
+// that every entry point follows one rule for a host on several threads.
 PAGELORE_API void PAGELORE_CALL FreePWideChar(char16_t* P) {
+  TInterfaceGuard guard;
   pagelore::FreeStringBlock(P);
 }
 

@@ -392,6 +392,45 @@ void CheckSharing(const TExports& X, const std::wstring& Pdf, const std::wstring
   X.End();
 }
 
+// Four host threads asking at once for what one thread asked alone: the
+// exports serialise the calls, so every answer is the same.
+struct TThreadCheck {
+  const TExports* X;
+  std::vector<std::u16string> Expected;
+  LONG Wrong = 0;
+  std::u16string Ask(size_t I) const {
+    const int32_t kinds = 9;
+    char16_t* p = I < kinds    ? X->Info(int32_t(I))
+                  : I == kinds ? X->Bookmarks()
+                               : X->PageText(1, int32_t(I - kinds - 1));
+    std::u16string text = p ? std::u16string(p) : u"(nil)";
+    X->Free(p);
+    return text;
+  }
+};
+
+DWORD WINAPI AskAll(void* Param) {
+  auto* c = static_cast<TThreadCheck*>(Param);
+  for (int round = 0; round < 10; ++round)
+    for (size_t i = 0; i < c->Expected.size(); ++i)
+      if (c->Ask(i) != c->Expected[i]) InterlockedIncrement(&c->Wrong);
+  return 0;
+}
+
+void CheckThreads(const TExports& X, const std::wstring& Pdf) {
+  std::u16string name = Utf16(Pdf);
+  X.Begin(name.c_str(), nullptr);
+  TThreadCheck c{&X, {}};
+  for (size_t i = 0; i < 9 + 1 + 9; ++i) c.Expected.push_back(c.Ask(i));
+  HANDLE threads[4];
+  for (HANDLE& h : threads) h = CreateThread(nullptr, 0, AskAll, &c, 0, nullptr);
+  WaitForMultipleObjects(4, threads, TRUE, INFINITE);
+  for (HANDLE h : threads) CloseHandle(h);
+  X.End();
+  Check(c.Wrong == 0, "threads: four threads at once get the single-threaded answers",
+        std::to_string(c.Wrong) + " wrong answers");
+}
+
 int RunAll(const std::wstring& DllPath, const std::wstring& CasesPath, const std::wstring& RefDir,
            const std::wstring& WorkDir) {
   HMODULE dll = LoadDll(DllPath);
@@ -443,6 +482,7 @@ int RunAll(const std::wstring& DllPath, const std::wstring& CasesPath, const std
   }
 
   CheckBlocks(x, sample);
+  CheckThreads(x, sample);
   CheckCom(x, sample);
   CheckSharing(x, sample, work);
   CheckWithoutEngine(x, "after EndPDFFile");

@@ -1,0 +1,13 @@
+"""The exceptions of the package."""
+
+
+class PageloreError(Exception):
+    """Base class of the errors that pagelore raises itself."""
+
+
+class PasswordError(PageloreError):
+    """The document is encrypted and the password is needed, or the one given is wrong."""
+
+
+class FileDataError(PageloreError):
+    """The data is not a PDF file, or the file is damaged beyond repair."""

@@ -1,0 +1,207 @@
+// pagelore._engine: one engine per Document, reached from Python. Every call
+// releases the GIL while the engine works and holds the engine's own lock,
+// so Documents on different threads run in parallel and one Document used
+// from several threads serialises its calls.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <bit>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <tuple>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/engine.h"
+#include "exports/bookmark_tree.h"
+
+namespace py = pybind11;
+using pagelore::TEngine;
+
+namespace {
+
+// UTF-16 from the engine as a Python str. A lone surrogate becomes U+FFFD,
+// so that every str the package returns can be encoded.
+py::str ToPython(const std::u16string& Text) {
+  int order = std::endian::native == std::endian::little ? -1 : 1;
+  PyObject* s = PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(Text.data()),
+                                      static_cast<Py_ssize_t>(Text.size() * sizeof(char16_t)), "replace", &order);
+  if (!s) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(s);
+}
+
+class TDocumentEngine {
+ public:
+  TDocumentEngine() : Engine_(std::make_unique<TEngine>()) {}
+
+  // 0 loaded, 404 password needed or wrong, 401 not a loadable PDF.
+  int LoadBytes(py::buffer Data, const std::u16string& Password) {
+    py::buffer_info info = Data.request();
+    std::string bytes(static_cast<const char*>(info.ptr), static_cast<size_t>(info.size * info.itemsize));
+    py::gil_scoped_release unlocked;
+    std::lock_guard<std::mutex> guard(Lock_);
+    TEngine& e = Live();
+    if (e.LoadBytes(std::move(bytes), Password) == 1) return 0;
+    return e.LastErrorCode == pagelore::kErrorPassword ? pagelore::kErrorPassword : pagelore::kErrorNotLoadable;
+  }
+
+  int PageCount() {
+    py::gil_scoped_release unlocked;
+    std::lock_guard<std::mutex> guard(Lock_);
+    return Live().PageCount();
+  }
+
+  py::str PageText(int Page, int Mode) {
+    std::u16string text;
+    {
+      py::gil_scoped_release unlocked;
+      std::lock_guard<std::mutex> guard(Lock_);
+      TEngine& e = Live();
+      // As the C interface does: a failure inside the request gives empty text.
+      try {
+        e.SelectPage(Page);
+        e.GetPageText(Mode, text);
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (...) {
+        text.clear();
+      }
+    }
+    return ToPython(text);
+  }
+
+  std::tuple<double, double> PageSize(int Page) {
+    py::gil_scoped_release unlocked;
+    std::lock_guard<std::mutex> guard(Lock_);
+    TEngine& e = Live();
+    e.SelectPage(Page);
+    return {e.PageWidth(), e.PageHeight()};
+  }
+
+  py::str Info(int Kind) {
+    std::u16string text;
+    {
+      py::gil_scoped_release unlocked;
+      std::lock_guard<std::mutex> guard(Lock_);
+      TEngine& e = Live();
+      try {
+        e.GetDocumentInfo(Kind, text);
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (...) {
+        text.clear();
+      }
+    }
+    return ToPython(text);
+  }
+
+  py::str BookmarkListing() {
+    std::u16string text;
+    {
+      py::gil_scoped_release unlocked;
+      std::lock_guard<std::mutex> guard(Lock_);
+      TEngine& e = Live();
+      try {
+        pagelore::TBookmarkTree(e).BuildListing(text);
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (...) {
+        text.clear();
+      }
+    }
+    return ToPython(text);
+  }
+
+  // The outline in the order of the bookmark listing: (level, title, page)
+  // for each item, the title as stored, the page 1-based (0 for none).
+  py::list Outline() {
+    struct TItem {
+      int Level;
+      std::u16string Title;
+      int Page;
+    };
+    std::vector<TItem> items;
+    {
+      py::gil_scoped_release unlocked;
+      std::lock_guard<std::mutex> guard(Lock_);
+      TEngine& e = Live();
+      // Pre-order; an item reached a second time (looping links) ends its branch.
+      std::unordered_set<int32_t> visited;
+      std::vector<std::pair<int32_t, int>> pending;  // items whose next sibling is still to come
+      int32_t current = e.FirstOutline();
+      int level = 0;
+      while (current > 0) {
+        if (!visited.insert(e.OutlineItemNumber(current)).second) {
+          current = 0;
+        } else {
+          TItem& item = items.emplace_back();
+          item.Level = level;
+          e.OutlineTitle(current, item.Title);
+          item.Page = pagelore::TBookMarkItem(e, current).PageNumber();
+          pending.emplace_back(current, level);
+          int32_t child = e.OutlineFirstChild(current);
+          if (child > 0) {
+            current = child;
+            ++level;
+            continue;
+          }
+          current = 0;
+        }
+        while (current <= 0 && !pending.empty()) {
+          auto [done, doneLevel] = pending.back();
+          pending.pop_back();
+          current = e.OutlineNext(done);
+          level = doneLevel;
+        }
+      }
+    }
+    py::list out;
+    for (const TItem& item : items) out.append(py::make_tuple(item.Level, ToPython(item.Title), item.Page));
+    return out;
+  }
+
+  // Waits for a call in progress on another thread; the engine is released
+  // after the lock and before the GIL is taken again.
+  void Close() {
+    py::gil_scoped_release unlocked;
+    std::unique_ptr<TEngine> gone;
+    std::lock_guard<std::mutex> guard(Lock_);
+    gone = std::move(Engine_);
+  }
+
+  bool Closed() {
+    py::gil_scoped_release unlocked;
+    std::lock_guard<std::mutex> guard(Lock_);
+    return !Engine_;
+  }
+
+ private:
+  TEngine& Live() {
+    if (!Engine_) throw py::value_error("the document is closed");
+    return *Engine_;
+  }
+
+  std::mutex Lock_;
+  std::unique_ptr<TEngine> Engine_;
+};
+
+}  // namespace
+
+PYBIND11_MODULE(_engine, m) {
+  m.doc() = "The Pagelore engine, one per document (internal: use the pagelore package).";
+  m.attr("ERROR_PASSWORD") = pagelore::kErrorPassword;
+  m.attr("ERROR_NOT_LOADABLE") = pagelore::kErrorNotLoadable;
+  py::class_<TDocumentEngine>(m, "Engine")
+      .def(py::init<>())
+      .def("load_bytes", &TDocumentEngine::LoadBytes, py::arg("data"), py::arg("password"))
+      .def("page_count", &TDocumentEngine::PageCount)
+      .def("page_text", &TDocumentEngine::PageText, py::arg("page"), py::arg("mode"))
+      .def("page_size", &TDocumentEngine::PageSize, py::arg("page"))
+      .def("info", &TDocumentEngine::Info, py::arg("kind"))
+      .def("bookmark_listing", &TDocumentEngine::BookmarkListing)
+      .def("outline", &TDocumentEngine::Outline)
+      .def("close", &TDocumentEngine::Close)
+      .def_property_readonly("closed", &TDocumentEngine::Closed);
+}

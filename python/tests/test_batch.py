@@ -1,0 +1,51 @@
+"""Batches over a process pool: the records, their order, error records,
+and a worker that dies."""
+
+from __future__ import annotations
+
+from pathlib import Path
+
+import pytest
+
+import pagelore
+from pagelore._batch import ordered_pool_results
+from conftest import SAMPLE
+
+
+def test_extract_many_gives_every_page_in_order_and_error_records(
+        tmp_path: Path, rich_pdf: Path, encrypted_pdf: Path) -> None:
+    not_pdf = tmp_path / "not.pdf"
+    not_pdf.write_text("not a PDF")
+    paths = [rich_pdf, tmp_path / "missing.pdf", SAMPLE, not_pdf, encrypted_pdf, rich_pdf]
+    records = list(pagelore.extract_many(paths, mode="plain", workers=2))
+    expected = []
+    for p in paths:
+        expected += pagelore.extract_file(p, "plain")
+    assert records == expected
+    assert [(r.path, r.page) for r in records if r.ok] == [(str(rich_pdf), 1), (str(rich_pdf), 2),
+                                                           (str(rich_pdf), 3), (str(SAMPLE), 1)] + [
+        (str(rich_pdf), n) for n in (1, 2, 3)]
+    errors = {Path(r.path).name: r.error for r in records if not r.ok}
+    assert errors["missing.pdf"].startswith("FileNotFoundError")
+    assert errors["not.pdf"].startswith("FileDataError")
+    assert errors["encrypted.pdf"].startswith("PasswordError")
+    with pagelore.open(rich_pdf) as doc:
+        path, page, text = records[1]
+        assert (path, page, text) == (str(rich_pdf), 2, doc.pages[1].text("plain"))
+
+
+def test_extract_many_with_one_worker_a_password_and_nothing(encrypted_pdf: Path) -> None:
+    (record,) = pagelore.extract_many([encrypted_pdf], workers=1, password="user")
+    assert record.ok and "Secret text" in record.text
+    assert list(pagelore.extract_many([])) == []
+    with pytest.raises(ValueError):
+        list(pagelore.extract_many([SAMPLE], mode="no such mode"))
+
+
+@pytest.mark.parametrize("chunk", [1, 3])
+def test_a_dying_worker_costs_only_its_own_task(chunk: int) -> None:
+    import crashing_worker
+
+    tasks = [(v,) for v in ["a", "crash", "b", "c", "crash", "d", "e", "f", "g"]]
+    results = list(ordered_pool_results(crashing_worker.work, tasks, 3, lambda t: "died: " + t[0], chunk))
+    assert results == ["A", "died: crash", "B", "C", "died: crash", "D", "E", "F", "G"]
