@@ -22,9 +22,11 @@ def test_extract_many_gives_every_page_in_order_and_error_records(
     for p in paths:
         expected += pagelore.extract_file(p, "plain")
     assert records == expected
-    assert [(r.path, r.page) for r in records if r.ok] == [(str(rich_pdf), 1), (str(rich_pdf), 2),
-                                                           (str(rich_pdf), 3), (str(SAMPLE), 1)] + [
-        (str(rich_pdf), n) for n in (1, 2, 3)]
+    with pagelore.open(SAMPLE) as doc:
+        sample_pages = len(doc)
+    rich = [(str(rich_pdf), n) for n in (1, 2, 3)]
+    assert [(r.path, r.page) for r in records if r.ok] == rich + [
+        (str(SAMPLE), n) for n in range(1, sample_pages + 1)] + rich
     errors = {Path(r.path).name: r.error for r in records if not r.ok}
     assert errors["missing.pdf"].startswith("FileNotFoundError")
     assert errors["not.pdf"].startswith("FileDataError")

@@ -111,7 +111,8 @@ def test_metadata_and_version(rich_pdf: pathlib.Path) -> None:
         assert meta["mod_date"] == datetime(2023, 12, 31, 23, 59, 59, tzinfo=timezone.utc)
         assert set(meta) == set(pagelore.INFO_KINDS)
     with pagelore.open(SAMPLE) as doc:
-        assert doc.metadata["subject"] is None and doc.metadata["mod_date"] is None
+        assert doc.metadata["subject"] is None
+        assert doc.metadata["mod_date"] == datetime(2026, 12, 23, 9, 30, tzinfo=timezone(timedelta(hours=1)))
 
 
 def test_outline_tree(rich_pdf: pathlib.Path) -> None:
