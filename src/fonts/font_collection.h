@@ -19,6 +19,7 @@
 #include "fonts/predefined_cmaps.h"
 #include "fonts/range_index.h"
 #include "fonts/tounicode_ranges.h"
+#include "fonts/vertical_metrics.h"
 #include "structure/pdf_object.h"
 
 namespace pagelore {
@@ -86,6 +87,9 @@ struct TPDFFontCollectionData {
   std::unique_ptr<TCMap> ToUnicodeCMap;
   std::string EncodingCMapName;
   std::string CIDSystemInfo;
+  // Composite fonts that write top to bottom, and their /W2 metrics by CID (nil without /W2).
+  bool VerticalWriting = false;
+  std::unique_ptr<TCIDVerticalMetrics> CIDVerticalMetrics;
   bool HasFontFile = false;
   std::string Subtype;
 };

@@ -78,7 +78,8 @@ void FormatBlockList(TPDFTextFunnel& F, std::u16string& Text) {
         AppendNumber(Text, (b.Positions[j + 1] - b.Positions[j]) * F.UnitScale, 4);
         Text += u',';
       }
-      if (n > 0) AppendNumber(Text, (b.P3.x - b.Positions[n - 1]) * F.UnitScale, 4);
+      // The last character runs to the end of the baseline.
+      if (n > 0) AppendNumber(Text, (LinePosition(b, b.P2) - b.Positions[n - 1]) * F.UnitScale, 4);
       Text += u"\r\n";
     }
   }

@@ -148,9 +148,11 @@ void TPDFTextFunnel::SetCaptureArea(double X, double Y, double Width, double Hei
   AreaBottom = Y - Height;
 }
 
-int32_t TPDFTextFunnel::GroupOf(std::string_view FontName, std::string_view ColorText, std::string_view BlockKey) {
+int32_t TPDFTextFunnel::GroupOf(std::string_view FontName, std::string_view ColorText, std::string_view BlockKey,
+                                bool Vertical) {
   // Colour text and key never hold a zero byte, so the font name can come last unescaped.
-  Key_.clear();
+  // Columns and lines never join, whatever is disregarded.
+  Key_.assign(1, Vertical ? 'V' : 'H');
   if (!DisregardColour) Key_ += ColorText;
   Key_ += '\0';
   if (!DisregardBlocks) Key_ += BlockKey;
@@ -200,8 +202,8 @@ void TPDFTextFunnel::UnindexBlock(int32_t I) {
   }
 }
 
-void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, int32_t& Touching,
-                                 int32_t& Spaced) {
+void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, bool AlongX,
+                                 const TPDFPoint& Dir, int32_t& Touching, int32_t& Spaced) {
   Touching = Spaced = -1;
   const double touch = E / 10;
   // Both tests compare a distance (never negative) with a bound.
@@ -211,13 +213,15 @@ void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, do
     double d = (b.P1.x < S.x && S.x < b.P2.x && b.P2.y == S.y) ? 0.0 : Distance(b.P2, S);
     return touch > d;
   };
-  auto continues = [&](const TPDFTextFunnelBlock& b) {
-    return std::fabs(b.P2.y - S.y) < 2 && Distance(b.P2, S) < Reach;
+  auto across = [&](const TPDFTextFunnelBlock& b) {
+    if (AlongX) return std::fabs(b.P2.y - S.y);
+    return std::fabs(Dir.x * (S.y - b.P2.y) - Dir.y * (S.x - b.P2.x));
   };
+  auto continues = [&](const TPDFTextFunnelBlock& b) { return across(b) < 2 && Distance(b.P2, S) < Reach; };
   // The cells that can hold an end meeting either test, a little wider than
   // the tests so that rounding in them cannot reach past the cells.
   const double rx = std::max(canTouch ? touch : 0.0, canSpace ? Reach : 0.0);
-  const double ry = std::max(canTouch ? touch : 0.0, canSpace ? std::min(Reach, 2.0) : 0.0);
+  const double ry = std::max(canTouch ? touch : 0.0, canSpace ? (AlongX ? std::min(Reach, 2.0) : Reach) : 0.0);
   const double ex = (std::fabs(S.x) + rx) * 1e-9 + 1e-300, ey = (std::fabs(S.y) + ry) * 1e-9 + 1e-300;
   const int32_t x0 = CellCoordinate(S.x - rx - ex), x1 = CellCoordinate(S.x + rx + ex);
   const int32_t y0 = CellCoordinate(S.y - ry - ey), y1 = CellCoordinate(S.y + ry + ey);
@@ -283,7 +287,7 @@ bool TPDFTextFunnel::Overlaps(const TPDFPoint& C) const {
 
 void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, std::span<const double> Positions,
                                  double X, double Y, double Width, double Height, double E, std::string_view FontName,
-                                 const TPDFTextColor& Color) {
+                                 const TPDFTextColor& Color, bool Vertical) {
   // 1. The transformation key.
   if (!HaveKey_ || M.a != KeyMatrix_[0] || M.b != KeyMatrix_[1] || M.c != KeyMatrix_[2] || M.d != KeyMatrix_[3]) {
     char num[64];
@@ -333,21 +337,27 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   // Hostile pages: the capture stops growing here.
   if (Characters_ + count + 1 > kMaxFunnelCharacters) return;
   // 6. The merge search.
-  if (GroupCache_ < 0 || GroupCacheKey_ != KeyGeneration_ || GroupCacheFont_ != FontName ||
-      GroupCacheColor_ != Color.Text) {
-    GroupCache_ = GroupOf(FontName, Color.Text, blockKey);
+  if (GroupCache_ < 0 || GroupCacheKey_ != KeyGeneration_ || GroupCacheVertical_ != Vertical ||
+      GroupCacheFont_ != FontName || GroupCacheColor_ != Color.Text) {
+    GroupCache_ = GroupOf(FontName, Color.Text, blockKey, Vertical);
     GroupCacheKey_ = KeyGeneration_;
+    GroupCacheVertical_ = Vertical;
     GroupCacheFont_.assign(FontName);
     GroupCacheColor_ = Color.Text;
   }
   const int32_t group = GroupCache_;
+  // The run's direction along its baseline.
+  const bool alongX = M.b == 0 && M.a > 0;
+  const double scale = std::sqrt(M.a * M.a + M.b * M.b);
+  TPDFPoint dir{1, 0};
+  if (!alongX && scale > 0 && std::isfinite(scale)) dir = {M.a / scale, M.b / scale};
   int32_t match = -1;
   bool spaced = false, close = false;
   S = Apply(M, X, Y);
   if (MergeAllowed) {
     const double reach = E * SpaceGapRatio / 0.7;
     int32_t touching, continuing;
-    FindMatches(group, S, E, reach, touching, continuing);
+    FindMatches(group, S, E, reach, alongX, dir, touching, continuing);
     match = touching;
     if (match < 0 && continuing >= 0) {
       match = continuing;
@@ -355,23 +365,34 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
       close = Distance(Blocks_[static_cast<size_t>(match)].P2, S) < reach * 0.15;
     }
   }
-  // 7. Corners and character positions.
+  // 7. Corners and character positions, measured along the line of the
+  // block the run joins (or starts).
   const TPDFPoint P1 = Apply(M, X, Y), P2 = Apply(M, X + Width, Y), P3 = Apply(M, X + Width, Y + Height),
                   P4 = Apply(M, X, Y + Height);
+  const bool joins = match >= 0 && !(spaced && !close && OneItemPerWord);
+  const TPDFTextFunnelBlock* line = joins ? &Blocks_[static_cast<size_t>(match)] : nullptr;
   N_.resize(count);
-  for (size_t i = 0; i < count; ++i) N_[i] = Rel_[i] * M.a + P1.x;
+  if (alongX && (!line || line->AlongX)) {
+    for (size_t i = 0; i < count; ++i) N_[i] = Rel_[i] * M.a + P1.x;
+  } else {
+    const TPDFPoint lineDir = line ? line->Dir : dir;
+    const double start = line ? LinePosition(*line, P1) : P1.x;
+    const double step = scale * (dir.x * lineDir.x + dir.y * lineDir.y);
+    for (size_t i = 0; i < count; ++i) N_[i] = start + Rel_[i] * step;
+  }
   // 8. Joining.
-  if (match >= 0 && !(spaced && !close && OneItemPerWord)) {
+  if (joins) {
     TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(match)];
+    const double end = LinePosition(b, b.P2);
     if (spaced && !close) {
       b.Text += u' ';
-      b.Positions.push_back(b.P2.x);
+      b.Positions.push_back(end);
       ++Characters_;
     }
     b.Text += Text;
     size_t from = b.Positions.size();
     b.Positions.insert(b.Positions.end(), N_.begin(), N_.end());
-    if (spaced && close && OneItemPerWord && count > 0) b.Positions[from] = b.P2.x;
+    if (spaced && close && OneItemPerWord && count > 0) b.Positions[from] = end;
     Characters_ += count;
     const bool moves = CellCoordinate(P2.x) != CellCoordinate(b.P2.x) ||
                        CellCoordinate(P2.y) != CellCoordinate(b.P2.y) || LineY(P2.y) != LineY(b.P2.y) ||
@@ -397,6 +418,10 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     b.BlockKey = blockKey;
     b.ColorText = Color.Text;
     b.FontSize = E;
+    b.Vertical = Vertical;
+    b.Dir = dir;
+    b.AlongX = alongX;
+    b.Upright = alongX && M.d > 0;
     Characters_ += count;
     const int32_t index = static_cast<int32_t>(Blocks_.size() - 1);
     BlockGroup_.push_back(group);
@@ -409,10 +434,21 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
 
 void TPDFTextFunnel::PrepareBlocks() {
   for (TPDFTextFunnelBlock& b : Blocks_) {
-    b.Left = Round32(b.P1.x);
-    b.Top = Round32(PageHeight - b.P3.y);
-    b.Right = Round32(b.P3.x);
-    b.Bottom = Round32(PageHeight - b.P1.y);
+    if (b.Upright) {
+      b.Left = Round32(b.P1.x);
+      b.Top = Round32(PageHeight - b.P3.y);
+      b.Right = Round32(b.P3.x);
+      b.Bottom = Round32(PageHeight - b.P1.y);
+    } else {
+      // Turned text: the box that holds its four corners.
+      const double left = std::min({b.P1.x, b.P2.x, b.P3.x, b.P4.x}),
+                   right = std::max({b.P1.x, b.P2.x, b.P3.x, b.P4.x});
+      const double low = std::min({b.P1.y, b.P2.y, b.P3.y, b.P4.y}), high = std::max({b.P1.y, b.P2.y, b.P3.y, b.P4.y});
+      b.Left = Round32(left);
+      b.Top = Round32(PageHeight - high);
+      b.Right = Round32(right);
+      b.Bottom = Round32(PageHeight - low);
+    }
     b.Height = Saturate32(int64_t(b.Bottom) - b.Top);
     b.Prev = -1;
     b.Next = -1;

@@ -32,6 +32,11 @@ struct TPDFTextFunnelBlock {
   std::string BlockKey;
   std::string ColorText;
   double FontSize = 0;
+  bool Vertical = false;  // a column of vertical writing, read top to bottom
+  // The first run's direction: the unit vector of its baseline; AlongX when
+  // that is the x axis, Upright when the glyphs also stand up (y upwards).
+  TPDFPoint Dir{1, 0};
+  bool AlongX = true, Upright = true;
   // Set by PrepareBlocks: the box in top-down page coordinates.
   int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
   int32_t Height = 0;
@@ -39,6 +44,13 @@ struct TPDFTextFunnelBlock {
   bool Written = false;
   int32_t CenterY = 0;
 };
+
+// Where P lies along the block's line, as a user-space x: x itself for text
+// along the x axis, else the block's start x plus the distance along its direction.
+inline double LinePosition(const TPDFTextFunnelBlock& B, const TPDFPoint& P) {
+  if (B.AlongX) return P.x;
+  return B.P1.x + ((P.x - B.P1.x) * B.Dir.x + (P.y - B.P1.y) * B.Dir.y);
+}
 
 // v with Decimals decimals: v x 10^Decimals rounded (halves to even) in
 // extended precision, "." before the last Decimals digits, trailing zeros and
@@ -110,10 +122,11 @@ class TPDFTextFunnel {
 
   // One run: Matrix maps its text-line coordinates (glyph units) to user
   // space; Positions holds the pen position of each character of Text; X, Y,
-  // Width and Height are its box in the same units (Y its bottom).
+  // Width and Height are its box in the same units (Y its bottom). Vertical
+  // runs (a column of vertical writing) join only vertical blocks.
   void CaptureText(const TPDFMatrix& Matrix, std::u16string_view Text, std::span<const double> Positions, double X,
                    double Y, double Width, double Height, double EffectiveFontSize, std::string_view FontName,
-                   const TPDFTextColor& Color);
+                   const TPDFTextColor& Color, bool Vertical = false);
 
   // Integer boxes of every block; the sorted view back in capture order.
   void PrepareBlocks();
@@ -176,13 +189,16 @@ class TPDFTextFunnel {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
 
-  int32_t GroupOf(std::string_view FontName, std::string_view ColorText, std::string_view BlockKey);
+  int32_t GroupOf(std::string_view FontName, std::string_view ColorText, std::string_view BlockKey, bool Vertical);
   TCellKey CellOf(int32_t Group, const TPDFPoint& P) const;
   void IndexBlock(int32_t I);
   void UnindexBlock(int32_t I);
   // The earliest block of Group that the run at S touches (pass 1), and
   // the earliest that it continues with a gap within Reach (pass 2); -1 for none.
-  void FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, int32_t& Touching, int32_t& Spaced);
+  // Spaced means on the run's line: within 2 units across its direction Dir
+  // (which AlongX says is the x axis).
+  void FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, bool AlongX, const TPDFPoint& Dir,
+                   int32_t& Touching, int32_t& Spaced);
   bool Overlaps(const TPDFPoint& C) const;
 
   std::vector<TPDFTextFunnelBlock> Blocks_;
@@ -201,6 +217,7 @@ class TPDFTextFunnel {
   // The group of the last run, found again without a lookup.
   int32_t GroupCache_ = -1;
   uint64_t GroupCacheKey_ = 0;
+  bool GroupCacheVertical_ = false;
   std::string GroupCacheFont_, GroupCacheColor_;
   // Scratch of one capture.
   std::string Key_;

@@ -33,34 +33,40 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
   }
   if (Funnel.DropDescenders) Dd = 0;
   const TFontProgram* program = font->FontProgram.get();
-  const double r = GlyphScale(program);
   const TType3GlyphSet* type3 =
       program && program->Kind() == TFontProgramKind::Type3 ? static_cast<const TType3GlyphSet*>(program) : nullptr;
   const double u = type3 ? 1 : 1000;
-  // W maps glyph units of the text line to user space.
+  const bool cid = font->IsCIDFont, vertical = cid && font->VerticalWriting;
+  // W maps glyph units of the text line to user space. A vertical line runs
+  // down the column: its first coordinate goes down, its second to the right.
   TPDFMatrix W = Multiply(State.Tm, CTM);
-  TPDFMatrix fontMatrix;
+  TPDFMatrix fontMatrix{0.001, 0, 0, 0.001, 0, 0};
   if (type3) {
     const double* m = type3->FontMatrix;
     fontMatrix = {m[0], m[1], m[2], m[3], m[4], m[5]};
     W = Multiply(fontMatrix, W);
   }
-  W = Multiply(TPDFMatrix{State.Tfs * State.Th / (100 * u), 0, 0, State.Tfs / u, 0, 0}, W);
+  const double across = State.Tfs * State.Th / (100 * u);
+  W = Multiply(
+      vertical ? TPDFMatrix{0, -State.Tfs / u, across, 0, 0, 0} : TPDFMatrix{across, 0, 0, State.Tfs / u, 0, 0}, W);
   const double h = type3 ? A - Dd : u;
   const double e0x = W.X(0, 0), e0y = W.Y(0, 0), dx = W.X(0, h) - e0x, dy = W.Y(0, h) - e0y;
   const double E = std::sqrt(dx * dx + dy * dy);
 
   const double absTfs = std::fabs(State.Tfs);
-  const double charSpacing = State.Tc * u / absTfs, wordSpacing = State.Tw * u / absTfs;
-  const double boxY = Dd + State.Ts * u / absTfs, boxHeight = A - Dd;
-  const bool cid = font->IsCIDFont, words = Funnel.OneItemPerWord, doubleSpace = Funnel.BreakAtDoubleSpace;
+  auto toGlyphUnits = [&](double V, double) { return V * u / absTfs; };
+  const double charSpacing = toGlyphUnits(State.Tc, fontMatrix.a), wordSpacing = toGlyphUnits(State.Tw, fontMatrix.a);
+  // A column's box is one em wide, centred on the pen.
+  const double boxY = vertical ? -u / 2 : Dd + toGlyphUnits(State.Ts, fontMatrix.d);
+  const double boxHeight = vertical ? u : A - Dd;
+  const bool words = Funnel.OneItemPerWord, doubleSpace = Funnel.BreakAtDoubleSpace;
   bool haveColor = false;
   auto capture = [&](const std::u16string& Text, const std::vector<double>& Positions, double X, double Width) {
     if (!haveColor) {
       MakeTextColor(State, Funnel.ColourAsCMYK, S.Color);
       haveColor = true;
     }
-    Funnel.CaptureText(W, Text, Positions, X, boxY, Width, boxHeight, E, font->FontName, S.Color);
+    Funnel.CaptureText(W, Text, Positions, X, boxY, Width, boxHeight, E, font->FontName, S.Color, vertical);
   };
 
   double P = 0, R = 0, G = 0;
@@ -79,7 +85,10 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
         Q.clear();
         Funnel.SetMergeAllowed(true);
       }
-      if (!type3)
+      // A positive adjustment moves back along a line and further down a column.
+      if (vertical)
+        P += J;
+      else if (!type3)
         P -= J;
       else if (fontMatrix.a != 0)
         P -= J / (1000 * fontMatrix.a);
@@ -105,11 +114,16 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
       } else {
         if (Ch.empty() || Ch[0] < u' ') Ch.assign(1, u' ');
         G = charSpacing;
+        // Metrics belong to CIDs: the code goes through the encoding CMap first.
+        const int32_t cidValue =
+            font->EncodingCMapIndex >= 0 ? Fonts.CMapLookup(font->EncodingCMapIndex, c) : static_cast<int32_t>(c);
         double w = u;
-        if (font->CIDWidths) {
-          // Widths belong to CIDs: the code goes through the encoding CMap first.
-          int32_t cidValue =
-              font->EncodingCMapIndex >= 0 ? Fonts.CMapLookup(font->EncodingCMapIndex, c) : static_cast<int32_t>(c);
+        if (vertical) {
+          const TVerticalMetric* m = font->CIDVerticalMetrics && cidValue >= 0
+                                         ? font->CIDVerticalMetrics->Find(static_cast<uint32_t>(cidValue))
+                                         : nullptr;
+          w = -(m ? m->W1y : font->VerticalMetrics[1]);
+        } else if (font->CIDWidths) {
           w = cidValue >= 0 ? font->CIDWidths->WidthOf(static_cast<uint32_t>(cidValue)) : font->CIDWidths->Default;
         }
         I = w + G;
@@ -164,9 +178,12 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
   }
   if (!T.empty() && (!IsSpace(T) || !words)) capture(T, Q, R, P - R - G);
   // The text matrix moves by the advance of everything shown.
-  const double s = type3 ? fontMatrix.a : 1.0 / 1000;
-  const double tx = absTfs * P * r * s * State.Th / 100;
-  State.Tm = Multiply(TPDFMatrix{1, 0, 0, 1, tx, 0}, State.Tm);
+  if (vertical) {
+    State.Tm = Multiply(TPDFMatrix{1, 0, 0, 1, 0, -State.Tfs * P / u}, State.Tm);
+  } else {
+    const double tx = absTfs * P * GlyphScale(program) * fontMatrix.a * State.Th / 100;
+    State.Tm = Multiply(TPDFMatrix{1, 0, 0, 1, tx, 0}, State.Tm);
+  }
   return true;
 }
 

@@ -152,6 +152,14 @@ TEST(TextFunnel, PrepareBlocksBoxes) {
   EXPECT_EQ(a.CenterY, a.Top + 6);                    // 5.5 rounds to 6
   EXPECT_EQ(f.Block(1).CenterY, f.Block(1).Top + 4);  // 4.5 rounds to 4
   EXPECT_EQ(f.Sorted, (std::vector<int32_t>{0, 1}));
+  // A turned block's box holds its four corners.
+  TPDFTextFunnel turned;
+  turned.PageHeight = 792;
+  std::vector<double> pos{0, 6};
+  turned.CaptureText(TPDFMatrix{0, 1, -1, 0, 300, 300}, u"ab", pos, 0, 0, 12, 10, 10, "F", kBlack);
+  turned.PrepareBlocks();
+  const TPDFTextFunnelBlock& t = turned.Block(0);
+  EXPECT_EQ((std::vector<int32_t>{t.Left, t.Top, t.Right, t.Bottom}), (std::vector<int32_t>{290, 480, 300, 492}));
   // Absurd coordinates saturate instead of wrapping.
   TPDFTextFunnel g;
   Capture(g, {1e300, -1e300, u"x"});

@@ -49,6 +49,39 @@ TEST(TextShowing, RunsAndPositions) {
   EXPECT_NE(word.find(u",\"Hello\"\r\n"), std::u16string::npos);
 }
 
+TEST(TextShowing, TurnedTextIsMeasuredAlongItsLine) {
+  // Helvetica 10: a and b advance 5.56, c 5. Every width is the glyph's
+  // advance, whatever way the line runs.
+  struct {
+    const char* what;
+    const char* shown;
+    int mode;
+    const char16_t* text;
+  } cases[] = {
+      {"upright", "1 0 0 1 300 300 Tm (abc) Tj", 5, u"5.56,5.56,5\r\n"},
+      {"turned a quarter", "0 1 -1 0 300 300 Tm (abc) Tj", 5, u"5.56,5.56,5\r\n"},
+      {"turned a quarter the other way", "0 -1 1 0 300 300 Tm (abc) Tj", 5, u"5.56,5.56,5\r\n"},
+      {"upside down", "-1 0 0 -1 300 300 Tm (abc) Tj", 5, u"5.56,5.56,5\r\n"},
+      {"3-4-5 slope", "0.6 0.8 -0.8 0.6 300 300 Tm (abc) Tj", 5, u"5.56,5.56,5\r\n"},
+      // Slanted glyphs: the last one ends where the baseline ends, not at the slanted top.
+      {"skewed", "1 0 0.3 1 300 300 Tm (abc) Tj", 5, u"5.56,5.56,5\r\n"},
+      // Words apart along a turned line join with a space, as on an upright one.
+      {"words along a turned line", "0 1 -1 0 300 300 Tm (ab) Tj 14 0 Td (cd) Tj", 8, u"ab cd\r\n"},
+      {"words along a sloped line", "0.6 0.8 -0.8 0.6 300 300 Tm (ab) Tj 14 0 Td (cd) Tj", 8, u"ab cd\r\n"},
+      // Lines of a turned paragraph stay apart.
+      {"lines of a turned paragraph", "0 1 -1 0 300 300 Tm (ab) Tj 0 -12 Td (cd) Tj", 8, u"ab\r\ncd\r\n"},
+  };
+  for (auto& c : cases) {
+    std::u16string t = PageText(HelveticaPage(std::string("BT /F1 10 Tf ") + c.shown + " ET"), c.mode);
+    if (c.mode == 5) t = test::AlternateLines(t, true);
+    EXPECT_EQ(t, c.text) << c.what << ": " << Utf16ToUtf8(t);
+  }
+  // The corners follow the line: a quarter turn runs up the page.
+  std::u16string quarter = PageText(HelveticaPage("BT /F1 10 Tf 0 1 -1 0 300 300 Tm (abc) Tj ET"), 3);
+  EXPECT_NE(quarter.find(u",302.07,300,302.07,316.12,292.82,316.12,292.82,300,"), std::u16string::npos)
+      << Utf16ToUtf8(quarter);
+}
+
 TEST(TextShowing, DoubleSpaceBreaks) {
   std::string pdf = HelveticaPage("BT /F1 12 Tf 72 700 Td (ab  cd) Tj ET");
   TTextOptions o;
