@@ -148,6 +148,14 @@ void TPDFTextFunnel::SetCaptureArea(double X, double Y, double Width, double Hei
   AreaBottom = Y - Height;
 }
 
+void TPDFTextFunnel::SetPageBox(double Left, double Bottom, double Right, double Top) {
+  HasPageBox_ = true;
+  BoxLeft_ = std::min(Left, Right);
+  BoxRight_ = std::max(Left, Right);
+  BoxBottom_ = std::min(Bottom, Top);
+  BoxTop_ = std::max(Bottom, Top);
+}
+
 int32_t TPDFTextFunnel::GroupOf(std::string_view FontName, std::string_view ColorText, std::string_view BlockKey,
                                 bool Vertical) {
   // Colour text and key never hold a zero byte, so the font name can come last unescaped.
@@ -329,6 +337,14 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     }
   }
   const size_t count = Text.size();
+  // 7. (early) Corners: a run wholly outside the page box is not on the page.
+  const TPDFPoint P1 = Apply(M, X, Y), P2 = Apply(M, X + Width, Y), P3 = Apply(M, X + Width, Y + Height),
+                  P4 = Apply(M, X, Y + Height);
+  if (HasPageBox_) {
+    const double left = std::min({P1.x, P2.x, P3.x, P4.x}), right = std::max({P1.x, P2.x, P3.x, P4.x});
+    const double low = std::min({P1.y, P2.y, P3.y, P4.y}), high = std::max({P1.y, P2.y, P3.y, P4.y});
+    if (right < BoxLeft_ || left > BoxRight_ || high < BoxBottom_ || low > BoxTop_) return;
+  }
   // 5. Overlaps.
   if (DropOverlaps) {
     if (Text.find_first_not_of(u' ') == std::u16string_view::npos) return;
@@ -365,10 +381,7 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
       close = Distance(Blocks_[static_cast<size_t>(match)].P2, S) < reach * 0.15;
     }
   }
-  // 7. Corners and character positions, measured along the line of the
-  // block the run joins (or starts).
-  const TPDFPoint P1 = Apply(M, X, Y), P2 = Apply(M, X + Width, Y), P3 = Apply(M, X + Width, Y + Height),
-                  P4 = Apply(M, X, Y + Height);
+  // 7. Character positions, measured along the line of the block the run joins (or starts).
   const bool joins = match >= 0 && !(spaced && !close && OneItemPerWord);
   const TPDFTextFunnelBlock* line = joins ? &Blocks_[static_cast<size_t>(match)] : nullptr;
   N_.resize(count);
@@ -433,21 +446,23 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
 }
 
 void TPDFTextFunnel::PrepareBlocks() {
+  // From the top left corner of the page box.
+  const double x0 = BoxLeft(), top = BoxTop();
   for (TPDFTextFunnelBlock& b : Blocks_) {
     if (b.Upright) {
-      b.Left = Round32(b.P1.x);
-      b.Top = Round32(PageHeight - b.P3.y);
-      b.Right = Round32(b.P3.x);
-      b.Bottom = Round32(PageHeight - b.P1.y);
+      b.Left = Round32(b.P1.x - x0);
+      b.Top = Round32(top - b.P3.y);
+      b.Right = Round32(b.P3.x - x0);
+      b.Bottom = Round32(top - b.P1.y);
     } else {
       // Turned text: the box that holds its four corners.
       const double left = std::min({b.P1.x, b.P2.x, b.P3.x, b.P4.x}),
                    right = std::max({b.P1.x, b.P2.x, b.P3.x, b.P4.x});
       const double low = std::min({b.P1.y, b.P2.y, b.P3.y, b.P4.y}), high = std::max({b.P1.y, b.P2.y, b.P3.y, b.P4.y});
-      b.Left = Round32(left);
-      b.Top = Round32(PageHeight - high);
-      b.Right = Round32(right);
-      b.Bottom = Round32(PageHeight - low);
+      b.Left = Round32(left - x0);
+      b.Top = Round32(top - high);
+      b.Right = Round32(right - x0);
+      b.Bottom = Round32(top - low);
     }
     b.Height = Saturate32(int64_t(b.Bottom) - b.Top);
     b.Prev = -1;

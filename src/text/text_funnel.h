@@ -119,6 +119,14 @@ class TPDFTextFunnel {
   // Left X, top Y (y upwards), Width to the right, Height down.
   void SetCaptureArea(double X, double Y, double Width, double Height);
   void SetMergeAllowed(bool Allowed) { MergeAllowed = Allowed; }
+  // The page's visible box in user space (the crop box): runs wholly outside
+  // it are not captured, and the integer boxes and mirrored coordinates are
+  // measured from its corners. Without one they are measured from (0, PageHeight).
+  void SetPageBox(double Left, double Bottom, double Right, double Top);
+  bool HasPageBox() const { return HasPageBox_; }
+  double BoxLeft() const { return HasPageBox_ ? BoxLeft_ : 0; }
+  double BoxRight() const { return HasPageBox_ ? BoxRight_ : PageWidth; }
+  double BoxTop() const { return HasPageBox_ ? BoxTop_ : PageHeight; }
 
   // One run: Matrix maps its text-line coordinates (glyph units) to user
   // space; Positions holds the pen position of each character of Text; X, Y,
@@ -201,6 +209,8 @@ class TPDFTextFunnel {
                    int32_t& Touching, int32_t& Spaced);
   bool Overlaps(const TPDFPoint& C) const;
 
+  bool HasPageBox_ = false;
+  double BoxLeft_ = 0, BoxBottom_ = 0, BoxRight_ = 0, BoxTop_ = 0;
   std::vector<TPDFTextFunnelBlock> Blocks_;
   std::vector<int32_t> BlockGroup_;
   size_t Characters_ = 0;

@@ -86,8 +86,7 @@ TEST(PositionalText, RecordFields) {
   EXPECT_EQ(t.substr(0, 10), u"\"Odd\"Name\"");
   EXPECT_NE(t.find(u",\"say \\\"hi\\\" and\nmore\"\r\n"), std::u16string::npos) << Utf16ToUtf8(t);
   EXPECT_EQ(PageText(pdf, 8), u"say \\\"hi\\\" and\nmore\r\n");
-  // Text outside the page box is reported too.
-  EXPECT_EQ(PageText(HelveticaPage("BT /F1 12 Tf 1 0 0 1 -100 900 Tm (Out) Tj ET"), 8), u"Out\r\n");
+
   // A page without text gives empty text in every mode.
   for (int mode = 3; mode <= 8; ++mode) EXPECT_EQ(PageText(HelveticaPage("q Q"), mode), u"") << mode;
 }
@@ -119,12 +118,12 @@ TEST(PositionalText, OptionsTheOutputsHonour) {
 }
 
 TEST(PositionalText, BoundsOnAbsurdCoordinates) {
-  // Far away and far down on a page a billion points wide: the grid stays
+  // Far away and far up on a page a billion points wide: the grid stays
   // bounded and the request ends quickly.
   test::TPdfBuilder b;
   int f1 = test::AddHelvetica(b);
   std::string pdf =
-      test::OnePage(b, {"BT /F1 12 Tf 1 0 0 1 900000000 -900000000 Tm (far) Tj 1 0 0 1 10 10 Tm (near) Tj ET"},
+      test::OnePage(b, {"BT /F1 12 Tf 1 0 0 1 900000000 900000000 Tm (far) Tj 1 0 0 1 10 10 Tm (near) Tj ET"},
                     "/Font << /F1 " + Ref(f1) + " >>", "", "[0 0 1000000000 1000000000]");
   std::u16string grid = PageText(pdf, 7);
   EXPECT_LT(grid.size(), size_t(kMaxLayoutRow) * 2 + size_t(kMaxLayoutColumns) * 2 + 100);
@@ -155,6 +154,40 @@ TEST(PositionalText, FontsKeptBetweenRequests) {
   for (int round = 0; round < 3; ++round) ExtractPositionalText(*e.CurrentDocument(), fonts, TTextOptions{}, 3, t);
   EXPECT_EQ(t, first);
   EXPECT_EQ(fonts.Fonts.Records.size(), 2u);
+}
+
+TEST(PositionalText, PageBoxes) {
+  struct {
+    const char* what;
+    std::string content, pageExtra, mediaBox;
+    int mode;
+    std::u16string expected;
+  } cases[] = {
+      // Measured from the top of the box: two words on one baseline share a line.
+      {"box away from the origin", "BT /F1 10 Tf 1 0 0 1 72 1500 Tm (one) Tj 1 0 0 1 200 1500 Tm (two) Tj ET", "",
+       "[0 800 612 1592]", 7,
+       u"\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n" + std::u16string(15, u' ') + u"one" + std::u16string(23, u' ') +
+           u"two\r\n"},
+      // From the crop box's corner where there is one.
+      {"crop box", "BT /F1 10 Tf 1 0 0 1 82 682 Tm (in) Tj ET", "/CropBox [50 50 550 700]", "[0 0 612 792]", 7,
+       std::u16string(7, u' ') + u"in\r\n"},
+      // Text wholly outside what a viewer shows is not captured; text partly inside is.
+      {"outside the media box", "BT /F1 12 Tf 1 0 0 1 -100 900 Tm (Out) Tj 1 0 0 1 72 700 Tm (In) Tj ET", "",
+       "[0 0 612 792]", 8, u"In\r\n"},
+      {"outside the crop box", "BT /F1 12 Tf 1 0 0 1 10 10 Tm (Out) Tj 1 0 0 1 72 700 Tm (In) Tj ET",
+       "/CropBox [50 50 550 742]", "[0 0 612 792]", 8, u"In\r\n"},
+      {"across the edge", "BT /F1 12 Tf 1 0 0 1 -10 700 Tm (Edge) Tj ET", "", "[0 0 612 792]", 8, u"Edge\r\n"},
+      // A crop box beside the media box leaves the media box.
+      {"crop box beside the page", "BT /F1 12 Tf 1 0 0 1 72 700 Tm (In) Tj ET", "/CropBox [700 0 900 100]",
+       "[0 0 612 792]", 8, u"In\r\n"},
+  };
+  for (auto& c : cases) {
+    test::TPdfBuilder b;
+    int f1 = test::AddHelvetica(b);
+    std::string pdf = test::OnePage(b, {c.content}, "/Font << /F1 " + Ref(f1) + " >>", c.pageExtra, c.mediaBox);
+    std::u16string t = PageText(pdf, c.mode);
+    EXPECT_EQ(t, c.expected) << c.what << ": " << Utf16ToUtf8(t);
+  }
 }
 
 TEST(PositionalText, NoPage) {

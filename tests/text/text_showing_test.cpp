@@ -109,14 +109,14 @@ TEST(TextShowing, RunBoxes) {
       Ref(none) + " >>");
   int f1 = test::AddHelvetica(b);
   std::string pdf = test::OnePage(
-      b, {"BT /T1 12 Tf 100 700 Td (A) Tj /T2 12 Tf 100 600 Td (A) Tj /F1 12 Tf 5 Ts 0 -100 Td (A) Tj ET"},
+      b, {"BT /T1 12 Tf 100 700 Td (A) Tj /T2 12 Tf 100 -400 Td (A) Tj /F1 12 Tf 5 Ts 0 -100 Td (A) Tj ET"},
       "/Font << /T1 " + Ref(t1) + " /T2 " + Ref(t2) + " /F1 " + Ref(f1) + " >>");
   std::u16string t = PageText(pdf, 3);
   // Ascent 1800 and Descent -600 scale to 750 and -250; both 0 take the font box.
   EXPECT_NE(t.find(u",100,697,106,697,106,709,100,709,"), std::u16string::npos) << Utf16ToUtf8(t);
-  EXPECT_NE(t.find(u",200,1298.8,206,1298.8,206,1310.8,200,1310.8,"), std::u16string::npos) << Utf16ToUtf8(t);
-  // The rise lifts the box: Helvetica's descent below 1200 + 5.
-  EXPECT_NE(t.find(u",200,1202.516,"), std::u16string::npos) << Utf16ToUtf8(t);
+  EXPECT_NE(t.find(u",200,298.8,206,298.8,206,310.8,200,310.8,"), std::u16string::npos) << Utf16ToUtf8(t);
+  // The rise lifts the box: Helvetica's descent below 200 + 5.
+  EXPECT_NE(t.find(u",200,202.516,"), std::u16string::npos) << Utf16ToUtf8(t);
   // Without descenders every box starts at the baseline.
   TTextOptions o;
   o.DropDescenders = true;
@@ -150,7 +150,7 @@ TEST(TextShowing, CompositeFonts) {
   int type0b = b.Add("<< /Type /Font /Subtype /Type0 /BaseFont /Comp2 /Encoding /Identity-H /ToUnicode " + Ref(tu) +
                      " /DescendantFonts [" + Ref(cid2) + "] >>");
   std::string pdf =
-      test::OnePage(b, {"BT /C1 12 Tf 100 700 Td <00410042> Tj /C2 12 Tf 100 600 Td <000100020003> Tj ET"},
+      test::OnePage(b, {"BT /C1 12 Tf 100 700 Td <00410042> Tj /C2 12 Tf 100 -400 Td <000100020003> Tj ET"},
                     "/Font << /C1 " + Ref(type0) + " /C2 " + Ref(type0b) + " >>");
   std::u16string t = PageText(pdf, 3);
   // Two codes of CID 7 and 8: 250 and the default 1000.
