@@ -53,8 +53,13 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
   const double e0x = W.X(0, 0), e0y = W.Y(0, 0), dx = W.X(0, h) - e0x, dy = W.Y(0, h) - e0y;
   const double E = std::sqrt(dx * dx + dy * dy);
 
-  const double absTfs = std::fabs(State.Tfs);
-  auto toGlyphUnits = [&](double V, double) { return V * u / absTfs; };
+  // Spacing and rise are text-space lengths: in glyph units they go through
+  // the size (with its sign, which turns the line round) and, for Type 3
+  // fonts, the font's own matrix.
+  auto toGlyphUnits = [&](double V, double Scale) {
+    if (!type3) return V * u / State.Tfs;
+    return Scale != 0 ? V / (State.Tfs * Scale) : 0.0;
+  };
   const double charSpacing = toGlyphUnits(State.Tc, fontMatrix.a), wordSpacing = toGlyphUnits(State.Tw, fontMatrix.a);
   // A column's box is one em wide, centred on the pen.
   const double boxY = vertical ? -u / 2 : Dd + toGlyphUnits(State.Ts, fontMatrix.d);
@@ -177,11 +182,13 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
     if (overflow) break;
   }
   if (!T.empty() && (!IsSpace(T) || !words)) capture(T, Q, R, P - R - G);
-  // The text matrix moves by the advance of everything shown.
+  // The text matrix moves by the advance of everything shown: the widths
+  // alone give it (a font program's own matrix scales only its outlines),
+  // and a negative size turns it round like the glyphs.
   if (vertical) {
     State.Tm = Multiply(TPDFMatrix{1, 0, 0, 1, 0, -State.Tfs * P / u}, State.Tm);
   } else {
-    const double tx = absTfs * P * GlyphScale(program) * fontMatrix.a * State.Th / 100;
+    const double tx = State.Tfs * P * fontMatrix.a * State.Th / 100;
     State.Tm = Multiply(TPDFMatrix{1, 0, 0, 1, tx, 0}, State.Tm);
   }
   return true;

@@ -82,6 +82,71 @@ TEST(TextShowing, TurnedTextIsMeasuredAlongItsLine) {
       << Utf16ToUtf8(quarter);
 }
 
+// A font that /F9 names on a page with content Content.
+std::string PageWithFont(const std::string& Font, const std::string& Content, test::TPdfBuilder& B) {
+  return test::OnePage(B, {Content}, "/Font << /F9 " + Ref(B.Add(Font)) + " >>");
+}
+
+TEST(TextShowing, SpacingRiseAndAdvanceInTheFontsOwnUnits) {
+  // A Type 3 font in thousandths (matrix 0.001): the space is 250, a and b 500.
+  std::string widths = "250";
+  for (int c = 33; c < 97; ++c) widths += " 0";
+  widths += " 500 500";
+  const std::string type3 =
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << >> "
+      "/Encoding << /Differences [32 /space 97 /a /b] >> /FirstChar 32 /LastChar 98 /Widths [" +
+      widths + "] >>";
+  // A CFF program whose own matrix is 0.0005: header, Name INDEX "F", a Top
+  // DICT with only the FontMatrix, empty String and Global Subr INDEXes.
+  const std::string cff(
+      "\x01\x00\x04\x04\x00\x01\x01\x01\x02\x46\x00\x01\x01\x01\x11"
+      "\x1e\x0a\x00\x05\xff\x8b\x8b\x1e\x0a\x00\x05\xff\x8b\x8b\x0c\x07\x00\x00\x00\x00",
+      35);
+  struct {
+    const char* what;
+    bool cffFont;  // else the Type 3 font
+    const char* shown;
+    int mode;
+    const char16_t* text;
+  } cases[] = {
+      // Size 10: a and b advance 5 points; Tc and Tw add text-space points.
+      {"Type 3 character spacing", false, "1 Tc (ab) Tj", 5, u"6,5\r\n"},
+      {"Type 3 word spacing", false, "1 Tw (a b) Tj", 5, u"5,3.5,5\r\n"},
+      // The rise lifts the box by 3 points (the box starts at the font box's 0).
+      {"Type 3 rise", false, "3 Ts (a) Tj", 3, u"\"Arial\",#000000,10,100,703,105,703,105,713,100,713,\"a\"\r\n"},
+      // The next string starts where the widths say, whatever the program's own matrix.
+      {"CFF matrix", true, "(ab) Tj (ab) Tj", 5, u"5,5,5,5\r\n"},
+  };
+  for (auto& c : cases) {
+    test::TPdfBuilder b;
+    std::string font = type3;
+    if (c.cffFont) {
+      int program = b.AddStream("/Subtype /Type1C", cff);
+      int fd = b.Add(
+          "<< /Type /FontDescriptor /FontName /Cff /Flags 32 /FontBBox [0 0 1000 1000] /Ascent 1000 "
+          "/Descent 0 /FontFile3 " +
+          Ref(program) + " >>");
+      font =
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Cff /Encoding /WinAnsiEncoding /FirstChar 97 /LastChar 98 "
+          "/Widths [500 500] /FontDescriptor " +
+          Ref(fd) + " >>";
+    }
+    std::u16string t =
+        PageText(PageWithFont(font, std::string("BT /F9 10 Tf 100 700 Td ") + c.shown + " ET", b), c.mode);
+    if (c.mode == 5) t = test::AlternateLines(t, true);
+    EXPECT_EQ(t, c.text) << c.what << ": " << Utf16ToUtf8(t);
+  }
+}
+
+TEST(TextShowing, NegativeSizeTurnsTheLineRound) {
+  // The glyphs stand on their heads and the line runs to the left: the
+  // second string continues the first, and the widths are the advances.
+  std::string pdf = HelveticaPage("BT /F1 -10 Tf 300 300 Td (ab) Tj (cd) Tj ET");
+  EXPECT_EQ(PageText(pdf, 8), u"abcd\r\n");
+  EXPECT_EQ(test::AlternateLines(PageText(pdf, 5), true), u"5.56,5.56,5,5.56\r\n");
+  EXPECT_EQ(PageText(pdf, 3), u"\"Arial\",#000000,10,300,302.07,278.32,302.07,278.32,292.82,300,292.82,\"abcd\"\r\n");
+}
+
 TEST(TextShowing, DoubleSpaceBreaks) {
   std::string pdf = HelveticaPage("BT /F1 12 Tf 72 700 Td (ab  cd) Tj ET");
   TTextOptions o;
