@@ -535,10 +535,8 @@ void TPDFRenderer::Dispatch(TInterpretation& I, std::string_view t) {
         return;
       }
       if (c0 == 's' && c1 == 'h') {
-        std::string_view name = ops.PopString();
-        if (I.ColorLocked) return;
-        st.FillSpace = {TColorSpaceKind::NamedPattern, 0, std::string(name)};
-        ColorSpaces_.SetFillColor(st, ops, I.Resources);
+        // A shading paints with its own colours: the fill state stays.
+        ops.PopString();
         return;
       }
       if (c0 == 'D' && c1 == 'o') {
