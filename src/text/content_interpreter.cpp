@@ -68,41 +68,11 @@ std::string NameOperand(std::string_view Token) {
   return out;
 }
 
-// Optional content: nothing on the text path turns a group off, so every
-// group counts as on, and only whether a membership lists any group matters.
-bool EvaluateOCMD(TPDFDictionary* Md) {
-  std::string_view policy = "AnyOn";
-  if (TPDFName* p = As<TPDFName>(DictGet(Md, "P", true))) policy = p->Value;
-  if (policy == "AllOn") return true;
-  if (policy != "AnyOn" && policy != "AllOff") return false;  // AnyOff, or no policy known
-  bool any = false;
-  TPDFObject* ocgs = Md->Get("OCGs");
-  if (TPDFIndRef* r = As<TPDFIndRef>(ocgs)) {
-    any = Is<TPDFDictionary>(ResolveRef(r));
-  } else if (TPDFArray* a = As<TPDFArray>(ResolveOnce(ocgs))) {
-    for (TPDFObject* item : a->ItemVector())
-      if (TPDFIndRef* ir = As<TPDFIndRef>(item); ir && Is<TPDFDictionary>(ResolveRef(ir))) {
-        any = true;
-        break;
-      }
-  }
-  return policy == "AnyOn" ? any : !any;
-}
-
 }  // namespace
 
-// The visibility an optional-content reference gives, from Visible.
+// Content inside hidden content stays hidden.
 bool TPDFRenderer::OptionalContentVisibility(TPDFObject* Entry, bool Visible) {
-  TPDFIndRef* ref = As<TPDFIndRef>(Entry);
-  TPDFDictionary* d = ref ? As<TPDFDictionary>(ResolveRef(ref)) : nullptr;
-  if (!d) return Visible;
-  std::string_view type = DictGetType(d);
-  if (type == "OCG") return Visible;  // no group is listed off
-  if (type != "OCMD") return Visible;
-  // A membership is met at every marked section that names it: read once.
-  auto [it, fresh] = KnownMemberships_.try_emplace(d, false);
-  if (fresh) it->second = EvaluateOCMD(d);
-  return it->second;
+  return Visible && (!Entry || OptionalContent_->IsVisible(Entry));
 }
 
 struct TPDFRenderer::TInterpretation {
@@ -249,7 +219,8 @@ void TPDFRenderer::Restore(TInterpretation& I) {
 }
 
 void TPDFRenderer::Show(TInterpretation& I) {
-  if (ShowTextCapture(I.Ops.Top(I.ShowCount), I.State, CTM_, Fonts_, Funnel_, Scratch_)) I.ShowCount = 0;
+  // Hidden text moves the text matrix all the same.
+  if (ShowTextCapture(I.Ops.Top(I.ShowCount), I.State, CTM_, Fonts_, Funnel_, Scratch_, I.Visible)) I.ShowCount = 0;
 }
 
 void TPDFRenderer::ApplyExtGState(TInterpretation& I, std::string_view Name) {
@@ -299,7 +270,7 @@ void TPDFRenderer::BeginMarkedContent(TInterpretation& I, std::string_view Tag, 
   I.Marked.push_back(I.Visible);
   if (Tag != "/OC" || Properties.empty()) return;
   TPDFDictionary* props = As<TPDFDictionary>(DictGet(I.Resources, "Properties", true));
-  if (!props) return;
+  if (!props || Properties[0] != '/') return;
   I.Visible = OptionalContentVisibility(props->Get(Properties.substr(1)), I.Visible);
 }
 
@@ -323,6 +294,7 @@ void TPDFRenderer::RenderAnnotations(TPDFDictionary* Page, TPDFDictionary* PageR
     int64_t flags = 0;
     if (TPDFNumeric* f = As<TPDFNumeric>(DictGet(annot, "F", true))) flags = f->AsInteger();
     if (flags & (2 | 32)) continue;  // hidden, no view
+    if (!OptionalContent_->IsVisible(annot->Get("OC"))) continue;
     CTM_ = TPDFMatrix{};
     double rect[4];
     if (!Numbers(As<TPDFArray>(DictGet(annot, "Rect", true)), rect, 4)) continue;

@@ -11,6 +11,7 @@
 
 #include "fonts/font_collection.h"
 #include "text/graphics_state.h"
+#include "text/optional_content.h"
 #include "text/text_colour.h"
 #include "text/text_showing.h"
 
@@ -45,6 +46,8 @@ class TPDFRenderer {
   TPDFRenderer(const TPDFRenderer&) = delete;
   TPDFRenderer& operator=(const TPDFRenderer&) = delete;
 
+  // Which optional content is shown (not owned); without one every group is on.
+  void SetOptionalContent(TOptionalContent* Content) { OptionalContent_ = Content ? Content : &AllOn_; }
   // The page's content, then its annotation appearances, into the funnel.
   void RenderPage(TPDFDictionary* Page);
   // The fault that ended the last interpretation; empty when none.
@@ -80,8 +83,8 @@ class TPDFRenderer {
   int64_t FormCalls_ = 0;
   uint64_t InterpretedBytes_ = 0;
   uint64_t InlineInflateBudget_ = 0;
-  // Optional-content memberships by dictionary, with the visibility each gives.
-  std::unordered_map<const TPDFDictionary*, bool> KnownMemberships_;
+  TOptionalContent AllOn_{nullptr};
+  TOptionalContent* OptionalContent_ = &AllOn_;
   TTextShowingScratch Scratch_;
 };
 

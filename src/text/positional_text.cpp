@@ -96,7 +96,9 @@ void ExtractPositionalText(TPDFDocument& Doc, TInterpreterFonts& Fonts, const TT
   // Every request starts without a font, as if the fonts were read afresh.
   Fonts.Fonts.CurrentFont = nullptr;
   try {
+    TOptionalContent optionalContent(Doc.GetRoot());
     TPDFRenderer renderer(Fonts, funnel);
+    renderer.SetOptionalContent(&optionalContent);
     renderer.RenderPage(tree->CurrentPage);
     if (Mode == 7) {
       AnalyseLayout(funnel);

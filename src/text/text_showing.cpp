@@ -17,7 +17,7 @@ bool IsSpace(const std::u16string& s) {
 }  // namespace
 
 bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsState& State, const TPDFMatrix& CTM,
-                     TPDFFontCollection& Fonts, TPDFTextFunnel& Funnel, TTextShowingScratch& S) {
+                     TPDFFontCollection& Fonts, TPDFTextFunnel& Funnel, TTextShowingScratch& S, bool Visible) {
   const TPDFFontCollectionData* font = Fonts.CurrentFont;
   if (!font || State.Tfs == 0) return false;
   // Vertical metrics: the descriptor's, else the font box, kept to a sane height.
@@ -67,6 +67,7 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
   const bool words = Funnel.OneItemPerWord, doubleSpace = Funnel.BreakAtDoubleSpace;
   bool haveColor = false;
   auto capture = [&](const std::u16string& Text, const std::vector<double>& Positions, double X, double Width) {
+    if (!Visible) return;
     if (!haveColor) {
       MakeTextColor(State, Funnel.ColourAsCMYK, S.Color);
       haveColor = true;
@@ -74,6 +75,9 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
     Funnel.CaptureText(W, Text, Positions, X, boxY, Width, boxHeight, E, font->FontName, S.Color, vertical);
   };
 
+  auto allowMerge = [&](bool Allowed) {
+    if (Visible) Funnel.SetMergeAllowed(Allowed);
+  };
   double P = 0, R = 0, G = 0;
   bool overflow = false;
   std::u16string& T = S.Run;
@@ -88,7 +92,7 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
         capture(T, Q, R, P - R - G);
         T.clear();
         Q.clear();
-        Funnel.SetMergeAllowed(true);
+        allowMerge(true);
       }
       // A positive adjustment moves back along a line and further down a column.
       if (vertical)
@@ -139,29 +143,29 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
         if (!IsSpace(T)) capture(T, Q, R, P - R);
         T.clear();
         Q.clear();
-        Funnel.SetMergeAllowed(false);
+        allowMerge(false);
         R = P + I;
       } else if (!cid && State.Tw > 1 && !T.empty() && space) {
         capture(T, Q, R, P - R);
         T.clear();
         Q.clear();
-        Funnel.SetMergeAllowed(true);
+        allowMerge(true);
         R = P + I;
       } else if (space && !T.empty() && words) {
         capture(T, Q, R, P - R - G);
         T.clear();
         Q.clear();
-        Funnel.SetMergeAllowed(false);
+        allowMerge(false);
         R = P + I;
       } else if (space && T.empty() && words) {
-        Funnel.SetMergeAllowed(false);
+        allowMerge(false);
         R = P + I;
       } else if (State.Tc > 1) {
         // Letter-spaced text: every code is a run of its own.
-        if (cid) Funnel.SetMergeAllowed(!space || !words);
+        if (cid) allowMerge(!space || !words);
         S.One.assign(Ch.size(), P);
         capture(Ch, S.One, R, I);
-        Funnel.SetMergeAllowed(cid ? !words : true);
+        allowMerge(cid ? !words : true);
         T.clear();
         Q.clear();
         R = P + I;

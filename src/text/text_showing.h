@@ -29,7 +29,9 @@ struct TTextShowingScratch {
 
 // Operands are the shown strings and TJ adjustments, bottom to top. False
 // (and nothing changed) without a current font or with a font size of 0.
+// Text that is not Visible (hidden optional content) only moves the text matrix.
 bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsState& State, const TPDFMatrix& CTM,
-                     TPDFFontCollection& Fonts, TPDFTextFunnel& Funnel, TTextShowingScratch& Scratch);
+                     TPDFFontCollection& Fonts, TPDFTextFunnel& Funnel, TTextShowingScratch& Scratch,
+                     bool Visible = true);
 
 }  // namespace pagelore

@@ -157,7 +157,7 @@ TEST(ContentInterpreter, FormsAndOptionalContent) {
       fonts + " /XObject << /X " + Ref(form) + " /H " + Ref(hidden) + " /S " + Ref(shown) + " /L " + Ref(loop) +
           " /Form " + Ref(form) + " >> /Properties << /AllOff " + Ref(allOff) + " /AnyOn " + Ref(anyOn) + " >>");
   std::u16string t = PageText(pdf, 3);
-  EXPECT_EQ(PageText(pdf, 8), u"Form\r\nDirect\r\nShown\r\nLoop\r\nForm\r\n") << Utf16ToUtf8(t);
+  EXPECT_EQ(PageText(pdf, 8), u"Form\r\nShown\r\nLoop\r\nForm\r\n") << Utf16ToUtf8(t);
   EXPECT_EQ(StartsX(t)[0], "110");  // the form's matrix, then the CTM
 }
 
