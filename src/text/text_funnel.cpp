@@ -10,6 +10,13 @@ namespace pagelore {
 
 namespace {
 
+// Side of the cells that index kept runs by their start, and the most cells
+// one repeat search looks at (huge text is not searched for repeats).
+constexpr double kRepeatCellSize = 16.0;
+constexpr double kMaxRepeatCells = 16;
+// A run repeats a kept one when both ends lie within this part of its size.
+constexpr double kRepeatTolerance = 0.1;
+
 // Side of the cells that index block ends, in user-space units: a run of
 // ordinary size looks at a handful of cells around its start.
 constexpr double kCellSize = 32.0;
@@ -61,7 +68,25 @@ void EraseSorted(std::vector<int32_t>& List, int32_t I) {
   if (it != List.end() && *it == I) List.erase(it);
 }
 
+int32_t RepeatCell(double v) {
+  double c = std::floor(v / kRepeatCellSize);
+  constexpr double kLimit = 1 << 30;
+  if (!(c > -kLimit)) return -(1 << 30);
+  if (c > kLimit) return 1 << 30;
+  return static_cast<int32_t>(c);
+}
+
 }  // namespace
+
+bool IsBlankText(std::u16string_view Text) {
+  for (char16_t c : Text) {
+    const bool space = c == u' ' || (c >= 0x09 && c <= 0x0D) || c == 0x00A0 || c == 0x1680 ||
+                       (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+                       c == 0x3000 || c == 0xFEFF;
+    if (!space) return false;
+  }
+  return true;
+}
 
 size_t FunnelNumberText(double V, int Decimals, char* Buf) {
   static constexpr long double kPow10[10] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L};
@@ -125,7 +150,51 @@ size_t TPDFTextFunnel::TLineHash::operator()(const TLineKey& k) const {
   return static_cast<size_t>(h ^ (h >> 31));
 }
 
+size_t TPDFTextFunnel::TRepeatHash::operator()(const TRepeatKey& k) const {
+  uint64_t h = k.Hash;
+  h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(k.X);
+  h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(k.Y);
+  return static_cast<size_t>(h ^ (h >> 29));
+}
+
 TPDFTextFunnel::TPDFTextFunnel() = default;
+
+bool TPDFTextFunnel::RepeatsKeptRun(uint64_t Hash, std::u16string_view Text, const TPDFPoint& Start,
+                                    const TPDFPoint& End, double Tolerance) {
+  auto repeats = [&](int32_t I) {
+    const TKeptRun& k = KeptRuns_[static_cast<size_t>(I)];
+    if (k.Length != Text.size() || !(Distance(k.Start, Start) < Tolerance) || !(Distance(k.End, End) < Tolerance))
+      return false;
+    const std::u16string& t = Blocks_[static_cast<size_t>(k.Block)].Text;
+    return k.Offset + k.Length <= t.size() && std::u16string_view(t).substr(k.Offset, k.Length) == Text;
+  };
+  const int32_t x0 = RepeatCell(Start.x - Tolerance), x1 = RepeatCell(Start.x + Tolerance);
+  const int32_t y0 = RepeatCell(Start.y - Tolerance), y1 = RepeatCell(Start.y + Tolerance);
+  if ((double(x1) - x0 + 1) * (double(y1) - y0 + 1) > kMaxRepeatCells) {
+    // Huge text: every kept run with this text, within the page's scan budget.
+    auto it = KeptByText_.find(Hash);
+    if (it == KeptByText_.end() || ScanSteps_ + it->second.size() > kMaxFunnelScanSteps) return false;
+    ScanSteps_ += it->second.size();
+    for (int32_t i : it->second)
+      if (repeats(i)) return true;
+    return false;
+  }
+  for (int32_t cy = y0; cy <= y1; ++cy)
+    for (int32_t cx = x0; cx <= x1; ++cx) {
+      auto it = KeptByCell_.find(TRepeatKey{Hash, cx, cy});
+      if (it == KeptByCell_.end()) continue;
+      for (int32_t i : it->second)
+        if (repeats(i)) return true;
+    }
+  return false;
+}
+
+void TPDFTextFunnel::KeepRun(uint64_t Hash, const TKeptRun& Run) {
+  const int32_t i = static_cast<int32_t>(KeptRuns_.size());
+  KeptRuns_.push_back(Run);
+  KeptByCell_[TRepeatKey{Hash, RepeatCell(Run.Start.x), RepeatCell(Run.Start.y)}].push_back(i);
+  KeptByText_[Hash].push_back(i);
+}
 
 void TPDFTextFunnel::ClearCapture() {
   Blocks_.clear();
@@ -136,6 +205,9 @@ void TPDFTextFunnel::ClearCapture() {
   GroupBlocks_.clear();
   Cells_.clear();
   Lines_.clear();
+  KeptRuns_.clear();
+  KeptByCell_.clear();
+  KeptByText_.clear();
   ScanSteps_ = 0;
   GroupCache_ = -1;
 }
@@ -352,6 +424,15 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   }
   // Hostile pages: the capture stops growing here.
   if (Characters_ + count + 1 > kMaxFunnelCharacters) return;
+  // The same text again at (nearly) the same place is a repeat, not more text.
+  const double tolerance = E * kRepeatTolerance;
+  const bool checkRepeat =
+      tolerance > 0 && std::isfinite(tolerance) && std::isfinite(P1.x) && std::isfinite(P1.y) && !IsBlankText(Text);
+  uint64_t textHash = 0;
+  if (checkRepeat) {
+    textHash = std::hash<std::u16string_view>()(Text);
+    if (RepeatsKeptRun(textHash, Text, P1, P2, tolerance)) return;
+  }
   // 6. The merge search.
   if (GroupCache_ < 0 || GroupCacheKey_ != KeyGeneration_ || GroupCacheVertical_ != Vertical ||
       GroupCacheFont_ != FontName || GroupCacheColor_ != Color.Text) {
@@ -394,6 +475,8 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     for (size_t i = 0; i < count; ++i) N_[i] = start + Rel_[i] * step;
   }
   // 8. Joining.
+  int32_t kept = -1;
+  uint32_t keptOffset = 0;
   if (joins) {
     TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(match)];
     const double end = LinePosition(b, b.P2);
@@ -402,6 +485,8 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
       b.Positions.push_back(end);
       ++Characters_;
     }
+    kept = match;
+    keptOffset = static_cast<uint32_t>(b.Text.size());
     b.Text += Text;
     size_t from = b.Positions.size();
     b.Positions.insert(b.Positions.end(), N_.begin(), N_.end());
@@ -440,7 +525,9 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     BlockGroup_.push_back(group);
     GroupBlocks_[static_cast<size_t>(group)].push_back(index);
     IndexBlock(index);
+    kept = index;
   }
+  if (checkRepeat) KeepRun(textHash, {kept, keptOffset, static_cast<uint32_t>(count), P1, P2});
   // 9.
   MergeAllowed = true;
 }
@@ -469,8 +556,10 @@ void TPDFTextFunnel::PrepareBlocks() {
     b.Next = -1;
     b.CenterY = Saturate32(RoundToInt64(b.Height / 2.0) + b.Top);
   }
-  Sorted.resize(Blocks_.size());
-  for (size_t i = 0; i < Sorted.size(); ++i) Sorted[i] = static_cast<int32_t>(i);
+  // Blocks of white space only are no text to report.
+  Sorted.clear();
+  for (size_t i = 0; i < Blocks_.size(); ++i)
+    if (!IsBlankText(Blocks_[i].Text)) Sorted.push_back(static_cast<int32_t>(i));
 }
 
 }  // namespace pagelore

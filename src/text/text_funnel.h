@@ -45,6 +45,9 @@ struct TPDFTextFunnelBlock {
   int32_t CenterY = 0;
 };
 
+// Text that shows nothing: empty, or white space only.
+bool IsBlankText(std::u16string_view Text);
+
 // Where P lies along the block's line, as a user-space x: x itself for text
 // along the x axis, else the block's start x plus the distance along its direction.
 inline double LinePosition(const TPDFTextFunnelBlock& B, const TPDFPoint& P) {
@@ -136,7 +139,8 @@ class TPDFTextFunnel {
                    double Y, double Width, double Height, double EffectiveFontSize, std::string_view FontName,
                    const TPDFTextColor& Color, bool Vertical = false);
 
-  // Integer boxes of every block; the sorted view back in capture order.
+  // Integer boxes of every block; the sorted view back in capture order,
+  // without the blocks whose text is blank.
   void PrepareBlocks();
 
   size_t BlockCount() const { return Blocks_.size(); }
@@ -208,6 +212,28 @@ class TPDFTextFunnel {
   void FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, bool AlongX, const TPDFPoint& Dir,
                    int32_t& Touching, int32_t& Spaced);
   bool Overlaps(const TPDFPoint& C) const;
+  // Repeats: the same text drawn again at nearly the same place (halos, fake
+  // bold). Kept runs are indexed by a hash of their text and a cell of their start.
+  struct TRepeatKey {
+    uint64_t Hash;
+    int32_t X, Y;
+    bool operator==(const TRepeatKey&) const = default;
+  };
+  struct TRepeatHash {
+    size_t operator()(const TRepeatKey& k) const;
+  };
+  struct TKeptRun {
+    int32_t Block;
+    uint32_t Offset, Length;  // where its text stands in the block's text
+    TPDFPoint Start, End;
+  };
+  bool RepeatsKeptRun(uint64_t Hash, std::u16string_view Text, const TPDFPoint& Start, const TPDFPoint& End,
+                      double Tolerance);
+  void KeepRun(uint64_t Hash, const TKeptRun& Run);
+  std::vector<TKeptRun> KeptRuns_;
+  // Positions in KeptRuns_ by text and start cell, and by text alone (for huge text).
+  std::unordered_map<TRepeatKey, std::vector<int32_t>, TRepeatHash> KeptByCell_;
+  std::unordered_map<uint64_t, std::vector<int32_t>> KeptByText_;
 
   bool HasPageBox_ = false;
   double BoxLeft_ = 0, BoxBottom_ = 0, BoxRight_ = 0, BoxTop_ = 0;

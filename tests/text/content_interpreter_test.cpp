@@ -206,9 +206,8 @@ TEST(ContentInterpreter, HostileContentEnds) {
   for (size_t i = 1; i < nested.size(); i += 2) nested[i] = ' ';
   std::string pdf = test::OnePage(b, {"/N Do " + nested + " BT /F1 12 Tf 72 600 Td (deep) Tj ET"},
                                   fonts + " /XObject << /N " + Ref(next) + " >>");
-  std::u16string t = PageText(pdf, 8);
-  EXPECT_NE(t.find(u"deep"), std::u16string::npos);
-  EXPECT_EQ(t.substr(0, 6), u"x x x ");
+  // Every call draws its x at the same place: one x is the text.
+  EXPECT_EQ(PageText(pdf, 8), u"x\r\ndeep\r\n");
 }
 
 }  // namespace
