@@ -76,6 +76,12 @@ void Configure(TPDFTextFunnel& F, const TTextOptions& O, double PageWidth, doubl
     // The layout joins everything on one baseline, measured from the baseline up.
     F.DisregardFont = F.DisregardColour = F.DisregardBlocks = F.DropDescenders = true;
   }
+  if (Mode == 8) {
+    // Plain text: one line whatever the font, size or colour of its runs,
+    // measured by their baselines (no box is written).
+    F.DisregardFont = F.DisregardColour = F.DropDescenders = true;
+    F.PlainLines = true;
+  }
   if (O.AreaEnabled) F.SetCaptureArea(O.AreaX, O.AreaY, O.AreaWidth, O.AreaHeight);
   F.OneItemPerWord = Mode == 4 || Mode == 6;
   F.EmitCharWidths = Mode == 5 || Mode == 6;

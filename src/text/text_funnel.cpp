@@ -229,13 +229,16 @@ void TPDFTextFunnel::SetPageBox(double Left, double Bottom, double Right, double
 }
 
 int32_t TPDFTextFunnel::GroupOf(std::string_view FontName, std::string_view ColorText, std::string_view BlockKey,
-                                bool Vertical) {
+                                std::string_view DirectionKey, bool Vertical) {
   // Colour text and key never hold a zero byte, so the font name can come last unescaped.
   // Columns and lines never join, whatever is disregarded.
   Key_.assign(1, Vertical ? 'V' : 'H');
   if (!DisregardColour) Key_ += ColorText;
   Key_ += '\0';
-  if (!DisregardBlocks) Key_ += BlockKey;
+  if (PlainLines)
+    Key_ += DirectionKey;
+  else if (!DisregardBlocks)
+    Key_ += BlockKey;
   Key_ += '\0';
   if (!DisregardFont) Key_ += FontName;
   auto it = Groups_.find(std::string_view(Key_));
@@ -297,11 +300,16 @@ void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, do
     if (AlongX) return std::fabs(b.P2.y - S.y);
     return std::fabs(Dir.x * (S.y - b.P2.y) - Dir.y * (S.x - b.P2.x));
   };
-  auto continues = [&](const TPDFTextFunnelBlock& b) { return across(b) < 2 && Distance(b.P2, S) < Reach; };
+  auto continues = [&](const TPDFTextFunnelBlock& b) {
+    if (!(Distance(b.P2, S) < Reach)) return false;
+    const double off = across(b);
+    return off < 2 || (PlainLines && off < 0.5 * std::max(E, b.FontSize));
+  };
   // The cells that can hold an end meeting either test, a little wider than
   // the tests so that rounding in them cannot reach past the cells.
   const double rx = std::max(canTouch ? touch : 0.0, canSpace ? Reach : 0.0);
-  const double ry = std::max(canTouch ? touch : 0.0, canSpace ? (AlongX ? std::min(Reach, 2.0) : Reach) : 0.0);
+  const double ry =
+      std::max(canTouch ? touch : 0.0, canSpace ? (AlongX && !PlainLines ? std::min(Reach, 2.0) : Reach) : 0.0);
   const double ex = (std::fabs(S.x) + rx) * 1e-9 + 1e-300, ey = (std::fabs(S.y) + ry) * 1e-9 + 1e-300;
   const int32_t x0 = CellCoordinate(S.x - rx - ex), x1 = CellCoordinate(S.x + rx + ex);
   const int32_t y0 = CellCoordinate(S.y - ry - ey), y1 = CellCoordinate(S.y + ry + ey);
@@ -374,6 +382,16 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     LastKey_.clear();
     for (double v : {M.a, M.b, M.c, M.d}) LastKey_.append(num, FunnelNumberText(v, 4, num));
     KeyMatrix_[0] = M.a, KeyMatrix_[1] = M.b, KeyMatrix_[2] = M.c, KeyMatrix_[3] = M.d;
+    if (PlainLines) {
+      // The way the line runs, to a hundredth of a radian or so.
+      const double length = std::sqrt(M.a * M.a + M.b * M.b);
+      LastDirectionKey_.clear();
+      if (length > 0 && std::isfinite(length))
+        for (double v : {M.a / length, M.b / length}) {
+          LastDirectionKey_.append(num, FunnelNumberText(v, 2, num));
+          LastDirectionKey_ += ',';
+        }
+    }
     HaveKey_ = true;
     ++KeyGeneration_;
   }
@@ -436,7 +454,7 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   // 6. The merge search.
   if (GroupCache_ < 0 || GroupCacheKey_ != KeyGeneration_ || GroupCacheVertical_ != Vertical ||
       GroupCacheFont_ != FontName || GroupCacheColor_ != Color.Text) {
-    GroupCache_ = GroupOf(FontName, Color.Text, blockKey, Vertical);
+    GroupCache_ = GroupOf(FontName, Color.Text, blockKey, LastDirectionKey_, Vertical);
     GroupCacheKey_ = KeyGeneration_;
     GroupCacheVertical_ = Vertical;
     GroupCacheFont_.assign(FontName);
@@ -459,7 +477,11 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     if (match < 0 && continuing >= 0) {
       match = continuing;
       spaced = true;
-      close = Distance(Blocks_[static_cast<size_t>(match)].P2, S) < reach * 0.15;
+      const TPDFPoint& end = Blocks_[static_cast<size_t>(match)].P2;
+      const double off = alongX ? std::fabs(end.y - S.y) : std::fabs(dir.x * (S.y - end.y) - dir.y * (S.x - end.x));
+      // Off the line (a super- or subscript, or back from one) the gap along it counts.
+      const double gap = off < 2 ? Distance(end, S) : std::fabs(dir.x * (S.x - end.x) + dir.y * (S.y - end.y));
+      close = gap < reach * 0.15;
     }
   }
   // 7. Character positions, measured along the line of the block the run joins (or starts).

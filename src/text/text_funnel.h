@@ -158,6 +158,10 @@ class TPDFTextFunnel {
   bool MergeAllowed = true;
   double SpaceGapRatio = 0.7;
   bool DisregardFont = false, DisregardColour = false, DisregardBlocks = false;
+  // Plain text lines (mode 8): runs join by the direction of their line
+  // rather than their whole transformation, and raised or lowered runs
+  // (super- and subscripts) within half the line's size join it too.
+  bool PlainLines = false;
   bool OrderBlocks = false;
   bool DropDescenders = false;
   bool DropOverlaps = false;
@@ -201,7 +205,8 @@ class TPDFTextFunnel {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
 
-  int32_t GroupOf(std::string_view FontName, std::string_view ColorText, std::string_view BlockKey, bool Vertical);
+  int32_t GroupOf(std::string_view FontName, std::string_view ColorText, std::string_view BlockKey,
+                  std::string_view DirectionKey, bool Vertical);
   TCellKey CellOf(int32_t Group, const TPDFPoint& P) const;
   void IndexBlock(int32_t I);
   void UnindexBlock(int32_t I);
@@ -247,7 +252,7 @@ class TPDFTextFunnel {
   size_t ScanSteps_ = 0;  // of kMaxFunnelScanSteps
   // Consecutive runs mostly share their matrix, so the key is kept.
   double KeyMatrix_[4] = {0, 0, 0, 0};
-  std::string LastKey_;
+  std::string LastKey_, LastDirectionKey_;
   bool HaveKey_ = false;
   uint64_t KeyGeneration_ = 0;
   // The group of the last run, found again without a lookup.

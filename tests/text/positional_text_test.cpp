@@ -3,6 +3,8 @@
 // the outputs honour, and the fonts kept between requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/unicode.h"
 #include "positional_pages.h"
 #include "text/layout.h"
@@ -71,9 +73,41 @@ TEST(PositionalText, Mode7JoinsWhateverTheFontAndColour) {
   int f2 = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>");
   std::string pdf = test::OnePage(b, {"BT /F1 12 Tf 72 700 Td (AB) Tj 1 0 0 rg /F2 10 Tf (CD) Tj ET"},
                                   "/Font << /F1 " + Ref(f1) + " /F2 " + Ref(f2) + " >>");
-  EXPECT_EQ(PageText(pdf, 8), u"AB\r\nCD\r\n");
+  EXPECT_EQ(PageText(pdf, 8), u"ABCD\r\n");
   std::u16string grid = PageText(pdf, 7);
   EXPECT_NE(grid.find(u"ABCD\r\n"), std::u16string::npos) << Utf16ToUtf8(grid);
+}
+
+TEST(PositionalText, Mode8JoinsALineWhateverItsRuns) {
+  test::TPdfBuilder b;
+  int f1 = test::AddHelvetica(b);
+  int f2 = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
+  const std::string fonts = "/Font << /F1 " + Ref(f1) + " /F2 " + Ref(f2) + " >>";
+  struct {
+    const char* what;
+    const char* content;
+    std::u16string text;
+  } cases[] = {
+      {"small capitals", "/F1 12 Tf (T) Tj /F1 9 Tf (ITLE) Tj", u"TITLE\r\n"},
+      {"a bold word", "/F1 12 Tf (a ) Tj /F2 12 Tf (bold) Tj /F1 12 Tf ( word) Tj", u"a bold word\r\n"},
+      {"a coloured word", "/F1 12 Tf (a ) Tj 1 0 0 rg (red) Tj 0 g ( word) Tj", u"a red word\r\n"},
+      {"superscript", "/F1 12 Tf (x) Tj /F1 7 Tf 4 Ts (2) Tj /F1 12 Tf 0 Ts ( + y) Tj", u"x2 + y\r\n"},
+      {"subscript", "/F1 12 Tf (H) Tj /F1 7 Tf -2.5 Ts (2) Tj /F1 12 Tf 0 Ts (O) Tj", u"H2O\r\n"},
+      {"footnote mark placed up", "/F1 12 Tf (word) Tj 26.004 5 Td /F1 7 Tf (1) Tj", u"word1\r\n"},
+      // Lines apart stay apart, however short.
+      {"next line", "/F1 12 Tf (one) Tj 0 -14 Td (two) Tj", u"one\r\ntwo\r\n"},
+      {"next line at the end", "/F1 12 Tf (one) Tj 20 -12 Td (two) Tj", u"one\r\ntwo\r\n"},
+      {"raised by more than half", "/F1 12 Tf (one) Tj 20 7 Td (two) Tj", u"one\r\ntwo\r\n"},
+  };
+  for (auto& c : cases) {
+    std::string pdf = test::OnePage(b, {std::string("BT 72 700 Td ") + c.content + " ET"}, fonts);
+    EXPECT_EQ(PageText(pdf, 8), c.text) << c.what;
+  }
+  // Modes 3 to 6 keep a record per font, size and colour.
+  std::string pdf =
+      test::OnePage(b, {"BT 72 700 Td /F1 12 Tf (T) Tj /F1 9 Tf (ITLE) Tj /F2 12 Tf ( bold) Tj ET"}, fonts);
+  std::u16string records = PageText(pdf, 3);
+  EXPECT_EQ(std::count(records.begin(), records.end(), u'\n'), 3) << Utf16ToUtf8(records);
 }
 
 TEST(PositionalText, RecordFields) {
