@@ -64,6 +64,7 @@ class TPDFRenderer {
   void Restore(TInterpretation& I);
   void ApplyExtGState(TInterpretation& I, std::string_view Name);
   void DrawXObject(TInterpretation& I, std::string_view Name);
+  // Properties is a name of the resources' /Properties, or the text of a dictionary given in place.
   void BeginMarkedContent(TInterpretation& I, std::string_view Tag, std::string_view Properties);
   void EndMarkedContent(TInterpretation& I);
   void Show(TInterpretation& I);

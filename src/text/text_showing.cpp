@@ -16,8 +16,22 @@ bool IsSpace(const std::u16string& s) {
 
 }  // namespace
 
+void FinishReplacementText(TReplacementText& R, TPDFTextFunnel& Funnel) {
+  if (R.Active && R.HaveRun && !R.Text.empty()) {
+    // The span's extent along the first run's line, in its glyph units.
+    const TPDFMatrix& W = R.W;
+    const double sx = W.X(R.X, R.Y), sy = W.Y(R.X, R.Y), scale = W.a * W.a + W.b * W.b;
+    const double width = scale > 0 ? ((R.EndX - sx) * W.a + (R.EndY - sy) * W.b) / scale : 0.0;
+    std::vector<double> positions(R.Text.size());
+    for (size_t k = 0; k < positions.size(); ++k) positions[k] = R.X + width * double(k) / double(positions.size());
+    Funnel.CaptureText(W, R.Text, positions, R.X, R.Y, width, R.Height, R.E, R.FontName, R.Color, R.Vertical);
+  }
+  R.Active = R.HaveRun = false;
+}
+
 bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsState& State, const TPDFMatrix& CTM,
-                     TPDFFontCollection& Fonts, TPDFTextFunnel& Funnel, TTextShowingScratch& S, bool Visible) {
+                     TPDFFontCollection& Fonts, TPDFTextFunnel& Funnel, TTextShowingScratch& S, bool Visible,
+                     TReplacementText* Span) {
   const TPDFFontCollectionData* font = Fonts.CurrentFont;
   if (!font || State.Tfs == 0) return false;
   // Vertical metrics: the descriptor's, else the font box, kept to a sane height.
@@ -66,8 +80,25 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
   const double boxHeight = vertical ? u : A - Dd;
   const bool words = Funnel.OneItemPerWord, doubleSpace = Funnel.BreakAtDoubleSpace;
   bool haveColor = false;
+  const bool replaced = Span && Span->Active;
   auto capture = [&](const std::u16string& Text, const std::vector<double>& Positions, double X, double Width) {
     if (!Visible) return;
+    if (replaced) {
+      if (!Span->HaveRun) {
+        Span->HaveRun = true;
+        Span->W = W;
+        Span->X = X;
+        Span->Y = boxY;
+        Span->Height = boxHeight;
+        Span->E = E;
+        Span->FontName = font->FontName;
+        MakeTextColor(State, Funnel.ColourAsCMYK, Span->Color);
+        Span->Vertical = vertical;
+      }
+      Span->EndX = W.X(X + Width, boxY);
+      Span->EndY = W.Y(X + Width, boxY);
+      return;
+    }
     if (!haveColor) {
       MakeTextColor(State, Funnel.ColourAsCMYK, S.Color);
       haveColor = true;
@@ -76,7 +107,7 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
   };
 
   auto allowMerge = [&](bool Allowed) {
-    if (Visible) Funnel.SetMergeAllowed(Allowed);
+    if (Visible && !replaced) Funnel.SetMergeAllowed(Allowed);
   };
   double P = 0, R = 0, G = 0;
   bool overflow = false;
