@@ -10,10 +10,6 @@ namespace pagelore {
 
 namespace {
 
-// Side of the cells that index kept runs by their start, and the most cells
-// one repeat search looks at (huge text is not searched for repeats).
-constexpr double kRepeatCellSize = 16.0;
-constexpr double kMaxRepeatCells = 16;
 // A run repeats a kept one when both ends lie within this part of its size.
 constexpr double kRepeatTolerance = 0.1;
 
@@ -66,14 +62,6 @@ void InsertSorted(std::vector<int32_t>& List, int32_t I) {
 void EraseSorted(std::vector<int32_t>& List, int32_t I) {
   auto it = std::lower_bound(List.begin(), List.end(), I);
   if (it != List.end() && *it == I) List.erase(it);
-}
-
-int32_t RepeatCell(double v) {
-  double c = std::floor(v / kRepeatCellSize);
-  constexpr double kLimit = 1 << 30;
-  if (!(c > -kLimit)) return -(1 << 30);
-  if (c > kLimit) return 1 << 30;
-  return static_cast<int32_t>(c);
 }
 
 }  // namespace
@@ -150,51 +138,7 @@ size_t TPDFTextFunnel::TLineHash::operator()(const TLineKey& k) const {
   return static_cast<size_t>(h ^ (h >> 31));
 }
 
-size_t TPDFTextFunnel::TRepeatHash::operator()(const TRepeatKey& k) const {
-  uint64_t h = k.Hash;
-  h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(k.X);
-  h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(k.Y);
-  return static_cast<size_t>(h ^ (h >> 29));
-}
-
 TPDFTextFunnel::TPDFTextFunnel() = default;
-
-bool TPDFTextFunnel::RepeatsKeptRun(uint64_t Hash, std::u16string_view Text, const TPDFPoint& Start,
-                                    const TPDFPoint& End, double Tolerance) {
-  auto repeats = [&](int32_t I) {
-    const TKeptRun& k = KeptRuns_[static_cast<size_t>(I)];
-    if (k.Length != Text.size() || !(Distance(k.Start, Start) < Tolerance) || !(Distance(k.End, End) < Tolerance))
-      return false;
-    const std::u16string& t = Blocks_[static_cast<size_t>(k.Block)].Text;
-    return k.Offset + k.Length <= t.size() && std::u16string_view(t).substr(k.Offset, k.Length) == Text;
-  };
-  const int32_t x0 = RepeatCell(Start.x - Tolerance), x1 = RepeatCell(Start.x + Tolerance);
-  const int32_t y0 = RepeatCell(Start.y - Tolerance), y1 = RepeatCell(Start.y + Tolerance);
-  if ((double(x1) - x0 + 1) * (double(y1) - y0 + 1) > kMaxRepeatCells) {
-    // Huge text: every kept run with this text, within the page's scan budget.
-    auto it = KeptByText_.find(Hash);
-    if (it == KeptByText_.end() || ScanSteps_ + it->second.size() > kMaxFunnelScanSteps) return false;
-    ScanSteps_ += it->second.size();
-    for (int32_t i : it->second)
-      if (repeats(i)) return true;
-    return false;
-  }
-  for (int32_t cy = y0; cy <= y1; ++cy)
-    for (int32_t cx = x0; cx <= x1; ++cx) {
-      auto it = KeptByCell_.find(TRepeatKey{Hash, cx, cy});
-      if (it == KeptByCell_.end()) continue;
-      for (int32_t i : it->second)
-        if (repeats(i)) return true;
-    }
-  return false;
-}
-
-void TPDFTextFunnel::KeepRun(uint64_t Hash, const TKeptRun& Run) {
-  const int32_t i = static_cast<int32_t>(KeptRuns_.size());
-  KeptRuns_.push_back(Run);
-  KeptByCell_[TRepeatKey{Hash, RepeatCell(Run.Start.x), RepeatCell(Run.Start.y)}].push_back(i);
-  KeptByText_[Hash].push_back(i);
-}
 
 void TPDFTextFunnel::ClearCapture() {
   Blocks_.clear();
@@ -205,9 +149,8 @@ void TPDFTextFunnel::ClearCapture() {
   GroupBlocks_.clear();
   Cells_.clear();
   Lines_.clear();
-  KeptRuns_.clear();
-  KeptByCell_.clear();
-  KeptByText_.clear();
+  RepeatsReady_ = false;
+  MaxFontSize_ = 0;
   ScanSteps_ = 0;
   GroupCache_ = -1;
 }
@@ -308,8 +251,11 @@ void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, do
   // The cells that can hold an end meeting either test, a little wider than
   // the tests so that rounding in them cannot reach past the cells.
   const double rx = std::max(canTouch ? touch : 0.0, canSpace ? Reach : 0.0);
-  const double ry =
-      std::max(canTouch ? touch : 0.0, canSpace ? (AlongX && !PlainLines ? std::min(Reach, 2.0) : Reach) : 0.0);
+  // Across an upright line a spaced end is within 2, or within half the
+  // largest size on the page for plain lines.
+  const double acrossReach =
+      !AlongX ? Reach : std::min(Reach, PlainLines ? std::max(2.0, 0.5 * std::max(E, MaxFontSize_)) : 2.0);
+  const double ry = std::max(canTouch ? touch : 0.0, canSpace ? acrossReach : 0.0);
   const double ex = (std::fabs(S.x) + rx) * 1e-9 + 1e-300, ey = (std::fabs(S.y) + ry) * 1e-9 + 1e-300;
   const int32_t x0 = CellCoordinate(S.x - rx - ex), x1 = CellCoordinate(S.x + rx + ex);
   const int32_t y0 = CellCoordinate(S.y - ry - ey), y1 = CellCoordinate(S.y + ry + ey);
@@ -382,6 +328,10 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     LastKey_.clear();
     for (double v : {M.a, M.b, M.c, M.d}) LastKey_.append(num, FunnelNumberText(v, 4, num));
     KeyMatrix_[0] = M.a, KeyMatrix_[1] = M.b, KeyMatrix_[2] = M.c, KeyMatrix_[3] = M.d;
+    KeyAlongX_ = M.b == 0 && M.a > 0;
+    KeyScale_ = std::sqrt(M.a * M.a + M.b * M.b);
+    KeyDir_ = {1, 0};
+    if (!KeyAlongX_ && KeyScale_ > 0 && std::isfinite(KeyScale_)) KeyDir_ = {M.a / KeyScale_, M.b / KeyScale_};
     if (PlainLines) {
       // The way the line runs, to a hundredth of a radian or so.
       const double length = std::sqrt(M.a * M.a + M.b * M.b);
@@ -430,7 +380,7 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   // 7. (early) Corners: a run wholly outside the page box is not on the page.
   const TPDFPoint P1 = Apply(M, X, Y), P2 = Apply(M, X + Width, Y), P3 = Apply(M, X + Width, Y + Height),
                   P4 = Apply(M, X, Y + Height);
-  if (HasPageBox_) {
+  if (HasPageBox_ && !(P1.x >= BoxLeft_ && P1.x <= BoxRight_ && P1.y >= BoxBottom_ && P1.y <= BoxTop_)) {
     const double left = std::min({P1.x, P2.x, P3.x, P4.x}), right = std::max({P1.x, P2.x, P3.x, P4.x});
     const double low = std::min({P1.y, P2.y, P3.y, P4.y}), high = std::max({P1.y, P2.y, P3.y, P4.y});
     if (right < BoxLeft_ || left > BoxRight_ || high < BoxBottom_ || low > BoxTop_) return;
@@ -444,12 +394,26 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   if (Characters_ + count + 1 > kMaxFunnelCharacters) return;
   // The same text again at (nearly) the same place is a repeat, not more text.
   const double tolerance = E * kRepeatTolerance;
-  const bool checkRepeat =
-      tolerance > 0 && std::isfinite(tolerance) && std::isfinite(P1.x) && std::isfinite(P1.y) && !IsBlankText(Text);
-  uint64_t textHash = 0;
+  const bool checkRepeat = count > 0 && tolerance > 0 && std::isfinite(tolerance) && std::isfinite(P1.x) &&
+                           std::isfinite(P1.y) && !IsBlankTextFast(Text);
+  if (checkRepeat && !RepeatsReady_) {
+    // The grid covers the page box, or the page, where most runs start.
+    if (HasPageBox_)
+      Repeats_.Reset(BoxLeft_, BoxBottom_, BoxRight_, BoxTop_);
+    else
+      Repeats_.Reset(0, 0, PageWidth > 0 ? PageWidth : 612, PageHeight > 0 ? PageHeight : 792);
+    RepeatsReady_ = true;
+  }
   if (checkRepeat) {
-    textHash = std::hash<std::u16string_view>()(Text);
-    if (RepeatsKeptRun(textHash, Text, P1, P2, tolerance)) return;
+    size_t budget = kMaxFunnelScanSteps > ScanSteps_ ? kMaxFunnelScanSteps - ScanSteps_ : 0;
+    const size_t before = budget;
+    const bool repeat = Repeats_.Find(
+        static_cast<uint32_t>(count), P1.x, P1.y, P2.x, P2.y, tolerance, budget, [&](const TRepeatedRuns::TRun& k) {
+          const std::u16string& t = Blocks_[static_cast<size_t>(k.Block)].Text;
+          return k.Offset + k.Length <= t.size() && std::u16string_view(t).substr(k.Offset, k.Length) == Text;
+        });
+    ScanSteps_ += before - budget;
+    if (repeat) return;
   }
   // 6. The merge search.
   if (GroupCache_ < 0 || GroupCacheKey_ != KeyGeneration_ || GroupCacheVertical_ != Vertical ||
@@ -462,10 +426,9 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   }
   const int32_t group = GroupCache_;
   // The run's direction along its baseline.
-  const bool alongX = M.b == 0 && M.a > 0;
-  const double scale = std::sqrt(M.a * M.a + M.b * M.b);
-  TPDFPoint dir{1, 0};
-  if (!alongX && scale > 0 && std::isfinite(scale)) dir = {M.a / scale, M.b / scale};
+  const bool alongX = KeyAlongX_;
+  const double scale = KeyScale_;
+  const TPDFPoint dir = KeyDir_;
   int32_t match = -1;
   bool spaced = false, close = false;
   S = Apply(M, X, Y);
@@ -538,6 +501,7 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     b.BlockKey = blockKey;
     b.ColorText = Color.Text;
     b.FontSize = E;
+    if (E > MaxFontSize_) MaxFontSize_ = E;
     b.Vertical = Vertical;
     b.Dir = dir;
     b.AlongX = alongX;
@@ -549,7 +513,9 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     IndexBlock(index);
     kept = index;
   }
-  if (checkRepeat) KeepRun(textHash, {kept, keptOffset, static_cast<uint32_t>(count), P1, P2});
+  if (checkRepeat)
+    Repeats_.Keep(Repeats_.CellOf(P1.x, P1.y),
+                  {kept, keptOffset, static_cast<uint32_t>(count), P1.x, P1.y, P2.x, P2.y});
   // 9.
   MergeAllowed = true;
 }
@@ -581,7 +547,7 @@ void TPDFTextFunnel::PrepareBlocks() {
   // Blocks of white space only are no text to report.
   Sorted.clear();
   for (size_t i = 0; i < Blocks_.size(); ++i)
-    if (!IsBlankText(Blocks_[i].Text)) Sorted.push_back(static_cast<int32_t>(i));
+    if (!IsBlankTextFast(Blocks_[i].Text)) Sorted.push_back(static_cast<int32_t>(i));
 }
 
 }  // namespace pagelore

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "text/graphics_state.h"
+#include "text/repeated_runs.h"
 #include "text/text_colour.h"
 
 namespace pagelore {
@@ -47,6 +48,11 @@ struct TPDFTextFunnelBlock {
 
 // Text that shows nothing: empty, or white space only.
 bool IsBlankText(std::u16string_view Text);
+inline bool IsBlankTextFast(std::u16string_view Text) {
+  // Most text starts with a printable character.
+  if (!Text.empty() && Text[0] > u' ' && Text[0] < 0x7F) return false;
+  return IsBlankText(Text);
+}
 
 // Where P lies along the block's line, as a user-space x: x itself for text
 // along the x axis, else the block's start x plus the distance along its direction.
@@ -217,28 +223,10 @@ class TPDFTextFunnel {
   void FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, bool AlongX, const TPDFPoint& Dir,
                    int32_t& Touching, int32_t& Spaced);
   bool Overlaps(const TPDFPoint& C) const;
-  // Repeats: the same text drawn again at nearly the same place (halos, fake
-  // bold). Kept runs are indexed by a hash of their text and a cell of their start.
-  struct TRepeatKey {
-    uint64_t Hash;
-    int32_t X, Y;
-    bool operator==(const TRepeatKey&) const = default;
-  };
-  struct TRepeatHash {
-    size_t operator()(const TRepeatKey& k) const;
-  };
-  struct TKeptRun {
-    int32_t Block;
-    uint32_t Offset, Length;  // where its text stands in the block's text
-    TPDFPoint Start, End;
-  };
-  bool RepeatsKeptRun(uint64_t Hash, std::u16string_view Text, const TPDFPoint& Start, const TPDFPoint& End,
-                      double Tolerance);
-  void KeepRun(uint64_t Hash, const TKeptRun& Run);
-  std::vector<TKeptRun> KeptRuns_;
-  // Positions in KeptRuns_ by text and start cell, and by text alone (for huge text).
-  std::unordered_map<TRepeatKey, std::vector<int32_t>, TRepeatHash> KeptByCell_;
-  std::unordered_map<uint64_t, std::vector<int32_t>> KeptByText_;
+  // Kept runs, to tell the same text drawn again at nearly the same place.
+  TRepeatedRuns Repeats_;
+  bool RepeatsReady_ = false;
+  double MaxFontSize_ = 0;  // of every block
 
   bool HasPageBox_ = false;
   double BoxLeft_ = 0, BoxBottom_ = 0, BoxRight_ = 0, BoxTop_ = 0;
@@ -252,6 +240,10 @@ class TPDFTextFunnel {
   size_t ScanSteps_ = 0;  // of kMaxFunnelScanSteps
   // Consecutive runs mostly share their matrix, so the key is kept.
   double KeyMatrix_[4] = {0, 0, 0, 0};
+  // The direction of the key's matrix: along x, its length and unit vector.
+  bool KeyAlongX_ = true;
+  double KeyScale_ = 1;
+  TPDFPoint KeyDir_{1, 0};
   std::string LastKey_, LastDirectionKey_;
   bool HaveKey_ = false;
   uint64_t KeyGeneration_ = 0;

@@ -14,6 +14,25 @@ bool IsSpace(const std::u16string& s) {
   return s.size() == 1 && s[0] == u' ';
 }
 
+// A run inside a span with replacement text: where the span starts and how far it reaches.
+[[gnu::noinline]] void MeasureForSpan(TReplacementText& Span, const TPDFMatrix& W, double X, double Y, double Width,
+                                      double Height, double E, const TPDFFontCollectionData& Font,
+                                      const TPDFGraphicsState& State, bool AsCMYK, bool Vertical) {
+  if (!Span.HaveRun) {
+    Span.HaveRun = true;
+    Span.W = W;
+    Span.X = X;
+    Span.Y = Y;
+    Span.Height = Height;
+    Span.E = E;
+    Span.FontName = Font.FontName;
+    MakeTextColor(State, AsCMYK, Span.Color);
+    Span.Vertical = Vertical;
+  }
+  Span.EndX = W.X(X + Width, Y);
+  Span.EndY = W.Y(X + Width, Y);
+}
+
 }  // namespace
 
 void FinishReplacementText(TReplacementText& R, TPDFTextFunnel& Funnel) {
@@ -84,19 +103,7 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
   auto capture = [&](const std::u16string& Text, const std::vector<double>& Positions, double X, double Width) {
     if (!Visible) return;
     if (replaced) {
-      if (!Span->HaveRun) {
-        Span->HaveRun = true;
-        Span->W = W;
-        Span->X = X;
-        Span->Y = boxY;
-        Span->Height = boxHeight;
-        Span->E = E;
-        Span->FontName = font->FontName;
-        MakeTextColor(State, Funnel.ColourAsCMYK, Span->Color);
-        Span->Vertical = vertical;
-      }
-      Span->EndX = W.X(X + Width, boxY);
-      Span->EndY = W.Y(X + Width, boxY);
+      MeasureForSpan(*Span, W, X, boxY, Width, boxHeight, E, *font, State, Funnel.ColourAsCMYK, vertical);
       return;
     }
     if (!haveColor) {
