@@ -70,7 +70,7 @@ std::string NameOperand(std::string_view Token) {
 }
 
 // The tokens of a property list given in place that BDC looks through.
-constexpr size_t kMaxInlinePropertyTokens = 256;
+constexpr size_t kMaxInlinePropertyTokens = 64;
 
 // The /ActualText of a property list given in place, from its text.
 bool InlineActualText(std::string_view Dict, std::u16string& Text) {
