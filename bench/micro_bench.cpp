@@ -1,6 +1,6 @@
 // Micro-benchmarks of the engine on the long benchmark document of the shared
 // corpus: opening it with every page selected, and one page text request in
-// mode 0 (the direct extractor) and in modes 3 and 7 (the interpreter).
+// mode 0 (the direct extractor) and in modes 3, 7 and 8 (the interpreter).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -61,9 +61,13 @@ void BM_PageTextMode3(benchmark::State& state) {
 void BM_PageTextMode7(benchmark::State& state) {
   PageTextRequest(state, 7);
 }
+void BM_PageTextMode8(benchmark::State& state) {
+  PageTextRequest(state, 8);
+}
 BENCHMARK(BM_PageTextMode0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageTextMode3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageTextMode7)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageTextMode8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

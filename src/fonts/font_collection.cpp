@@ -441,6 +441,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
       r.EncodingCMapName = n->Value;
     } else if (TPDFStream* s = As<TPDFStream>(parentEncoding)) {
       std::string text = DecodeFontData(s);
+      r.VerticalWriting = DictGetInteger(s->Dictionary, "WMode", 0) == 1 || CMapTextSetsVerticalMode(text);
       if (TPDFName* cmapName = As<TPDFName>(DictGet(s->Dictionary, "CMapName", true))) {
         r.EncodingCMapName = cmapName->Value;
         // A CMap that does not parse leaves the font without codes (its strings give no text).
@@ -448,6 +449,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
       }
     }
     if (!r.EncodingCMapName.empty()) r.EncodingCMapIndex = CMaps.FindOrLoadCMap(r.EncodingCMapName);
+    if (IsVerticalCMapName(r.EncodingCMapName)) r.VerticalWriting = true;
   }
   // 8. By subtype.
   const std::string& sub = r.Subtype;
@@ -617,6 +619,10 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
         if (TPDFNumeric* v1 = As<TPDFNumeric>(ResolveOnce(dw2->Items(1))))
           r.VerticalMetrics[1] = ToInt32(v1->AsInteger());
       }
+    }
+    if (TPDFArray* w2 = EntryAs<TPDFArray>(font, "W2")) {
+      r.CIDVerticalMetrics = std::make_unique<TCIDVerticalMetrics>();
+      ReadCIDVerticalMetrics(w2, *r.CIDVerticalMetrics);
     }
     if (sub == "CIDFontType2") {
       TPDFObject* map = Entry(font, "CIDToGIDMap");

@@ -19,6 +19,7 @@
 #include "fonts/predefined_cmaps.h"
 #include "fonts/range_index.h"
 #include "fonts/tounicode_ranges.h"
+#include "fonts/vertical_metrics.h"
 #include "structure/pdf_object.h"
 
 namespace pagelore {
@@ -90,6 +91,9 @@ struct TPDFFontCollectionData {
   // the CMaps that turn a code into its CID (the owning collection's list).
   TCIDTextRule CIDText;
   const TPDFCMapList* CMapList = nullptr;
+  // Composite fonts that write top to bottom, and their /W2 metrics by CID (nil without /W2).
+  bool VerticalWriting = false;
+  std::unique_ptr<TCIDVerticalMetrics> CIDVerticalMetrics;
   bool HasFontFile = false;
   std::string Subtype;
 };

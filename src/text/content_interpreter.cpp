@@ -6,6 +6,7 @@
 #include "structure/numbers.h"
 #include "structure/parser.h"
 #include "structure/stream_decode.h"
+#include "structure/text_string.h"
 #include "text/content_tokenizer.h"
 #include "text/inline_image.h"
 #include "text/nested_content.h"
@@ -30,41 +31,46 @@ TPDFDictionary* PageResourcesOf(TPDFDictionary* Page) {
   return nullptr;
 }
 
-// Optional content: nothing on the text path turns a group off, so every
-// group counts as on, and only whether a membership lists any group matters.
-bool EvaluateOCMD(TPDFDictionary* Md) {
-  std::string_view policy = "AnyOn";
-  if (TPDFName* p = As<TPDFName>(DictGet(Md, "P", true))) policy = p->Value;
-  if (policy == "AllOn") return true;
-  if (policy != "AnyOn" && policy != "AllOff") return false;  // AnyOff, or no policy known
-  bool any = false;
-  TPDFObject* ocgs = Md->Get("OCGs");
-  if (TPDFIndRef* r = As<TPDFIndRef>(ocgs)) {
-    any = Is<TPDFDictionary>(ResolveRef(r));
-  } else if (TPDFArray* a = As<TPDFArray>(ResolveOnce(ocgs))) {
-    for (TPDFObject* item : a->ItemVector())
-      if (TPDFIndRef* ir = As<TPDFIndRef>(item); ir && Is<TPDFDictionary>(ResolveRef(ir))) {
-        any = true;
+// The tokens of a property list given in place that BDC looks through.
+constexpr size_t kMaxInlinePropertyTokens = 64;
+
+// The /ActualText of a property list given in place, from its text.
+bool InlineActualText(std::string_view Dict, std::u16string& Text) {
+  size_t at = Dict.find("/ActualText");
+  if (at == std::string_view::npos) return false;
+  at += 11;
+  while (at < Dict.size() && IsPDFWhitespace(static_cast<unsigned char>(Dict[at]))) ++at;
+  if (at >= Dict.size()) return false;
+  size_t end = at;
+  if (Dict[at] == '(') {
+    int depth = 0;
+    for (; end < Dict.size(); ++end) {
+      if (Dict[end] == '\\') {
+        ++end;
+      } else if (Dict[end] == '(') {
+        ++depth;
+      } else if (Dict[end] == ')' && --depth == 0) {
         break;
       }
+    }
+    if (end >= Dict.size()) return false;
+    Text = DecodeTextString(DecodeLiteralString(Dict.substr(at, end - at + 1)));
+    return true;
   }
-  return policy == "AnyOn" ? any : !any;
+  if (Dict[at] == '<') {
+    end = Dict.find('>', at);
+    if (end == std::string_view::npos) return false;
+    Text = DecodeTextString(DecodeHexString(Dict.substr(at, end - at + 1)));
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-// The visibility an optional-content reference gives, from Visible.
+// Content inside hidden content stays hidden.
 bool TPDFRenderer::OptionalContentVisibility(TPDFObject* Entry, bool Visible) {
-  TPDFIndRef* ref = As<TPDFIndRef>(Entry);
-  TPDFDictionary* d = ref ? As<TPDFDictionary>(ResolveRef(ref)) : nullptr;
-  if (!d) return Visible;
-  std::string_view type = DictGetType(d);
-  if (type == "OCG") return Visible;  // no group is listed off
-  if (type != "OCMD") return Visible;
-  // A membership is met at every marked section that names it: read once.
-  auto [it, fresh] = KnownMemberships_.try_emplace(d, false);
-  if (fresh) it->second = EvaluateOCMD(d);
-  return it->second;
+  return Visible && (!Entry || OptionalContent_->IsVisible(Entry));
 }
 
 struct TPDFRenderer::TInterpretation {
@@ -78,6 +84,9 @@ struct TPDFRenderer::TInterpretation {
   TPDFGraphicsState State;
   bool Visible = true;
   std::vector<bool> Marked;
+  // The outermost span with replacement text, and the depth of Marked it began at.
+  TReplacementText Replacement;
+  size_t ReplacementDepth = 0;
   bool ColorLocked = false;
 };
 
@@ -136,6 +145,7 @@ void TPDFRenderer::InterpretContent(TPDFObject* Content, const TPDFGraphicsState
     I.State.CTM = CTM_;
     I.Ops.Reserve(100);
     Run(I);
+    FinishReplacementText(I.Replacement, Funnel_);
   } catch (const std::exception& e) {
     RenderError_ = std::string("Rendering exception: ") + e.what() + "\r\nToken position " +
                    IntText(static_cast<int64_t>(I.Tokens.Position()) + 1);
@@ -187,7 +197,9 @@ void TPDFRenderer::Restore(TInterpretation& I) {
 }
 
 void TPDFRenderer::Show(TInterpretation& I) {
-  if (ShowTextCapture(I.Ops.Top(I.ShowCount), I.State, CTM_, Fonts_, Funnel_, Scratch_)) I.ShowCount = 0;
+  // Hidden text moves the text matrix all the same.
+  if (ShowTextCapture(I.Ops.Top(I.ShowCount), I.State, CTM_, Fonts_, Funnel_, Scratch_, I.Visible, &I.Replacement))
+    I.ShowCount = 0;
 }
 
 void TPDFRenderer::ApplyExtGState(TInterpretation& I, std::string_view Name) {
@@ -229,10 +241,27 @@ void TPDFRenderer::DrawXObject(TInterpretation& I, std::string_view Operand) {
 
 void TPDFRenderer::BeginMarkedContent(TInterpretation& I, std::string_view Tag, std::string_view Properties) {
   I.Marked.push_back(I.Visible);
-  if (Tag != "/OC" || Properties.empty()) return;
-  TPDFDictionary* props = As<TPDFDictionary>(DictGet(I.Resources, "Properties", true));
-  if (!props) return;
-  I.Visible = OptionalContentVisibility(props->Get(Properties.substr(1)), I.Visible);
+  if (Properties.empty()) return;
+  TPDFDictionary* named = nullptr;
+  if (Properties[0] == '/')
+    if (TPDFDictionary* props = As<TPDFDictionary>(DictGet(I.Resources, "Properties", true))) {
+      TPDFObject* entry = props->Get(Properties.substr(1));
+      if (Tag == "/OC") I.Visible = OptionalContentVisibility(entry, I.Visible);
+      named = As<TPDFDictionary>(ResolveOnce(entry));
+    }
+  // Replacement text: what the glyphs of the span read (ligatures, for one).
+  if (I.Replacement.Active) return;
+  if (named) {
+    if (TPDFString* text = As<TPDFString>(DictGet(named, "ActualText", true)))
+      I.Replacement.Text = DecodeTextString(text->Value);
+    else
+      return;
+  } else if (Properties[0] != '<' || !InlineActualText(Properties, I.Replacement.Text)) {
+    return;
+  }
+  I.Replacement.Active = true;
+  I.Replacement.HaveRun = false;
+  I.ReplacementDepth = I.Marked.size();
 }
 
 void TPDFRenderer::EndMarkedContent(TInterpretation& I) {
@@ -240,6 +269,7 @@ void TPDFRenderer::EndMarkedContent(TInterpretation& I) {
     I.Visible = true;
     return;
   }
+  if (I.Replacement.Active && I.Marked.size() == I.ReplacementDepth) FinishReplacementText(I.Replacement, Funnel_);
   I.Visible = I.Marked.back();
   I.Marked.pop_back();
 }
@@ -250,7 +280,8 @@ void TPDFRenderer::RenderAnnotations(TPDFDictionary* Page, TPDFDictionary* PageR
   if (!annots) return;
   for (TPDFObject* item : annots->ItemVector()) {
     const TAnnotationAppearance appearance = AnnotationAppearance(item);
-    if (!appearance.Stream || !Guard_.MayEnter(appearance.Stream)) continue;
+    if (!appearance.Stream || !OptionalContent_->IsVisible(appearance.Annotation->Get("OC"))) continue;
+    if (!Guard_.MayEnter(appearance.Stream)) continue;
     // Each appearance is placed on the page from the page's starting matrix.
     CTM_ = appearance.Placement;
     InheritedResources_ = PageResources;
@@ -434,10 +465,8 @@ void TPDFRenderer::Dispatch(TInterpretation& I, std::string_view t) {
         return;
       }
       if (c0 == 's' && c1 == 'h') {
-        std::string_view name = ops.PopString();
-        if (I.ColorLocked) return;
-        st.FillSpace = {TColorSpaceKind::NamedPattern, 0, std::string(name)};
-        ColorSpaces_.SetFillColor(st, ops, I.Resources);
+        // A shading paints with its own colours: the fill state stays.
+        ops.PopString();
         return;
       }
       if (c0 == 'D' && c1 == 'o') {
@@ -475,7 +504,23 @@ void TPDFRenderer::Dispatch(TInterpretation& I, std::string_view t) {
         return;
       }
       if (t == "BDC") {
-        std::string_view props = ops.PopString();
+        // A property list given in place comes in several tokens: its text
+        // runs from the token that opens it to the last one.
+        std::string_view props = ops.Size() > 0 ? ops.Top(1)[0] : std::string_view();
+        size_t count = 1;
+        if (!props.empty() && props[0] != '/') {
+          for (size_t k = 1; k <= std::min<size_t>(ops.Size(), kMaxInlinePropertyTokens); ++k) {
+            std::string_view first = ops.Top(k)[0];
+            if (first.substr(0, 2) != "<<") continue;
+            if (first.data() >= I.Content.data() &&
+                props.data() + props.size() <= I.Content.data() + I.Content.size() && first.data() <= props.data()) {
+              props = std::string_view(first.data(), static_cast<size_t>(props.data() + props.size() - first.data()));
+              count = k;
+            }
+            break;
+          }
+        }
+        ops.Pop(count);
         std::string_view tag = ops.PopString();
         BeginMarkedContent(I, tag, props);
         return;

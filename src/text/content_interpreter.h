@@ -13,6 +13,7 @@
 #include "text/font_resource.h"
 #include "text/graphics_state.h"
 #include "text/nested_content.h"
+#include "text/optional_content.h"
 #include "text/text_colour.h"
 #include "text/text_showing.h"
 
@@ -43,6 +44,8 @@ class TPDFRenderer {
   TPDFRenderer(const TPDFRenderer&) = delete;
   TPDFRenderer& operator=(const TPDFRenderer&) = delete;
 
+  // Which optional content is shown (not owned); without one every group is on.
+  void SetOptionalContent(TOptionalContent* Content) { OptionalContent_ = Content ? Content : &AllOn_; }
   // The page's content, then its annotation appearances, into the funnel.
   void RenderPage(TPDFDictionary* Page);
   // The fault that ended the last interpretation; empty when none.
@@ -59,6 +62,7 @@ class TPDFRenderer {
   void Restore(TInterpretation& I);
   void ApplyExtGState(TInterpretation& I, std::string_view Name);
   void DrawXObject(TInterpretation& I, std::string_view Name);
+  // Properties is a name of the resources' /Properties, or the text of a dictionary given in place.
   void BeginMarkedContent(TInterpretation& I, std::string_view Tag, std::string_view Properties);
   void EndMarkedContent(TInterpretation& I);
   void Show(TInterpretation& I);
@@ -74,8 +78,8 @@ class TPDFRenderer {
   std::string RenderError_;
   TNestedContentGuard Guard_;
   uint64_t InlineInflateBudget_ = 0;
-  // Optional-content memberships by dictionary, with the visibility each gives.
-  std::unordered_map<const TPDFDictionary*, bool> KnownMemberships_;
+  TOptionalContent AllOn_{nullptr};
+  TOptionalContent* OptionalContent_ = &AllOn_;
   TTextShowingScratch Scratch_;
 };
 

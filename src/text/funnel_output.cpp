@@ -48,10 +48,11 @@ void FormatBlockList(TPDFTextFunnel& F, std::u16string& Text) {
   OrderForOutput(F);
   const bool mirrorX = F.CoordinateOrigin == 2 || F.CoordinateOrigin == 3;
   const bool mirrorY = F.CoordinateOrigin == 1 || F.CoordinateOrigin == 2;
+  // Mirrored coordinates run from the page box's right or top edge.
   auto coordinate = [&](double x, double y) {
     double X = x * F.UnitScale, Y = y * F.UnitScale;
-    if (mirrorX) X = F.PageWidth - X;
-    if (mirrorY) Y = F.PageHeight - Y;
+    if (mirrorX) X = F.HasPageBox() ? (F.BoxRight() - x) * F.UnitScale : F.PageWidth - X;
+    if (mirrorY) Y = F.HasPageBox() ? (F.BoxTop() - y) * F.UnitScale : F.PageHeight - Y;
     AppendNumber(Text, X, 4);
     Text += u',';
     AppendNumber(Text, Y, 4);
@@ -79,7 +80,8 @@ void FormatBlockList(TPDFTextFunnel& F, std::u16string& Text) {
         AppendNumber(Text, (b.Positions[j + 1] - b.Positions[j]) * F.UnitScale, 4);
         Text += u',';
       }
-      if (n > 0) AppendNumber(Text, (b.P3.x - b.Positions[n - 1]) * F.UnitScale, 4);
+      // The last character runs to the end of the baseline.
+      if (n > 0) AppendNumber(Text, (LinePosition(b, b.P2) - b.Positions[n - 1]) * F.UnitScale, 4);
       Text += u"\r\n";
     }
   }

@@ -24,8 +24,8 @@ inline TPDFMatrix Multiply(const TPDFMatrix& M, const TPDFMatrix& N) {
           M.c * N.b + M.d * N.d, M.e * N.a + M.f * N.c + N.e, M.e * N.b + M.f * N.d + N.f};
 }
 
-// A colour space as the state names it. Separation, DeviceN and Lab refer to
-// an object of the renderer's colour-space registry by Handle; a named
+// A colour space as the state names it. Separation, DeviceN, Lab and Indexed
+// refer to an object of the renderer's colour-space registry by Handle; a named
 // pattern keeps the operand it was set with; Other is a name no colour
 // operator acts on.
 enum class TColorSpaceKind : uint8_t {
@@ -37,6 +37,7 @@ enum class TColorSpaceKind : uint8_t {
   Separation,
   DeviceN,
   Lab,
+  Indexed,
   Other
 };
 

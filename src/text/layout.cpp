@@ -55,6 +55,41 @@ int64_t Abs64(int64_t v) {
   return v < 0 ? -v : v;
 }
 
+// The sort keys of line heads (sorted-view indices): a line's top, and for
+// the columns of a band the band's top and their place from the right (1, 2, ...).
+void RankColumns(TPDFTextFunnel& F, const std::vector<int32_t>& Heads, std::vector<int32_t>& Top,
+                 std::vector<int32_t>& Rank) {
+  auto B = [&](int32_t i) -> const TPDFTextFunnelBlock& { return F.SortedBlock(static_cast<size_t>(i)); };
+  std::vector<int32_t> columns;
+  for (int32_t h : Heads) {
+    Top[static_cast<size_t>(h)] = B(h).Top;
+    if (B(h).Vertical) columns.push_back(h);
+  }
+  if (columns.empty()) return;
+  std::sort(columns.begin(), columns.end(),
+            [&](int32_t a, int32_t b) { return B(a).Top != B(b).Top ? B(a).Top < B(b).Top : a < b; });
+  for (size_t first = 0; first < columns.size();) {
+    size_t last = first + 1;
+    int64_t bottom = B(columns[first]).Bottom;
+    while (last < columns.size() && B(columns[last]).Top <= bottom) {
+      bottom = std::max<int64_t>(bottom, B(columns[last]).Bottom);
+      ++last;
+    }
+    const int32_t bandTop = B(columns[first]).Top;
+    std::sort(columns.begin() + static_cast<std::ptrdiff_t>(first), columns.begin() + static_cast<std::ptrdiff_t>(last),
+              [&](int32_t a, int32_t b) {
+                const int64_t ca = int64_t(B(a).Left) + B(a).Right, cb = int64_t(B(b).Left) + B(b).Right;
+                if (ca != cb) return ca > cb;
+                return B(a).Top != B(b).Top ? B(a).Top < B(b).Top : a < b;
+              });
+    for (size_t k = first; k < last; ++k) {
+      Top[static_cast<size_t>(columns[k])] = bandTop;
+      Rank[static_cast<size_t>(columns[k])] = static_cast<int32_t>(k - first + 1);
+    }
+    first = last;
+  }
+}
+
 }  // namespace
 
 void AnalyseLayout(TPDFTextFunnel& F) {
@@ -72,7 +107,8 @@ void AnalyseLayout(TPDFTextFunnel& F) {
   std::vector<std::pair<int32_t, int32_t>> seeds;
   for (int32_t i = 0; i < n; ++i) {
     const TPDFTextFunnelBlock& b = B(i);
-    if (b.Height > kMaxSeedHeight) continue;
+    // Columns of vertical writing are lines of their own.
+    if (b.Vertical || b.Height > kMaxSeedHeight) continue;
     int64_t claimed = 0;
     for (int64_t y = std::max<int64_t>(b.Top, 0); y <= std::min<int64_t>(b.Bottom, kOwnedRows - 1); ++y) {
       if (owner[static_cast<size_t>(y)] != -1) continue;
@@ -89,6 +125,7 @@ void AnalyseLayout(TPDFTextFunnel& F) {
   // a page of blocks on one line would cost their count squared.
   size_t steps = 0;
   for (int32_t i = 0; i < n; ++i) {
+    if (B(i).Vertical) continue;
     int32_t s = nearest.Nearest(B(i).CenterY);
     if (s < 0) continue;
     int32_t p = seeds[static_cast<size_t>(s)].second;
@@ -134,19 +171,24 @@ void FormatLayout(TPDFTextFunnel& F, std::u16string& Text) {
                                                                             : 0;
   std::u16string grid(static_cast<size_t>(width), u' ');
   for (int32_t i = 0; i < n; ++i) B(i).Written = false;
-  // Line heads by their top.
+  // Line heads by their top. Columns of vertical writing that overlap from
+  // top to bottom form a band, read right to left from the band's top.
   std::vector<int32_t> heads;
   for (int32_t i = 0; i < n; ++i)
     if (B(i).Prev == -1) heads.push_back(i);
+  std::vector<int32_t> headTop(static_cast<size_t>(n), 0), columnRank(static_cast<size_t>(n), 0);
+  RankColumns(F, heads, headTop, columnRank);
   FunnelListSort(heads, [&](int32_t a, int32_t b) {
-    int32_t ta = B(a).Top, tb = B(b).Top;
-    return ta < tb ? -1 : (ta > tb ? 1 : 0);
+    int32_t ta = headTop[static_cast<size_t>(a)], tb = headTop[static_cast<size_t>(b)];
+    if (ta != tb) return ta < tb ? -1 : 1;
+    int32_t ra = columnRank[static_cast<size_t>(a)], rb = columnRank[static_cast<size_t>(b)];
+    return ra < rb ? -1 : (ra > rb ? 1 : 0);
   });
   std::vector<int32_t> visited(static_cast<size_t>(n), -1);
   int64_t line = 1;
   for (int32_t h : heads) {
     if (Text.size() > kMaxLayoutOutput) break;
-    int64_t row = std::min<int64_t>(RoundToInt64(B(h).Top / yf), kMaxLayoutRow);
+    int64_t row = std::min<int64_t>(RoundToInt64(headTop[static_cast<size_t>(h)] / yf), kMaxLayoutRow);
     if (line < row) {
       for (int64_t k = 0; k < row - line - 1; ++k) Text += u"\r\n";
       line = row;
@@ -155,7 +197,8 @@ void FormatLayout(TPDFTextFunnel& F, std::u16string& Text) {
     for (int32_t b = h; b != -1 && visited[static_cast<size_t>(b)] != h; b = B(b).Next) {
       visited[static_cast<size_t>(b)] = h;
       TPDFTextFunnelBlock& blk = B(b);
-      int64_t col = RoundToInt64(blk.Left / xf);
+      // A column is read as a line that starts where the column starts.
+      int64_t col = RoundToInt64((blk.Vertical ? blk.Top : blk.Left) / xf);
       if (lastCol + 1 >= col)
         col = blk.Height / xf >= double(int64_t(blk.Left) - lastRight) ? lastCol + 1 : lastCol + 2;
       if (!blk.Written) {

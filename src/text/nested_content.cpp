@@ -102,7 +102,7 @@ TAnnotationAppearance AnnotationAppearance(TPDFObject* Item) {
   if (!(x1 - x0 > 0 && y1 - y0 > 0)) return {};
   const double sx = (xmax - xmin) / (x1 - x0), sy = (ymax - ymin) / (y1 - y0);
   const TPDFMatrix A{sx, 0, 0, sy, xmin - x0 * sx, ymin - y0 * sy};
-  return {appearance, Multiply(M, A)};
+  return {appearance, Multiply(M, A), annot};
 }
 
 }  // namespace pagelore

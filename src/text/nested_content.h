@@ -67,10 +67,11 @@ TPDFDictionary* NestedResources(const TPDFStream& Stream, TPDFDictionary* Inheri
 // hidden or has no view, and only when its /Rect and the appearance's /BBox
 // give a box. Placement maps the appearance's space onto the page (its
 // /Matrix, then the fit of its box to /Rect). Stream is nil when the item
-// draws nothing.
+// draws nothing. Annotation is the item itself, whose /OC is for the caller.
 struct TAnnotationAppearance {
   TPDFStream* Stream = nullptr;
   TPDFMatrix Placement;
+  TPDFDictionary* Annotation = nullptr;
 };
 TAnnotationAppearance AnnotationAppearance(TPDFObject* Item);
 

@@ -6,6 +6,7 @@
 
 #include "structure/numbers.h"
 #include "structure/pdf_object.h"
+#include "structure/stream_decode.h"
 
 namespace pagelore {
 
@@ -139,7 +140,7 @@ void MakeTextColor(const TPDFGraphicsState& State, bool AsCMYK, TPDFTextColor& C
   Color.Text.assign(buf, static_cast<size_t>(n));
 }
 
-// A Separation, DeviceN or Lab space of the registry.
+// A Separation, DeviceN, Lab or Indexed space of the registry.
 struct TPDFColorSpaces::TSpace {
   TColorSpaceKind Kind = TColorSpaceKind::Separation;
   int32_t Colorants = 1;
@@ -147,6 +148,12 @@ struct TPDFColorSpaces::TSpace {
   TLabParams AlternateLab;  // when the alternate is a Lab space
   TLabParams Lab;           // a Lab space itself
   std::unique_ptr<TPDFFunction> TintTransform;
+  // Indexed: the base space, the highest index and the palette bytes (one per
+  // base component per entry).
+  TColorSpaceName Base;
+  int32_t BaseComponents = 0;
+  int32_t Hival = 0;
+  std::string Palette;
 };
 
 TPDFColorSpaces::TPDFColorSpaces() = default;
@@ -164,16 +171,21 @@ TPDFColorSpaces::TSpace* TPDFColorSpaces::At(int32_t Handle, TColorSpaceKind Kin
 }
 
 TColorSpaceName TPDFColorSpaces::ResolveColorSpaceName(std::string_view Operand, TPDFDictionary* Resources) {
-  TColorSpaceName name;
   if (Operand == "/DeviceRGB") return {TColorSpaceKind::DeviceRGB, 0, {}};
   if (Operand == "/DeviceGray") return {TColorSpaceKind::DeviceGray, 0, {}};
   if (Operand == "/DeviceCMYK") return {TColorSpaceKind::DeviceCMYK, 0, {}};
   if (Operand == "/Pattern") return {TColorSpaceKind::Pattern, 0, {}};
-  name.Kind = TColorSpaceKind::DeviceRGB;  // what an unresolved operand gives
   TPDFDictionary* spaces = As<TPDFDictionary>(DictGet(Resources, "ColorSpace", true));
-  if (!spaces || Operand.empty()) return name;
-  TPDFObject* value = DictGet(spaces, Operand.substr(1), true);
-  if (TPDFName* n = As<TPDFName>(value)) {
+  // What an unresolved operand gives.
+  if (!spaces || Operand.empty()) return {TColorSpaceKind::DeviceRGB, 0, {}};
+  return ResolveSpaceObject(DictGet(spaces, Operand.substr(1), true), true);
+}
+
+TColorSpaceName TPDFColorSpaces::ResolveSpaceObject(TPDFObject* Value, bool AllowIndexed) {
+  TColorSpaceName name;
+  name.Kind = TColorSpaceKind::DeviceRGB;  // what a space nothing acts on gives
+  Value = ResolveOnce(Value);
+  if (TPDFName* n = As<TPDFName>(Value)) {
     if (n->Value == "DeviceRGB")
       name.Kind = TColorSpaceKind::DeviceRGB;
     else if (n->Value == "DeviceGray" || n->Value == "CalGray")
@@ -184,7 +196,7 @@ TColorSpaceName TPDFColorSpaces::ResolveColorSpaceName(std::string_view Operand,
       name.Kind = TColorSpaceKind::Pattern;
     return name;
   }
-  TPDFArray* a = As<TPDFArray>(value);
+  TPDFArray* a = As<TPDFArray>(Value);
   TPDFName* family = a ? As<TPDFName>(ResolveOnce(a->Items(0))) : nullptr;
   if (!family) return name;
   const std::string& f = family->Value;
@@ -207,9 +219,12 @@ TColorSpaceName TPDFColorSpaces::ResolveColorSpaceName(std::string_view Operand,
     return name;
   }
   const bool separation = f == "Separation", deviceN = f == "DeviceN", lab = f == "Lab";
-  if (!separation && !deviceN && !lab) return name;
-  const TColorSpaceKind kind =
-      separation ? TColorSpaceKind::Separation : (deviceN ? TColorSpaceKind::DeviceN : TColorSpaceKind::Lab);
+  const bool indexed = AllowIndexed && (f == "Indexed" || f == "I");
+  if (!separation && !deviceN && !lab && !indexed) return name;
+  const TColorSpaceKind kind = separation ? TColorSpaceKind::Separation
+                               : deviceN  ? TColorSpaceKind::DeviceN
+                               : lab      ? TColorSpaceKind::Lab
+                                          : TColorSpaceKind::Indexed;
   // A space read from the same object behaves the same: read it once. (Not
   // by operand: a form's /CS0 need not be the page's.)
   if (auto it = SpaceByObject_.find(a); it != SpaceByObject_.end()) return {kind, it->second, {}};
@@ -217,6 +232,30 @@ TColorSpaceName TPDFColorSpaces::ResolveColorSpaceName(std::string_view Operand,
   space->Kind = kind;
   if (lab) {
     ReadLab(a->Items(1), space->Lab);
+  } else if (indexed) {
+    // The base is a device, Lab, ICC, Separation or DeviceN space, never another Indexed one.
+    space->Base = ResolveSpaceObject(a->Items(1), false);
+    switch (space->Base.Kind) {
+      case TColorSpaceKind::DeviceGray:
+      case TColorSpaceKind::Separation: space->BaseComponents = 1; break;
+      case TColorSpaceKind::DeviceRGB:
+      case TColorSpaceKind::Lab: space->BaseComponents = 3; break;
+      case TColorSpaceKind::DeviceCMYK: space->BaseComponents = 4; break;
+      case TColorSpaceKind::DeviceN:
+        if (TSpace* base = At(space->Base.Handle, TColorSpaceKind::DeviceN))
+          if (base->Colorants > 0 && static_cast<size_t>(base->Colorants) <= TPDFFunction::kMaxInputs)
+            space->BaseComponents = base->Colorants;
+        break;
+      default: break;
+    }
+    if (TPDFNumeric* h = As<TPDFNumeric>(ResolveOnce(a->Items(2))))
+      space->Hival = static_cast<int32_t>(std::clamp<int64_t>(h->AsInteger(), 0, 255));
+    const size_t needed = static_cast<size_t>(space->Hival + 1) * static_cast<size_t>(space->BaseComponents);
+    TPDFObject* lookup = ResolveOnce(a->Items(3));
+    if (TPDFString* str = As<TPDFString>(lookup))
+      space->Palette = str->Value.substr(0, needed);
+    else if (TPDFStream* st = As<TPDFStream>(lookup))
+      space->Palette = DecodeStream(st, needed);
   } else {
     if (deviceN) {
       TPDFArray* names = As<TPDFArray>(ResolveOnce(a->Items(1)));
@@ -244,59 +283,55 @@ TColorSpaceName TPDFColorSpaces::ResolveColorSpaceName(std::string_view Operand,
 }
 
 bool TPDFColorSpaces::Compute(const TColorSpaceName& Space, TContentOperands& Ops, TPDFDictionary* Resources,
-                              uint32_t& Value, bool& SeparationCMYK, double* CMYK, bool& HaveCMYK) {
-  HaveCMYK = false;
-  SeparationCMYK = false;
+                              TColour& Out) {
+  // The operands, the last component on top of the stack.
+  auto pop = [&](size_t N) {
+    In_.assign(N, 0.0);
+    for (size_t i = N; i > 0; --i) In_[i - 1] = Ops.PopNumber();
+  };
   switch (Space.Kind) {
-    case TColorSpaceKind::DeviceRGB: {
-      double b = Ops.PopNumber(), g = Ops.PopNumber(), r = Ops.PopNumber();
-      Value = RGBValue(r, g, b);
-      return true;
-    }
-    case TColorSpaceKind::DeviceCMYK: {
-      double k = Ops.PopNumber(), y = Ops.PopNumber(), m = Ops.PopNumber(), c = Ops.PopNumber();
-      CMYK[0] = c, CMYK[1] = m, CMYK[2] = y, CMYK[3] = k;
-      HaveCMYK = true;
-      Value = CMYKToRGBValue(c, m, y, k);
-      return true;
-    }
-    case TColorSpaceKind::DeviceGray: Value = GrayValue(Ops.PopNumber()); return true;
+    case TColorSpaceKind::DeviceRGB:
     case TColorSpaceKind::Lab: {
-      TSpace* s = At(Space.Handle, Space.Kind);
-      if (!s) return false;
-      double b = Ops.PopNumber(), a = Ops.PopNumber(), l = Ops.PopNumber();
-      Value = LabToRGBValue(s->Lab, l, a, b);
-      return true;
+      if (Space.Kind == TColorSpaceKind::Lab && !At(Space.Handle, Space.Kind)) return false;
+      pop(3);
+      return ComputeFrom(Space, In_, Out);
     }
+    case TColorSpaceKind::DeviceCMYK: pop(4); return ComputeFrom(Space, In_, Out);
+    case TColorSpaceKind::DeviceGray: pop(1); return ComputeFrom(Space, In_, Out);
     case TColorSpaceKind::Separation:
     case TColorSpaceKind::DeviceN: {
       TSpace* s = At(Space.Handle, Space.Kind);
       if (!s) return false;
       const size_t n = static_cast<size_t>(s->Colorants < 0 ? 0 : s->Colorants);
-      // The last colorant is on top; colorants past what a function reads are dropped unread.
+      // Colorants past what a function reads are dropped unread.
       const size_t kept = std::min(n, TPDFFunction::kMaxInputs);
       Ops.Pop(n - kept);
-      In_.assign(kept, 0.0);
-      for (size_t i = kept; i > 0; --i) In_[i - 1] = Ops.PopNumber();
-      Value = 0;  // black unless the tint transform gives a colour
-      if (Space.Kind == TColorSpaceKind::Separation) SeparationCMYK = s->Alternate == TAlt::CMYK;
-      if (s->TintTransform && s->TintTransform->InputCount() == static_cast<int>(n)) {
-        s->TintTransform->Evaluate(In_, Out_);
-        const size_t outs = Out_.size();
-        if (outs == 4 && s->Alternate == TAlt::CMYK) {
-          Value = CMYKToRGBValue(Out_[0], Out_[1], Out_[2], Out_[3]);
-          for (int i = 0; i < 4; ++i) CMYK[i] = Out_[static_cast<size_t>(i)];
-          HaveCMYK = true;
-        } else if (outs == 3 &&
-                   (s->Alternate == TAlt::RGB || s->Alternate == TAlt::CalRGB || s->Alternate == TAlt::ICCBased)) {
-          Value = UnclampedRGB(Out_[0], Out_[1], Out_[2]);
-        } else if (outs == 3 && s->Alternate == TAlt::Lab) {
-          Value = LabToRGBValue(s->AlternateLab, Out_[0], Out_[1], Out_[2]);
-        } else if (outs == 1 && s->Alternate == TAlt::Gray && Space.Kind == TColorSpaceKind::Separation) {
-          Value = GrayValue(Out_[0]);
+      pop(kept);
+      return ComputeFrom(Space, In_, Out);
+    }
+    case TColorSpaceKind::Indexed: {
+      TSpace* s = At(Space.Handle, Space.Kind);
+      if (!s) return false;
+      const double index = Ops.PopNumber();
+      if (s->BaseComponents == 0) return false;
+      // The palette entry of the index (rounded, within 0..Hival); bytes the palette lacks read 0.
+      const int64_t i = std::clamp<int64_t>(RoundToInt64(std::isfinite(index) ? index : 0), 0, s->Hival);
+      const size_t n = static_cast<size_t>(s->BaseComponents);
+      const TSpace* labBase = s->Base.Kind == TColorSpaceKind::Lab ? At(s->Base.Handle, TColorSpaceKind::Lab) : nullptr;
+      Palette_.assign(n, 0.0);
+      for (size_t k = 0; k < n; ++k) {
+        const size_t at = static_cast<size_t>(i) * n + k;
+        const double v = at < s->Palette.size() ? static_cast<unsigned char>(s->Palette[at]) / 255.0 : 0.0;
+        if (labBase) {
+          // L* over 0..100, a* and b* over their ranges.
+          const double lo = k == 0 ? 0 : labBase->Lab.Range[2 * (k - 1)],
+                       hi = k == 0 ? 100 : labBase->Lab.Range[2 * k - 1];
+          Palette_[k] = lo + v * (hi - lo);
+        } else {
+          Palette_[k] = v;
         }
       }
-      return true;
+      return ComputeFrom(s->Base, Palette_, Out);
     }
     case TColorSpaceKind::NamedPattern: {
       std::string_view name = Space.Pattern.empty() ? std::string_view() : std::string_view(Space.Pattern).substr(1);
@@ -307,7 +342,52 @@ bool TPDFColorSpaces::Compute(const TColorSpaceName& Space, TContentOperands& Op
         found = (patterns && patterns->Get(name)) || (shadings && shadings->Get(name));
       }
       if (found) return false;  // the colour stays
-      Value = 0xFFFFFF;
+      Out.Value = 0xFFFFFF;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool TPDFColorSpaces::ComputeFrom(const TColorSpaceName& Space, const std::vector<double>& C, TColour& Out) {
+  auto at = [&](size_t i) { return i < C.size() ? C[i] : 0.0; };
+  switch (Space.Kind) {
+    case TColorSpaceKind::DeviceRGB: Out.Value = RGBValue(at(0), at(1), at(2)); return true;
+    case TColorSpaceKind::DeviceCMYK:
+      for (int i = 0; i < 4; ++i) Out.CMYK[i] = at(static_cast<size_t>(i));
+      Out.HaveCMYK = true;
+      Out.Value = CMYKToRGBValue(at(0), at(1), at(2), at(3));
+      return true;
+    case TColorSpaceKind::DeviceGray: Out.Value = GrayValue(at(0)); return true;
+    case TColorSpaceKind::Lab: {
+      TSpace* s = At(Space.Handle, Space.Kind);
+      if (!s) return false;
+      Out.Value = LabToRGBValue(s->Lab, at(0), at(1), at(2));
+      return true;
+    }
+    case TColorSpaceKind::Separation:
+    case TColorSpaceKind::DeviceN: {
+      TSpace* s = At(Space.Handle, Space.Kind);
+      if (!s) return false;
+      const size_t n = static_cast<size_t>(s->Colorants < 0 ? 0 : s->Colorants);
+      Out.Value = 0;  // black unless the tint transform gives a colour
+      if (Space.Kind == TColorSpaceKind::Separation) Out.SeparationCMYK = s->Alternate == TAlt::CMYK;
+      if (s->TintTransform && s->TintTransform->InputCount() == static_cast<int>(n)) {
+        s->TintTransform->Evaluate(std::span<const double>(C.data(), std::min(C.size(), n)), Out_);
+        const size_t outs = Out_.size();
+        if (outs == 4 && s->Alternate == TAlt::CMYK) {
+          Out.Value = CMYKToRGBValue(Out_[0], Out_[1], Out_[2], Out_[3]);
+          for (int i = 0; i < 4; ++i) Out.CMYK[i] = Out_[static_cast<size_t>(i)];
+          Out.HaveCMYK = true;
+        } else if (outs == 3 &&
+                   (s->Alternate == TAlt::RGB || s->Alternate == TAlt::CalRGB || s->Alternate == TAlt::ICCBased)) {
+          Out.Value = UnclampedRGB(Out_[0], Out_[1], Out_[2]);
+        } else if (outs == 3 && s->Alternate == TAlt::Lab) {
+          Out.Value = LabToRGBValue(s->AlternateLab, Out_[0], Out_[1], Out_[2]);
+        } else if (outs == 1 && s->Alternate == TAlt::Gray && Space.Kind == TColorSpaceKind::Separation) {
+          Out.Value = GrayValue(Out_[0]);
+        }
+      }
       return true;
     }
     default: return false;
@@ -317,23 +397,19 @@ bool TPDFColorSpaces::Compute(const TColorSpaceName& Space, TContentOperands& Op
 void TPDFColorSpaces::SetFillColor(TPDFGraphicsState& State, TContentOperands& Ops, TPDFDictionary* Resources) {
   if (State.GroupFlag) return;
   State.SeparationAlternateCMYK = false;
-  uint32_t value = 0;
-  bool sepCMYK = false, haveCMYK = false;
-  double cmyk[4];
-  if (!Compute(State.FillSpace, Ops, Resources, value, sepCMYK, cmyk, haveCMYK)) return;
-  State.FillColor = value;
-  if (State.FillSpace.Kind == TColorSpaceKind::Separation) State.SeparationAlternateCMYK = sepCMYK;
-  if (haveCMYK && (State.FillSpace.Kind == TColorSpaceKind::DeviceCMYK || sepCMYK))
-    for (int i = 0; i < 4; ++i) State.FillCMYK[i] = cmyk[i];
+  TColour c;
+  if (!Compute(State.FillSpace, Ops, Resources, c)) return;
+  State.FillColor = c.Value;
+  if (State.FillSpace.Kind == TColorSpaceKind::Separation) State.SeparationAlternateCMYK = c.SeparationCMYK;
+  if (c.HaveCMYK && (State.FillSpace.Kind == TColorSpaceKind::DeviceCMYK || c.SeparationCMYK))
+    for (int i = 0; i < 4; ++i) State.FillCMYK[i] = c.CMYK[i];
 }
 
 void TPDFColorSpaces::SetStrokeColor(TPDFGraphicsState& State, TContentOperands& Ops, TPDFDictionary* Resources) {
-  uint32_t value = 0;
-  bool sepCMYK = false, haveCMYK = false;
-  double cmyk[4];
-  if (!Compute(State.StrokeSpace, Ops, Resources, value, sepCMYK, cmyk, haveCMYK)) return;
-  State.StrokeColor = value;
-  if (State.StrokeSpace.Kind == TColorSpaceKind::Separation) State.SeparationAlternateCMYK = sepCMYK;
+  TColour c;
+  if (!Compute(State.StrokeSpace, Ops, Resources, c)) return;
+  State.StrokeColor = c.Value;
+  if (State.StrokeSpace.Kind == TColorSpaceKind::Separation) State.SeparationAlternateCMYK = c.SeparationCMYK;
 }
 
 }  // namespace pagelore

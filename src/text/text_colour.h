@@ -59,16 +59,25 @@ class TPDFColorSpaces {
 
  private:
   struct TSpace;
+  struct TColour {
+    uint32_t Value = 0;
+    bool SeparationCMYK = false;
+    bool HaveCMYK = false;
+    double CMYK[4] = {0, 0, 0, 0};
+  };
   // Pops the operands of Space and computes its colour; false when the space sets nothing.
-  bool Compute(const TColorSpaceName& Space, TContentOperands& Operands, TPDFDictionary* Resources, uint32_t& Value,
-               bool& SeparationCMYK, double* CMYK, bool& HaveCMYK);
+  bool Compute(const TColorSpaceName& Space, TContentOperands& Operands, TPDFDictionary* Resources, TColour& Out);
+  // The colour of components already read (the first colorant first).
+  bool ComputeFrom(const TColorSpaceName& Space, const std::vector<double>& Components, TColour& Out);
+  // A space given as a name or an array (not one named in the resources).
+  TColorSpaceName ResolveSpaceObject(TPDFObject* Value, bool AllowIndexed);
   int32_t Add(std::unique_ptr<TSpace> Space);
   TSpace* At(int32_t Handle, TColorSpaceKind Kind) const;
 
   std::vector<std::unique_ptr<TSpace>> Spaces_;
   // Spaces by the object they were read from.
   std::unordered_map<const TPDFObject*, int32_t> SpaceByObject_;
-  std::vector<double> In_, Out_;
+  std::vector<double> In_, Out_, Palette_;
 };
 
 }  // namespace pagelore

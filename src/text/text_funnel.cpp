@@ -10,6 +10,9 @@ namespace pagelore {
 
 namespace {
 
+// A run repeats a kept one when both ends lie within this part of its size.
+constexpr double kRepeatTolerance = 0.1;
+
 // Side of the cells that index block ends, in user-space units: a run of
 // ordinary size looks at a handful of cells around its start.
 constexpr double kCellSize = 32.0;
@@ -62,6 +65,16 @@ void EraseSorted(std::vector<int32_t>& List, int32_t I) {
 }
 
 }  // namespace
+
+bool IsBlankText(std::u16string_view Text) {
+  for (char16_t c : Text) {
+    const bool space = c == u' ' || (c >= 0x09 && c <= 0x0D) || c == 0x00A0 || c == 0x1680 ||
+                       (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+                       c == 0x3000 || c == 0xFEFF;
+    if (!space) return false;
+  }
+  return true;
+}
 
 size_t FunnelNumberText(double V, int Decimals, char* Buf) {
   static constexpr long double kPow10[10] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L};
@@ -136,7 +149,10 @@ void TPDFTextFunnel::ClearCapture() {
   GroupBlocks_.clear();
   Cells_.clear();
   Lines_.clear();
+  RepeatsReady_ = false;
+  MaxFontSize_ = 0;
   ScanSteps_ = 0;
+  RepeatSteps_ = 0;
   GroupCache_ = -1;
 }
 
@@ -148,12 +164,25 @@ void TPDFTextFunnel::SetCaptureArea(double X, double Y, double Width, double Hei
   AreaBottom = Y - Height;
 }
 
-int32_t TPDFTextFunnel::GroupOf(std::string_view FontName, std::string_view ColorText, std::string_view BlockKey) {
+void TPDFTextFunnel::SetPageBox(double Left, double Bottom, double Right, double Top) {
+  HasPageBox_ = true;
+  BoxLeft_ = std::min(Left, Right);
+  BoxRight_ = std::max(Left, Right);
+  BoxBottom_ = std::min(Bottom, Top);
+  BoxTop_ = std::max(Bottom, Top);
+}
+
+int32_t TPDFTextFunnel::GroupOf(std::string_view FontName, std::string_view ColorText, std::string_view BlockKey,
+                                std::string_view DirectionKey, bool Vertical) {
   // Colour text and key never hold a zero byte, so the font name can come last unescaped.
-  Key_.clear();
+  // Columns and lines never join, whatever is disregarded.
+  Key_.assign(1, Vertical ? 'V' : 'H');
   if (!DisregardColour) Key_ += ColorText;
   Key_ += '\0';
-  if (!DisregardBlocks) Key_ += BlockKey;
+  if (PlainLines)
+    Key_ += DirectionKey;
+  else if (!DisregardBlocks)
+    Key_ += BlockKey;
   Key_ += '\0';
   if (!DisregardFont) Key_ += FontName;
   auto it = Groups_.find(std::string_view(Key_));
@@ -200,8 +229,8 @@ void TPDFTextFunnel::UnindexBlock(int32_t I) {
   }
 }
 
-void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, int32_t& Touching,
-                                 int32_t& Spaced) {
+void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, bool AlongX,
+                                 const TPDFPoint& Dir, int32_t& Touching, int32_t& Spaced) {
   Touching = Spaced = -1;
   const double touch = E / 10;
   // Both tests compare a distance (never negative) with a bound.
@@ -211,13 +240,23 @@ void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, do
     double d = (b.P1.x < S.x && S.x < b.P2.x && b.P2.y == S.y) ? 0.0 : Distance(b.P2, S);
     return touch > d;
   };
+  auto across = [&](const TPDFTextFunnelBlock& b) {
+    if (AlongX) return std::fabs(b.P2.y - S.y);
+    return std::fabs(Dir.x * (S.y - b.P2.y) - Dir.y * (S.x - b.P2.x));
+  };
   auto continues = [&](const TPDFTextFunnelBlock& b) {
-    return std::fabs(b.P2.y - S.y) < 2 && Distance(b.P2, S) < Reach;
+    if (!(Distance(b.P2, S) < Reach)) return false;
+    const double off = across(b);
+    return off < 2 || (PlainLines && off < 0.5 * std::max(E, b.FontSize));
   };
   // The cells that can hold an end meeting either test, a little wider than
   // the tests so that rounding in them cannot reach past the cells.
   const double rx = std::max(canTouch ? touch : 0.0, canSpace ? Reach : 0.0);
-  const double ry = std::max(canTouch ? touch : 0.0, canSpace ? std::min(Reach, 2.0) : 0.0);
+  // Across an upright line a spaced end is within 2, or within half the
+  // largest size on the page for plain lines.
+  const double acrossReach =
+      !AlongX ? Reach : std::min(Reach, PlainLines ? std::max(2.0, 0.5 * std::max(E, MaxFontSize_)) : 2.0);
+  const double ry = std::max(canTouch ? touch : 0.0, canSpace ? acrossReach : 0.0);
   const double ex = (std::fabs(S.x) + rx) * 1e-9 + 1e-300, ey = (std::fabs(S.y) + ry) * 1e-9 + 1e-300;
   const int32_t x0 = CellCoordinate(S.x - rx - ex), x1 = CellCoordinate(S.x + rx + ex);
   const int32_t y0 = CellCoordinate(S.y - ry - ey), y1 = CellCoordinate(S.y + ry + ey);
@@ -283,13 +322,27 @@ bool TPDFTextFunnel::Overlaps(const TPDFPoint& C) const {
 
 void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, std::span<const double> Positions,
                                  double X, double Y, double Width, double Height, double E, std::string_view FontName,
-                                 const TPDFTextColor& Color) {
+                                 const TPDFTextColor& Color, bool Vertical) {
   // 1. The transformation key.
   if (!HaveKey_ || M.a != KeyMatrix_[0] || M.b != KeyMatrix_[1] || M.c != KeyMatrix_[2] || M.d != KeyMatrix_[3]) {
     char num[64];
     LastKey_.clear();
     for (double v : {M.a, M.b, M.c, M.d}) LastKey_.append(num, FunnelNumberText(v, 4, num));
     KeyMatrix_[0] = M.a, KeyMatrix_[1] = M.b, KeyMatrix_[2] = M.c, KeyMatrix_[3] = M.d;
+    KeyAlongX_ = M.b == 0 && M.a > 0;
+    KeyScale_ = std::sqrt(M.a * M.a + M.b * M.b);
+    KeyDir_ = {1, 0};
+    if (!KeyAlongX_ && KeyScale_ > 0 && std::isfinite(KeyScale_)) KeyDir_ = {M.a / KeyScale_, M.b / KeyScale_};
+    if (PlainLines) {
+      // The way the line runs, to a hundredth of a radian or so.
+      const double length = std::sqrt(M.a * M.a + M.b * M.b);
+      LastDirectionKey_.clear();
+      if (length > 0 && std::isfinite(length))
+        for (double v : {M.a / length, M.b / length}) {
+          LastDirectionKey_.append(num, FunnelNumberText(v, 2, num));
+          LastDirectionKey_ += ',';
+        }
+    }
     HaveKey_ = true;
     ++KeyGeneration_;
   }
@@ -325,6 +378,14 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     }
   }
   const size_t count = Text.size();
+  // 7. (early) Corners: a run wholly outside the page box is not on the page.
+  const TPDFPoint P1 = Apply(M, X, Y), P2 = Apply(M, X + Width, Y), P3 = Apply(M, X + Width, Y + Height),
+                  P4 = Apply(M, X, Y + Height);
+  if (HasPageBox_ && !(P1.x >= BoxLeft_ && P1.x <= BoxRight_ && P1.y >= BoxBottom_ && P1.y <= BoxTop_)) {
+    const double left = std::min({P1.x, P2.x, P3.x, P4.x}), right = std::max({P1.x, P2.x, P3.x, P4.x});
+    const double low = std::min({P1.y, P2.y, P3.y, P4.y}), high = std::max({P1.y, P2.y, P3.y, P4.y});
+    if (right < BoxLeft_ || left > BoxRight_ || high < BoxBottom_ || low > BoxTop_) return;
+  }
   // 5. Overlaps.
   if (DropOverlaps) {
     if (Text.find_first_not_of(u' ') == std::u16string_view::npos) return;
@@ -332,46 +393,90 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   }
   // Hostile pages: the capture stops growing here.
   if (Characters_ + count + 1 > kMaxFunnelCharacters) return;
+  // The same text again at (nearly) the same place is a repeat, not more text.
+  const double tolerance = E * kRepeatTolerance;
+  const bool checkRepeat = count > 0 && tolerance > 0 && std::isfinite(tolerance) && std::isfinite(P1.x) &&
+                           std::isfinite(P1.y) && !IsBlankTextFast(Text);
+  if (checkRepeat && !RepeatsReady_) {
+    // The grid covers the page box, or the page, where most runs start.
+    if (HasPageBox_)
+      Repeats_.Reset(BoxLeft_, BoxBottom_, BoxRight_, BoxTop_);
+    else
+      Repeats_.Reset(0, 0, PageWidth > 0 ? PageWidth : 612, PageHeight > 0 ? PageHeight : 792);
+    RepeatsReady_ = true;
+  }
+  if (checkRepeat) {
+    size_t budget = kMaxFunnelScanSteps > RepeatSteps_ ? kMaxFunnelScanSteps - RepeatSteps_ : 0;
+    const size_t before = budget;
+    const bool repeat = Repeats_.Find(
+        static_cast<uint32_t>(count), P1.x, P1.y, P2.x, P2.y, tolerance, budget, [&](const TRepeatedRuns::TRun& k) {
+          const std::u16string& t = Blocks_[static_cast<size_t>(k.Block)].Text;
+          return k.Offset + k.Length <= t.size() && std::u16string_view(t).substr(k.Offset, k.Length) == Text;
+        });
+    RepeatSteps_ += before - budget;
+    if (repeat) return;
+  }
   // 6. The merge search.
-  if (GroupCache_ < 0 || GroupCacheKey_ != KeyGeneration_ || GroupCacheFont_ != FontName ||
-      GroupCacheColor_ != Color.Text) {
-    GroupCache_ = GroupOf(FontName, Color.Text, blockKey);
+  if (GroupCache_ < 0 || GroupCacheKey_ != KeyGeneration_ || GroupCacheVertical_ != Vertical ||
+      GroupCacheFont_ != FontName || GroupCacheColor_ != Color.Text) {
+    GroupCache_ = GroupOf(FontName, Color.Text, blockKey, LastDirectionKey_, Vertical);
     GroupCacheKey_ = KeyGeneration_;
+    GroupCacheVertical_ = Vertical;
     GroupCacheFont_.assign(FontName);
     GroupCacheColor_ = Color.Text;
   }
   const int32_t group = GroupCache_;
+  // The run's direction along its baseline.
+  const bool alongX = KeyAlongX_;
+  const double scale = KeyScale_;
+  const TPDFPoint dir = KeyDir_;
   int32_t match = -1;
   bool spaced = false, close = false;
   S = Apply(M, X, Y);
   if (MergeAllowed) {
     const double reach = E * SpaceGapRatio / 0.7;
     int32_t touching, continuing;
-    FindMatches(group, S, E, reach, touching, continuing);
+    FindMatches(group, S, E, reach, alongX, dir, touching, continuing);
     match = touching;
     if (match < 0 && continuing >= 0) {
       match = continuing;
       spaced = true;
-      close = Distance(Blocks_[static_cast<size_t>(match)].P2, S) < reach * 0.15;
+      const TPDFPoint& end = Blocks_[static_cast<size_t>(match)].P2;
+      const double off = alongX ? std::fabs(end.y - S.y) : std::fabs(dir.x * (S.y - end.y) - dir.y * (S.x - end.x));
+      // Off the line (a super- or subscript, or back from one) the gap along it counts.
+      const double gap = off < 2 ? Distance(end, S) : std::fabs(dir.x * (S.x - end.x) + dir.y * (S.y - end.y));
+      close = gap < reach * 0.15;
     }
   }
-  // 7. Corners and character positions.
-  const TPDFPoint P1 = Apply(M, X, Y), P2 = Apply(M, X + Width, Y), P3 = Apply(M, X + Width, Y + Height),
-                  P4 = Apply(M, X, Y + Height);
+  // 7. Character positions, measured along the line of the block the run joins (or starts).
+  const bool joins = match >= 0 && !(spaced && !close && OneItemPerWord);
+  const TPDFTextFunnelBlock* line = joins ? &Blocks_[static_cast<size_t>(match)] : nullptr;
   N_.resize(count);
-  for (size_t i = 0; i < count; ++i) N_[i] = Rel_[i] * M.a + P1.x;
+  if (alongX && (!line || line->AlongX)) {
+    for (size_t i = 0; i < count; ++i) N_[i] = Rel_[i] * M.a + P1.x;
+  } else {
+    const TPDFPoint lineDir = line ? line->Dir : dir;
+    const double start = line ? LinePosition(*line, P1) : P1.x;
+    const double step = scale * (dir.x * lineDir.x + dir.y * lineDir.y);
+    for (size_t i = 0; i < count; ++i) N_[i] = start + Rel_[i] * step;
+  }
   // 8. Joining.
-  if (match >= 0 && !(spaced && !close && OneItemPerWord)) {
+  int32_t kept = -1;
+  uint32_t keptOffset = 0;
+  if (joins) {
     TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(match)];
+    const double end = LinePosition(b, b.P2);
     if (spaced && !close) {
       b.Text += u' ';
-      b.Positions.push_back(b.P2.x);
+      b.Positions.push_back(end);
       ++Characters_;
     }
+    kept = match;
+    keptOffset = static_cast<uint32_t>(b.Text.size());
     b.Text += Text;
     size_t from = b.Positions.size();
     b.Positions.insert(b.Positions.end(), N_.begin(), N_.end());
-    if (spaced && close && OneItemPerWord && count > 0) b.Positions[from] = b.P2.x;
+    if (spaced && close && OneItemPerWord && count > 0) b.Positions[from] = end;
     Characters_ += count;
     const bool moves = CellCoordinate(P2.x) != CellCoordinate(b.P2.x) ||
                        CellCoordinate(P2.y) != CellCoordinate(b.P2.y) || LineY(P2.y) != LineY(b.P2.y) ||
@@ -397,29 +502,51 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     b.BlockKey = blockKey;
     b.ColorText = Color.Text;
     b.FontSize = E;
+    if (E > MaxFontSize_) MaxFontSize_ = E;
+    b.Vertical = Vertical;
+    b.Dir = dir;
+    b.AlongX = alongX;
+    b.Upright = alongX && M.d > 0;
     Characters_ += count;
     const int32_t index = static_cast<int32_t>(Blocks_.size() - 1);
     BlockGroup_.push_back(group);
     GroupBlocks_[static_cast<size_t>(group)].push_back(index);
     IndexBlock(index);
+    kept = index;
   }
+  if (checkRepeat) Repeats_.Keep(P1.x, P1.y, {kept, keptOffset, static_cast<uint32_t>(count), P1.x, P1.y, P2.x, P2.y});
   // 9.
   MergeAllowed = true;
 }
 
 void TPDFTextFunnel::PrepareBlocks() {
+  // From the top left corner of the page box.
+  const double x0 = BoxLeft(), top = BoxTop();
   for (TPDFTextFunnelBlock& b : Blocks_) {
-    b.Left = Round32(b.P1.x);
-    b.Top = Round32(PageHeight - b.P3.y);
-    b.Right = Round32(b.P3.x);
-    b.Bottom = Round32(PageHeight - b.P1.y);
+    if (b.Upright) {
+      b.Left = Round32(b.P1.x - x0);
+      b.Top = Round32(top - b.P3.y);
+      b.Right = Round32(b.P3.x - x0);
+      b.Bottom = Round32(top - b.P1.y);
+    } else {
+      // Turned text: the box that holds its four corners.
+      const double left = std::min({b.P1.x, b.P2.x, b.P3.x, b.P4.x}),
+                   right = std::max({b.P1.x, b.P2.x, b.P3.x, b.P4.x});
+      const double low = std::min({b.P1.y, b.P2.y, b.P3.y, b.P4.y}), high = std::max({b.P1.y, b.P2.y, b.P3.y, b.P4.y});
+      b.Left = Round32(left - x0);
+      b.Top = Round32(top - high);
+      b.Right = Round32(right - x0);
+      b.Bottom = Round32(top - low);
+    }
     b.Height = Saturate32(int64_t(b.Bottom) - b.Top);
     b.Prev = -1;
     b.Next = -1;
     b.CenterY = Saturate32(RoundToInt64(b.Height / 2.0) + b.Top);
   }
-  Sorted.resize(Blocks_.size());
-  for (size_t i = 0; i < Sorted.size(); ++i) Sorted[i] = static_cast<int32_t>(i);
+  // Blocks of white space only are no text to report.
+  Sorted.clear();
+  for (size_t i = 0; i < Blocks_.size(); ++i)
+    if (!IsBlankTextFast(Blocks_[i].Text)) Sorted.push_back(static_cast<int32_t>(i));
 }
 
 }  // namespace pagelore

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "text/graphics_state.h"
+#include "text/repeated_runs.h"
 #include "text/text_colour.h"
 
 namespace pagelore {
@@ -32,6 +33,11 @@ struct TPDFTextFunnelBlock {
   std::string BlockKey;
   std::string ColorText;
   double FontSize = 0;
+  bool Vertical = false;  // a column of vertical writing, read top to bottom
+  // The first run's direction: the unit vector of its baseline; AlongX when
+  // that is the x axis, Upright when the glyphs also stand up (y upwards).
+  TPDFPoint Dir{1, 0};
+  bool AlongX = true, Upright = true;
   // Set by PrepareBlocks: the box in top-down page coordinates.
   int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
   int32_t Height = 0;
@@ -39,6 +45,21 @@ struct TPDFTextFunnelBlock {
   bool Written = false;
   int32_t CenterY = 0;
 };
+
+// Text that shows nothing: empty, or white space only.
+bool IsBlankText(std::u16string_view Text);
+inline bool IsBlankTextFast(std::u16string_view Text) {
+  // Most text starts with a printable character.
+  if (!Text.empty() && Text[0] > u' ' && Text[0] < 0x7F) return false;
+  return IsBlankText(Text);
+}
+
+// Where P lies along the block's line, as a user-space x: x itself for text
+// along the x axis, else the block's start x plus the distance along its direction.
+inline double LinePosition(const TPDFTextFunnelBlock& B, const TPDFPoint& P) {
+  if (B.AlongX) return P.x;
+  return B.P1.x + ((P.x - B.P1.x) * B.Dir.x + (P.y - B.P1.y) * B.Dir.y);
+}
 
 // v with Decimals decimals: v x 10^Decimals rounded (halves to even) in
 // extended precision, "." before the last Decimals digits, trailing zeros and
@@ -107,15 +128,25 @@ class TPDFTextFunnel {
   // Left X, top Y (y upwards), Width to the right, Height down.
   void SetCaptureArea(double X, double Y, double Width, double Height);
   void SetMergeAllowed(bool Allowed) { MergeAllowed = Allowed; }
+  // The page's visible box in user space (the crop box): runs wholly outside
+  // it are not captured, and the integer boxes and mirrored coordinates are
+  // measured from its corners. Without one they are measured from (0, PageHeight).
+  void SetPageBox(double Left, double Bottom, double Right, double Top);
+  bool HasPageBox() const { return HasPageBox_; }
+  double BoxLeft() const { return HasPageBox_ ? BoxLeft_ : 0; }
+  double BoxRight() const { return HasPageBox_ ? BoxRight_ : PageWidth; }
+  double BoxTop() const { return HasPageBox_ ? BoxTop_ : PageHeight; }
 
   // One run: Matrix maps its text-line coordinates (glyph units) to user
   // space; Positions holds the pen position of each character of Text; X, Y,
-  // Width and Height are its box in the same units (Y its bottom).
+  // Width and Height are its box in the same units (Y its bottom). Vertical
+  // runs (a column of vertical writing) join only vertical blocks.
   void CaptureText(const TPDFMatrix& Matrix, std::u16string_view Text, std::span<const double> Positions, double X,
                    double Y, double Width, double Height, double EffectiveFontSize, std::string_view FontName,
-                   const TPDFTextColor& Color);
+                   const TPDFTextColor& Color, bool Vertical = false);
 
-  // Integer boxes of every block; the sorted view back in capture order.
+  // Integer boxes of every block; the sorted view back in capture order,
+  // without the blocks whose text is blank.
   void PrepareBlocks();
 
   size_t BlockCount() const { return Blocks_.size(); }
@@ -133,6 +164,10 @@ class TPDFTextFunnel {
   bool MergeAllowed = true;
   double SpaceGapRatio = 0.7;
   bool DisregardFont = false, DisregardColour = false, DisregardBlocks = false;
+  // Plain text lines (mode 8): runs join by the direction of their line
+  // rather than their whole transformation, and raised or lowered runs
+  // (super- and subscripts) within half the line's size join it too.
+  bool PlainLines = false;
   bool OrderBlocks = false;
   bool DropDescenders = false;
   bool DropOverlaps = false;
@@ -176,15 +211,25 @@ class TPDFTextFunnel {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
 
-  int32_t GroupOf(std::string_view FontName, std::string_view ColorText, std::string_view BlockKey);
+  int32_t GroupOf(std::string_view FontName, std::string_view ColorText, std::string_view BlockKey,
+                  std::string_view DirectionKey, bool Vertical);
   TCellKey CellOf(int32_t Group, const TPDFPoint& P) const;
   void IndexBlock(int32_t I);
   void UnindexBlock(int32_t I);
   // The earliest block of Group that the run at S touches (pass 1), and
   // the earliest that it continues with a gap within Reach (pass 2); -1 for none.
-  void FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, int32_t& Touching, int32_t& Spaced);
+  // Spaced means on the run's line: within 2 units across its direction Dir
+  // (which AlongX says is the x axis).
+  void FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, bool AlongX, const TPDFPoint& Dir,
+                   int32_t& Touching, int32_t& Spaced);
   bool Overlaps(const TPDFPoint& C) const;
+  // Kept runs, to tell the same text drawn again at nearly the same place.
+  TRepeatedRuns Repeats_;
+  bool RepeatsReady_ = false;
+  double MaxFontSize_ = 0;  // of every block
 
+  bool HasPageBox_ = false;
+  double BoxLeft_ = 0, BoxBottom_ = 0, BoxRight_ = 0, BoxTop_ = 0;
   std::vector<TPDFTextFunnelBlock> Blocks_;
   std::vector<int32_t> BlockGroup_;
   size_t Characters_ = 0;
@@ -192,15 +237,21 @@ class TPDFTextFunnel {
   std::vector<std::vector<int32_t>> GroupBlocks_;
   std::unordered_map<TCellKey, std::vector<int32_t>, TCellHash> Cells_;
   std::unordered_map<TLineKey, TLine, TLineHash> Lines_;
-  size_t ScanSteps_ = 0;  // of kMaxFunnelScanSteps
+  size_t ScanSteps_ = 0;    // of kMaxFunnelScanSteps
+  size_t RepeatSteps_ = 0;  // the same bound, for the repeat search
   // Consecutive runs mostly share their matrix, so the key is kept.
   double KeyMatrix_[4] = {0, 0, 0, 0};
-  std::string LastKey_;
+  // The direction of the key's matrix: along x, its length and unit vector.
+  bool KeyAlongX_ = true;
+  double KeyScale_ = 1;
+  TPDFPoint KeyDir_{1, 0};
+  std::string LastKey_, LastDirectionKey_;
   bool HaveKey_ = false;
   uint64_t KeyGeneration_ = 0;
   // The group of the last run, found again without a lookup.
   int32_t GroupCache_ = -1;
   uint64_t GroupCacheKey_ = 0;
+  bool GroupCacheVertical_ = false;
   std::string GroupCacheFont_, GroupCacheColor_;
   // Scratch of one capture.
   std::string Key_;

@@ -157,8 +157,38 @@ TEST(ContentInterpreter, FormsAndOptionalContent) {
       fonts + " /XObject << /X " + Ref(form) + " /H " + Ref(hidden) + " /S " + Ref(shown) + " /L " + Ref(loop) +
           " /Form " + Ref(form) + " >> /Properties << /AllOff " + Ref(allOff) + " /AnyOn " + Ref(anyOn) + " >>");
   std::u16string t = PageText(pdf, 3);
-  EXPECT_EQ(PageText(pdf, 8), u"Form\r\nDirect\r\nShown\r\nLoop\r\nForm\r\n") << Utf16ToUtf8(t);
+  EXPECT_EQ(PageText(pdf, 8), u"Form\r\nShown\r\nLoop\r\nForm\r\n") << Utf16ToUtf8(t);
   EXPECT_EQ(StartsX(t)[0], "110");  // the form's matrix, then the CTM
+}
+
+TEST(ContentInterpreter, ReplacementText) {
+  // What a marked span says its glyphs read stands for them, over their extent.
+  struct {
+    const char* what;
+    const char* content;
+    int mode;
+    const char16_t* text;
+  } cases[] = {
+      {"in place", "(o) Tj /Span << /ActualText (ff) >> BDC (X) Tj EMC (ice) Tj", 8, u"office\r\n"},
+      {"UTF-16", "(o) Tj /Span << /ActualText <FEFF00660066> /Lang (en) >> BDC (X) Tj EMC (ice) Tj", 8, u"office\r\n"},
+      {"named", "(o) Tj /Span /Lig BDC (X) Tj EMC (ice) Tj", 8, u"office\r\n"},
+      {"over two strings", "/Span << /ActualText (fi) >> BDC (f) Tj (i) Tj EMC (ne) Tj", 8, u"fine\r\n"},
+      {"a string with brackets", "/Span << /ActualText (a\\)>b) >> BDC (X) Tj EMC", 8, u"a)>b\r\n"},
+      {"nothing shown inside", "(a) Tj /Span << /ActualText (zz) >> BDC EMC (b) Tj", 8, u"ab\r\n"},
+      {"empty text hides", "(a) Tj /Span << /ActualText () >> BDC (X) Tj EMC (b) Tj", 8, u"a b\r\n"},
+      {"the outer span", "/Span << /ActualText (out) >> BDC /Span << /ActualText (in) >> BDC (X) Tj EMC EMC", 8,
+       u"out\r\n"},
+      {"no replacement", "/P << /MCID 3 >> BDC (plain) Tj EMC", 8, u"plain\r\n"},
+      // The characters share the glyphs' width: X is 6.67 at size 10.
+      {"widths", "/Span << /ActualText (ff) >> BDC (X) Tj EMC", 5, u"3.335,3.335\r\n"},
+  };
+  for (auto& c : cases) {
+    std::string pdf = HelveticaPage(std::string("BT /F1 10 Tf 72 700 Td ") + c.content + " ET",
+                                    "/Properties << /Lig << /ActualText (ff) >> >>");
+    std::u16string t = PageText(pdf, c.mode);
+    if (c.mode == 5) t = test::AlternateLines(t, true);
+    EXPECT_EQ(t, c.text) << c.what << ": " << Utf16ToUtf8(t);
+  }
 }
 
 TEST(ContentInterpreter, Annotations) {
@@ -206,9 +236,8 @@ TEST(ContentInterpreter, HostileContentEnds) {
   for (size_t i = 1; i < nested.size(); i += 2) nested[i] = ' ';
   std::string pdf = test::OnePage(b, {"/N Do " + nested + " BT /F1 12 Tf 72 600 Td (deep) Tj ET"},
                                   fonts + " /XObject << /N " + Ref(next) + " >>");
-  std::u16string t = PageText(pdf, 8);
-  EXPECT_NE(t.find(u"deep"), std::u16string::npos);
-  EXPECT_EQ(t.substr(0, 6), u"x x x ");
+  // Every call draws its x at the same place: one x is the text.
+  EXPECT_EQ(PageText(pdf, 8), u"x\r\ndeep\r\n");
 }
 
 }  // namespace

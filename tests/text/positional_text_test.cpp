@@ -3,6 +3,8 @@
 // the outputs honour, and the fonts kept between requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/unicode.h"
 #include "positional_pages.h"
 #include "text/layout.h"
@@ -71,9 +73,41 @@ TEST(PositionalText, Mode7JoinsWhateverTheFontAndColour) {
   int f2 = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>");
   std::string pdf = test::OnePage(b, {"BT /F1 12 Tf 72 700 Td (AB) Tj 1 0 0 rg /F2 10 Tf (CD) Tj ET"},
                                   "/Font << /F1 " + Ref(f1) + " /F2 " + Ref(f2) + " >>");
-  EXPECT_EQ(PageText(pdf, 8), u"AB\r\nCD\r\n");
+  EXPECT_EQ(PageText(pdf, 8), u"ABCD\r\n");
   std::u16string grid = PageText(pdf, 7);
   EXPECT_NE(grid.find(u"ABCD\r\n"), std::u16string::npos) << Utf16ToUtf8(grid);
+}
+
+TEST(PositionalText, Mode8JoinsALineWhateverItsRuns) {
+  test::TPdfBuilder b;
+  int f1 = test::AddHelvetica(b);
+  int f2 = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
+  const std::string fonts = "/Font << /F1 " + Ref(f1) + " /F2 " + Ref(f2) + " >>";
+  struct {
+    const char* what;
+    const char* content;
+    std::u16string text;
+  } cases[] = {
+      {"small capitals", "/F1 12 Tf (T) Tj /F1 9 Tf (ITLE) Tj", u"TITLE\r\n"},
+      {"a bold word", "/F1 12 Tf (a ) Tj /F2 12 Tf (bold) Tj /F1 12 Tf ( word) Tj", u"a bold word\r\n"},
+      {"a coloured word", "/F1 12 Tf (a ) Tj 1 0 0 rg (red) Tj 0 g ( word) Tj", u"a red word\r\n"},
+      {"superscript", "/F1 12 Tf (x) Tj /F1 7 Tf 4 Ts (2) Tj /F1 12 Tf 0 Ts ( + y) Tj", u"x2 + y\r\n"},
+      {"subscript", "/F1 12 Tf (H) Tj /F1 7 Tf -2.5 Ts (2) Tj /F1 12 Tf 0 Ts (O) Tj", u"H2O\r\n"},
+      {"footnote mark placed up", "/F1 12 Tf (word) Tj 26.004 5 Td /F1 7 Tf (1) Tj", u"word1\r\n"},
+      // Lines apart stay apart, however short.
+      {"next line", "/F1 12 Tf (one) Tj 0 -14 Td (two) Tj", u"one\r\ntwo\r\n"},
+      {"next line at the end", "/F1 12 Tf (one) Tj 20 -12 Td (two) Tj", u"one\r\ntwo\r\n"},
+      {"raised by more than half", "/F1 12 Tf (one) Tj 20 7 Td (two) Tj", u"one\r\ntwo\r\n"},
+  };
+  for (auto& c : cases) {
+    std::string pdf = test::OnePage(b, {std::string("BT 72 700 Td ") + c.content + " ET"}, fonts);
+    EXPECT_EQ(PageText(pdf, 8), c.text) << c.what;
+  }
+  // Modes 3 to 6 keep a record per font, size and colour.
+  std::string pdf =
+      test::OnePage(b, {"BT 72 700 Td /F1 12 Tf (T) Tj /F1 9 Tf (ITLE) Tj /F2 12 Tf ( bold) Tj ET"}, fonts);
+  std::u16string records = PageText(pdf, 3);
+  EXPECT_EQ(std::count(records.begin(), records.end(), u'\n'), 3) << Utf16ToUtf8(records);
 }
 
 TEST(PositionalText, RecordFields) {
@@ -86,8 +120,7 @@ TEST(PositionalText, RecordFields) {
   EXPECT_EQ(t.substr(0, 10), u"\"Odd\"Name\"");
   EXPECT_NE(t.find(u",\"say \\\"hi\\\" and\nmore\"\r\n"), std::u16string::npos) << Utf16ToUtf8(t);
   EXPECT_EQ(PageText(pdf, 8), u"say \\\"hi\\\" and\nmore\r\n");
-  // Text outside the page box is reported too.
-  EXPECT_EQ(PageText(HelveticaPage("BT /F1 12 Tf 1 0 0 1 -100 900 Tm (Out) Tj ET"), 8), u"Out\r\n");
+
   // A page without text gives empty text in every mode.
   for (int mode = 3; mode <= 8; ++mode) EXPECT_EQ(PageText(HelveticaPage("q Q"), mode), u"") << mode;
 }
@@ -119,12 +152,12 @@ TEST(PositionalText, OptionsTheOutputsHonour) {
 }
 
 TEST(PositionalText, BoundsOnAbsurdCoordinates) {
-  // Far away and far down on a page a billion points wide: the grid stays
+  // Far away and far up on a page a billion points wide: the grid stays
   // bounded and the request ends quickly.
   test::TPdfBuilder b;
   int f1 = test::AddHelvetica(b);
   std::string pdf =
-      test::OnePage(b, {"BT /F1 12 Tf 1 0 0 1 900000000 -900000000 Tm (far) Tj 1 0 0 1 10 10 Tm (near) Tj ET"},
+      test::OnePage(b, {"BT /F1 12 Tf 1 0 0 1 900000000 900000000 Tm (far) Tj 1 0 0 1 10 10 Tm (near) Tj ET"},
                     "/Font << /F1 " + Ref(f1) + " >>", "", "[0 0 1000000000 1000000000]");
   std::u16string grid = PageText(pdf, 7);
   EXPECT_LT(grid.size(), size_t(kMaxLayoutRow) * 2 + size_t(kMaxLayoutColumns) * 2 + 100);
@@ -155,6 +188,40 @@ TEST(PositionalText, FontsKeptBetweenRequests) {
   for (int round = 0; round < 3; ++round) ExtractPositionalText(*e.CurrentDocument(), fonts, TTextOptions{}, 3, t);
   EXPECT_EQ(t, first);
   EXPECT_EQ(fonts.Fonts.Records.size(), 2u);
+}
+
+TEST(PositionalText, PageBoxes) {
+  struct {
+    const char* what;
+    std::string content, pageExtra, mediaBox;
+    int mode;
+    std::u16string expected;
+  } cases[] = {
+      // Measured from the top of the box: two words on one baseline share a line.
+      {"box away from the origin", "BT /F1 10 Tf 1 0 0 1 72 1500 Tm (one) Tj 1 0 0 1 200 1500 Tm (two) Tj ET", "",
+       "[0 800 612 1592]", 7,
+       u"\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n" + std::u16string(15, u' ') + u"one" + std::u16string(23, u' ') +
+           u"two\r\n"},
+      // From the crop box's corner where there is one.
+      {"crop box", "BT /F1 10 Tf 1 0 0 1 82 682 Tm (in) Tj ET", "/CropBox [50 50 550 700]", "[0 0 612 792]", 7,
+       std::u16string(7, u' ') + u"in\r\n"},
+      // Text wholly outside what a viewer shows is not captured; text partly inside is.
+      {"outside the media box", "BT /F1 12 Tf 1 0 0 1 -100 900 Tm (Out) Tj 1 0 0 1 72 700 Tm (In) Tj ET", "",
+       "[0 0 612 792]", 8, u"In\r\n"},
+      {"outside the crop box", "BT /F1 12 Tf 1 0 0 1 10 10 Tm (Out) Tj 1 0 0 1 72 700 Tm (In) Tj ET",
+       "/CropBox [50 50 550 742]", "[0 0 612 792]", 8, u"In\r\n"},
+      {"across the edge", "BT /F1 12 Tf 1 0 0 1 -10 700 Tm (Edge) Tj ET", "", "[0 0 612 792]", 8, u"Edge\r\n"},
+      // A crop box beside the media box leaves the media box.
+      {"crop box beside the page", "BT /F1 12 Tf 1 0 0 1 72 700 Tm (In) Tj ET", "/CropBox [700 0 900 100]",
+       "[0 0 612 792]", 8, u"In\r\n"},
+  };
+  for (auto& c : cases) {
+    test::TPdfBuilder b;
+    int f1 = test::AddHelvetica(b);
+    std::string pdf = test::OnePage(b, {c.content}, "/Font << /F1 " + Ref(f1) + " >>", c.pageExtra, c.mediaBox);
+    std::u16string t = PageText(pdf, c.mode);
+    EXPECT_EQ(t, c.expected) << c.what << ": " << Utf16ToUtf8(t);
+  }
 }
 
 TEST(PositionalText, NoPage) {

@@ -35,11 +35,17 @@ std::string ColourPage(const std::string& Prefix) {
       "/C0 [1] /C1 [1] /N 1 >> ] >>");
   int lastOfTwo = b.AddStream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]", "{ exch pop dup dup }");
   int icc = b.AddStream("/N 3", "");
+  int palette = b.AddStream("", std::string("\x00\x00\x00\x00\x80\x00", 6));
   std::string spaces = "/ColorSpace << /Cyan [/Separation /Spot /DeviceCMYK " + Ref(toCyan) +
                        "] /Grey [/Separation /G /DeviceRGB " + Ref(grey3) + "] /Sampled [/Separation /S /DeviceGray " +
                        Ref(sampled) + "] /Stitched [/Separation /T /DeviceGray " + Ref(stitched) +
                        "] /Two [/DeviceN [/A /B] /DeviceRGB " + Ref(lastOfTwo) +
-                       "] /Ix [/Indexed /DeviceRGB 1 <000000FFFFFF>] /Lab [/Lab << /WhitePoint [0.9505 1 1.089] >>] "
+                       "] /Ix [/Indexed /DeviceRGB 2 <000000FFFFFF3366FF>] /IxGrey [/Indexed /DeviceGray 1 <00FF>] "
+                       "/IxCMYK [/Indexed /DeviceCMYK 0 <00000000>] /IxLab [/Indexed [/Lab << /WhitePoint [0.9505 1 "
+                       "1.089] >>] 0 <FF8080>] /IxSpot [/Indexed [/Separation /Spot /DeviceCMYK " +
+                       Ref(toCyan) + "] 1 <00FF>] /IxStream [/Indexed /DeviceRGB 1 " + Ref(palette) +
+                       "] /IxShort [/Indexed /DeviceRGB 3 <FF0000>] /IxBad [/Indexed /Pattern 1 <0001>] "
+                       "/Lab [/Lab << /WhitePoint [0.9505 1 1.089] >>] "
                        "/ICC [/ICCBased " +
                        Ref(icc) + "] /CalG [/CalGray << /WhitePoint [0.9505 1 1.089] >>] >>";
   return test::OnePage(b, {Prefix + " BT /F1 12 Tf 72 700 Td (A) Tj ET"},
@@ -69,7 +75,19 @@ TEST(TextColour, FillColours) {
       {"/Stitched cs 0.75 sc", "#FFFFFF"},
       {"/Two cs 0.2 1 scn", "#FFFFFF"},  // the last colorant is on top of the stack
       {"/Two cs 1 0.2 scn", "#333333"},
-      {"0.2 0.4 /Ix cs 1 sc", "#3366FF"},  // an Indexed space reads as DeviceRGB
+      // Indexed spaces: the palette entry of the index, in the base space.
+      {"/Ix cs 2 sc", "#3366FF"},
+      {"/Ix cs 1 sc", "#FFFFFF"},
+      {"/Ix cs 1.4 sc", "#FFFFFF"},  // indices round
+      {"/Ix cs 7 sc", "#3366FF"},    // and stay within the palette
+      {"/Ix cs -1 sc", "#000000"},
+      {"/IxGrey cs 1 sc", "#FFFFFF"},
+      {"/IxCMYK cs 0 sc", "#FFFFFF"},
+      {"/IxLab cs 0 sc", "#FFFFFE"},  // L* 100; a* and b* 0x80 of 0..0xFF over -100..100, a little above 0
+      {"/IxSpot cs 1 sc", "#00ADEF"},
+      {"/IxStream cs 1 sc", "#008000"},
+      {"/IxShort cs 2 sc", "#000000"},         // bytes the palette lacks read 0
+      {"1 0 0 rg /IxBad cs 1 sc", "#FF0000"},  // a base no colour comes from leaves the colour
       {"/Lab cs 100 0 0 sc", "#FFFFFF"},
       {"/Lab cs 0 0 0 sc", "#000000"},
       {"/ICC cs 0 1 0 sc", "#00FF00"},
@@ -78,7 +96,10 @@ TEST(TextColour, FillColours) {
       {"/DeviceRGB cs 0 1 0 sc", "#00FF00"},
       {"1 0 0 rg /Pattern cs /P0 scn", "#FF0000"},  // a known pattern leaves the colour
       {"1 0 0 rg /Pattern cs /P9 scn", "#FFFFFF"},  // an unknown one makes it white
+      // A shading leaves the fill colour and its space alone.
       {"1 0 0 rg /P0 sh", "#FF0000"},
+      {"/DeviceRGB cs /P0 sh 0 0 1 sc", "#0000FF"},
+      {"/P9 sh", "#000000"},
       {"0 0 0 0 0 0 d1 1 0 0 rg 0.5 g", "#000000"},  // d1 locks the colour
       {"1 0 0 rg q 0 0 1 rg Q", "#FF0000"},
   };

@@ -138,6 +138,43 @@ TEST(TextFunnel, MergeAllowedAndFilters) {
   EXPECT_EQ(Texts(o), (std::vector<std::u16string>{u"abcdef", u"z"}));
 }
 
+TEST(TextFunnel, RepeatsAndBlanks) {
+  // The same text drawn again within a tenth of its size is dropped (halos,
+  // fake bold); repeated words elsewhere are text.
+  struct {
+    const char* what;
+    std::vector<TRun> runs;
+    std::vector<std::u16string> blocks;
+  } cases[] = {
+      {"fake bold", {{0, 100, u"Bold"}, {0.3, 100, u"Bold"}, {0.6, 100.2, u"Bold"}}, {u"Bold"}},
+      {"halo", {{0, 100.5, u"Halo"}, {0.5, 100, u"Halo"}, {0, 99.5, u"Halo"}, {-0.5, 100, u"Halo"}}, {u"Halo"}},
+      {"a line drawn twice",
+       {{0, 100, u"Hello"}, {40, 100, u"World"}, {0.4, 100, u"Hello"}, {40.4, 100, u"World"}},
+       {u"Hello World"}},
+      {"the word again on the line", {{0, 100, u"the"}, {24, 100, u"the"}}, {u"the the"}},
+      {"the word again below", {{0, 100, u"the"}, {0, 86, u"the"}}, {u"the", u"the"}},
+      {"close but not within a tenth", {{0, 100, u"ab"}, {1.3, 100, u"ab"}}, {u"abab"}},
+      {"other text at the place", {{0, 100, u"ab"}, {0.2, 100, u"ac"}}, {u"abac"}},
+      {"same start, another size", {{0, 100, u"ab"}, {0, 100, u"ab", 12, 9}}, {u"ab", u"ab"}},
+      {"fake bold far off the page", {{0, 5000, u"Far"}, {0.3, 5000, u"Far"}}, {u"Far"}},
+  };
+  for (auto& c : cases) {
+    TPDFTextFunnel f;
+    for (const TRun& r : c.runs) Capture(f, r);
+    EXPECT_EQ(Texts(f), c.blocks) << c.what;
+  }
+  // Blocks of white space only stay out of the output.
+  TPDFTextFunnel f;
+  f.PageHeight = 792;
+  Capture(f, {0, 100, u"  "});
+  Capture(f, {0, 300, u"a"});
+  Capture(f, {0, 500, std::u16string(u"\u00A0\u3000\t")});
+  f.PrepareBlocks();
+  EXPECT_EQ(f.Sorted, std::vector<int32_t>{1});
+  EXPECT_TRUE(IsBlankText(u""));
+  EXPECT_FALSE(IsBlankText(u" x "));
+}
+
 TEST(TextFunnel, PrepareBlocksBoxes) {
   TPDFTextFunnel f;
   f.PageHeight = 792;
@@ -152,6 +189,14 @@ TEST(TextFunnel, PrepareBlocksBoxes) {
   EXPECT_EQ(a.CenterY, a.Top + 6);                    // 5.5 rounds to 6
   EXPECT_EQ(f.Block(1).CenterY, f.Block(1).Top + 4);  // 4.5 rounds to 4
   EXPECT_EQ(f.Sorted, (std::vector<int32_t>{0, 1}));
+  // A turned block's box holds its four corners.
+  TPDFTextFunnel turned;
+  turned.PageHeight = 792;
+  std::vector<double> pos{0, 6};
+  turned.CaptureText(TPDFMatrix{0, 1, -1, 0, 300, 300}, u"ab", pos, 0, 0, 12, 10, 10, "F", kBlack);
+  turned.PrepareBlocks();
+  const TPDFTextFunnelBlock& t = turned.Block(0);
+  EXPECT_EQ((std::vector<int32_t>{t.Left, t.Top, t.Right, t.Bottom}), (std::vector<int32_t>{290, 480, 300, 492}));
   // Absurd coordinates saturate instead of wrapping.
   TPDFTextFunnel g;
   Capture(g, {1e300, -1e300, u"x"});
@@ -210,7 +255,12 @@ struct TReferenceFunnel {
     std::u16string Text;
     std::string Group;
   };
+  struct Kept {
+    std::u16string Text;
+    TPDFPoint S, End;
+  };
   std::vector<B> Blocks;
+  std::vector<Kept> Runs;
   bool MergeAllowed = true, Words = false;
   double Ratio = 0.7;
 
@@ -223,7 +273,13 @@ struct TReferenceFunnel {
     double width = r.Text.size() * r.Advance * r.ScaleX;
     int match = -1;
     bool spaced = false, close = false;
+    auto far = [](const TPDFPoint& p, const TPDFPoint& q) { return std::hypot(p.x - q.x, p.y - q.y); };
     auto dist = [&](const TPDFPoint& p) { return std::sqrt((p.x - S.x) * (p.x - S.x) + (p.y - S.y) * (p.y - S.y)); };
+    // A repeat of a kept run (same text, both ends within a tenth of the size) is dropped.
+    const TPDFPoint end{r.X + width, r.Y};
+    for (const Kept& k : Runs)
+      if (k.Text == r.Text && far(k.S, S) < r.E / 10 && far(k.End, end) < r.E / 10) return;
+    Runs.push_back({r.Text, S, end});
     if (MergeAllowed) {
       for (size_t i = 0; i < Blocks.size() && match < 0; ++i) {
         const B& b = Blocks[i];
@@ -301,9 +357,22 @@ TEST(TextFunnel, CaptureBounds) {
   TPDFTextFunnel f;
   for (size_t i = 0; i < kMaxFunnelBlocks + 10; ++i) {
     f.SetMergeAllowed(false);
-    Capture(f, {0, static_cast<double>(i), u"x"});
+    Capture(f, {0, 20.0 * static_cast<double>(i), u"x"});
   }
   EXPECT_EQ(f.BlockCount(), kMaxFunnelBlocks);
+  // Runs off the page, each on its own line, and runs piled onto one place:
+  // the repeat search stays cheap or runs out of steps, and keeps every run.
+  for (double step : {20.0, 0.0}) {
+    TPDFTextFunnel g;
+    const size_t n = 100000;
+    for (size_t i = 0; i < n; ++i) {
+      g.SetMergeAllowed(false);
+      // Every text differs: none of them is a repeat.
+      const std::u16string text{char16_t(u'A' + i % 26), char16_t(0x4E00 + i / 26)};
+      Capture(g, {0, 1000 + step * static_cast<double>(i), text});
+    }
+    EXPECT_EQ(g.BlockCount(), n) << step;
+  }
 }
 
 }  // namespace

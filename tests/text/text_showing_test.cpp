@@ -49,6 +49,104 @@ TEST(TextShowing, RunsAndPositions) {
   EXPECT_NE(word.find(u",\"Hello\"\r\n"), std::u16string::npos);
 }
 
+TEST(TextShowing, TurnedTextIsMeasuredAlongItsLine) {
+  // Helvetica 10: a and b advance 5.56, c 5. Every width is the glyph's
+  // advance, whatever way the line runs.
+  struct {
+    const char* what;
+    const char* shown;
+    int mode;
+    const char16_t* text;
+  } cases[] = {
+      {"upright", "1 0 0 1 300 300 Tm (abc) Tj", 5, u"5.56,5.56,5\r\n"},
+      {"turned a quarter", "0 1 -1 0 300 300 Tm (abc) Tj", 5, u"5.56,5.56,5\r\n"},
+      {"turned a quarter the other way", "0 -1 1 0 300 300 Tm (abc) Tj", 5, u"5.56,5.56,5\r\n"},
+      {"upside down", "-1 0 0 -1 300 300 Tm (abc) Tj", 5, u"5.56,5.56,5\r\n"},
+      {"3-4-5 slope", "0.6 0.8 -0.8 0.6 300 300 Tm (abc) Tj", 5, u"5.56,5.56,5\r\n"},
+      // Slanted glyphs: the last one ends where the baseline ends, not at the slanted top.
+      {"skewed", "1 0 0.3 1 300 300 Tm (abc) Tj", 5, u"5.56,5.56,5\r\n"},
+      // Words apart along a turned line join with a space, as on an upright one.
+      {"words along a turned line", "0 1 -1 0 300 300 Tm (ab) Tj 14 0 Td (cd) Tj", 8, u"ab cd\r\n"},
+      {"words along a sloped line", "0.6 0.8 -0.8 0.6 300 300 Tm (ab) Tj 14 0 Td (cd) Tj", 8, u"ab cd\r\n"},
+      // Lines of a turned paragraph stay apart.
+      {"lines of a turned paragraph", "0 1 -1 0 300 300 Tm (ab) Tj 0 -12 Td (cd) Tj", 8, u"ab\r\ncd\r\n"},
+  };
+  for (auto& c : cases) {
+    std::u16string t = PageText(HelveticaPage(std::string("BT /F1 10 Tf ") + c.shown + " ET"), c.mode);
+    if (c.mode == 5) t = test::AlternateLines(t, true);
+    EXPECT_EQ(t, c.text) << c.what << ": " << Utf16ToUtf8(t);
+  }
+  // The corners follow the line: a quarter turn runs up the page.
+  std::u16string quarter = PageText(HelveticaPage("BT /F1 10 Tf 0 1 -1 0 300 300 Tm (abc) Tj ET"), 3);
+  EXPECT_NE(quarter.find(u",302.07,300,302.07,316.12,292.82,316.12,292.82,300,"), std::u16string::npos)
+      << Utf16ToUtf8(quarter);
+}
+
+// A font that /F9 names on a page with content Content.
+std::string PageWithFont(const std::string& Font, const std::string& Content, test::TPdfBuilder& B) {
+  return test::OnePage(B, {Content}, "/Font << /F9 " + Ref(B.Add(Font)) + " >>");
+}
+
+TEST(TextShowing, SpacingRiseAndAdvanceInTheFontsOwnUnits) {
+  // A Type 3 font in thousandths (matrix 0.001): the space is 250, a and b 500.
+  std::string widths = "250";
+  for (int c = 33; c < 97; ++c) widths += " 0";
+  widths += " 500 500";
+  const std::string type3 =
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << >> "
+      "/Encoding << /Differences [32 /space 97 /a /b] >> /FirstChar 32 /LastChar 98 /Widths [" +
+      widths + "] >>";
+  // A CFF program whose own matrix is 0.0005: header, Name INDEX "F", a Top
+  // DICT with only the FontMatrix, empty String and Global Subr INDEXes.
+  const std::string cff(
+      "\x01\x00\x04\x04\x00\x01\x01\x01\x02\x46\x00\x01\x01\x01\x11"
+      "\x1e\x0a\x00\x05\xff\x8b\x8b\x1e\x0a\x00\x05\xff\x8b\x8b\x0c\x07\x00\x00\x00\x00",
+      35);
+  struct {
+    const char* what;
+    bool cffFont;  // else the Type 3 font
+    const char* shown;
+    int mode;
+    const char16_t* text;
+  } cases[] = {
+      // Size 10: a and b advance 5 points; Tc and Tw add text-space points.
+      {"Type 3 character spacing", false, "1 Tc (ab) Tj", 5, u"6,5\r\n"},
+      {"Type 3 word spacing", false, "1 Tw (a b) Tj", 5, u"5,3.5,5\r\n"},
+      // The rise lifts the box by 3 points (the box starts at the font box's 0).
+      {"Type 3 rise", false, "3 Ts (a) Tj", 3, u"\"Arial\",#000000,10,100,703,105,703,105,713,100,713,\"a\"\r\n"},
+      // The next string starts where the widths say, whatever the program's own matrix.
+      {"CFF matrix", true, "(ab) Tj (ab) Tj", 5, u"5,5,5,5\r\n"},
+  };
+  for (auto& c : cases) {
+    test::TPdfBuilder b;
+    std::string font = type3;
+    if (c.cffFont) {
+      int program = b.AddStream("/Subtype /Type1C", cff);
+      int fd = b.Add(
+          "<< /Type /FontDescriptor /FontName /Cff /Flags 32 /FontBBox [0 0 1000 1000] /Ascent 1000 "
+          "/Descent 0 /FontFile3 " +
+          Ref(program) + " >>");
+      font =
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Cff /Encoding /WinAnsiEncoding /FirstChar 97 /LastChar 98 "
+          "/Widths [500 500] /FontDescriptor " +
+          Ref(fd) + " >>";
+    }
+    std::u16string t =
+        PageText(PageWithFont(font, std::string("BT /F9 10 Tf 100 700 Td ") + c.shown + " ET", b), c.mode);
+    if (c.mode == 5) t = test::AlternateLines(t, true);
+    EXPECT_EQ(t, c.text) << c.what << ": " << Utf16ToUtf8(t);
+  }
+}
+
+TEST(TextShowing, NegativeSizeTurnsTheLineRound) {
+  // The glyphs stand on their heads and the line runs to the left: the
+  // second string continues the first, and the widths are the advances.
+  std::string pdf = HelveticaPage("BT /F1 -10 Tf 300 300 Td (ab) Tj (cd) Tj ET");
+  EXPECT_EQ(PageText(pdf, 8), u"abcd\r\n");
+  EXPECT_EQ(test::AlternateLines(PageText(pdf, 5), true), u"5.56,5.56,5,5.56\r\n");
+  EXPECT_EQ(PageText(pdf, 3), u"\"Arial\",#000000,10,300,302.07,278.32,302.07,278.32,292.82,300,292.82,\"abcd\"\r\n");
+}
+
 TEST(TextShowing, DoubleSpaceBreaks) {
   std::string pdf = HelveticaPage("BT /F1 12 Tf 72 700 Td (ab  cd) Tj ET");
   TTextOptions o;
@@ -76,14 +174,14 @@ TEST(TextShowing, RunBoxes) {
       Ref(none) + " >>");
   int f1 = test::AddHelvetica(b);
   std::string pdf = test::OnePage(
-      b, {"BT /T1 12 Tf 100 700 Td (A) Tj /T2 12 Tf 100 600 Td (A) Tj /F1 12 Tf 5 Ts 0 -100 Td (A) Tj ET"},
+      b, {"BT /T1 12 Tf 100 700 Td (A) Tj /T2 12 Tf 100 -400 Td (A) Tj /F1 12 Tf 5 Ts 0 -100 Td (A) Tj ET"},
       "/Font << /T1 " + Ref(t1) + " /T2 " + Ref(t2) + " /F1 " + Ref(f1) + " >>");
   std::u16string t = PageText(pdf, 3);
   // Ascent 1800 and Descent -600 scale to 750 and -250; both 0 take the font box.
   EXPECT_NE(t.find(u",100,697,106,697,106,709,100,709,"), std::u16string::npos) << Utf16ToUtf8(t);
-  EXPECT_NE(t.find(u",200,1298.8,206,1298.8,206,1310.8,200,1310.8,"), std::u16string::npos) << Utf16ToUtf8(t);
-  // The rise lifts the box: Helvetica's descent below 1200 + 5.
-  EXPECT_NE(t.find(u",200,1202.516,"), std::u16string::npos) << Utf16ToUtf8(t);
+  EXPECT_NE(t.find(u",200,298.8,206,298.8,206,310.8,200,310.8,"), std::u16string::npos) << Utf16ToUtf8(t);
+  // The rise lifts the box: Helvetica's descent below 200 + 5.
+  EXPECT_NE(t.find(u",200,202.516,"), std::u16string::npos) << Utf16ToUtf8(t);
   // Without descenders every box starts at the baseline.
   TTextOptions o;
   o.DropDescenders = true;
@@ -117,7 +215,7 @@ TEST(TextShowing, CompositeFonts) {
   int type0b = b.Add("<< /Type /Font /Subtype /Type0 /BaseFont /Comp2 /Encoding /Identity-H /ToUnicode " + Ref(tu) +
                      " /DescendantFonts [" + Ref(cid2) + "] >>");
   std::string pdf =
-      test::OnePage(b, {"BT /C1 12 Tf 100 700 Td <00410042> Tj /C2 12 Tf 100 600 Td <000100020003> Tj ET"},
+      test::OnePage(b, {"BT /C1 12 Tf 100 700 Td <00410042> Tj /C2 12 Tf 100 -400 Td <000100020003> Tj ET"},
                     "/Font << /C1 " + Ref(type0) + " /C2 " + Ref(type0b) + " >>");
   std::u16string t = PageText(pdf, 3);
   // Two codes of CID 7 and 8: 250 and the default 1000.
