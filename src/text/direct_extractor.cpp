@@ -85,6 +85,9 @@ class TScan : TScanState {
   std::u16string Run(TPDFDictionary* Page) {
     Guard.CountBytes(L);
     ScanContent();
+    if (Hidden && HiddenFrom < Out.size()) Out.resize(HiddenFrom);
+    Hidden = false;
+    Marked.clear();
     if (Page) ScanAnnotations(Page);
     FinishExtractedText(Out);
     return std::move(Out);
@@ -117,11 +120,34 @@ class TScan : TScanState {
     if (form && FormShown(*form)) Nested(*form, Resources);
   }
 
-  // Optional content: whether the form's /OC lets it draw. Every group counts
-  // as on in the direct scan; this is the one place to ask.
-  static bool FormShown(const TPDFStream& Form) {
-    (void)Form;
-    return true;
+  // Optional content: whether the form's /OC lets it draw.
+  bool FormShown(const TPDFStream& Form) {
+    if (Hidden) return false;
+    TPDFObject* oc = Form.Dictionary ? Form.Dictionary->Get("OC") : nullptr;
+    return !oc || Owner.OptionalContent().IsVisible(oc);
+  }
+
+  // BMC and BDC open a marked section; one tagged /OC whose group or
+  // membership is off hides what it draws, nested sections included.
+  void BeginMarked(bool WithProperties) {
+    const bool wasHidden = Hidden;
+    Marked.push_back(Hidden);
+    if (WithProperties && !Hidden && H[1] == "/OC" && H[0].size() > 1 && H[0][0] == '/') {
+      TPDFDictionary* props = As<TPDFDictionary>(DictGet(Resources, "Properties", true));
+      TPDFObject* entry = props ? props->Get(H[0].substr(1)) : nullptr;
+      if (entry && !Owner.OptionalContent().IsVisible(entry)) Hidden = true;
+    }
+    if (Hidden && !wasHidden) HiddenFrom = Out.size();
+  }
+
+  // EMC: what the hidden section wrote (its text, and the spaces and line
+  // breaks its moves made) is taken back; the positions it set stay.
+  void EndMarked() {
+    if (Marked.empty()) return;
+    const bool wasHidden = Hidden;
+    Hidden = Marked.back();
+    Marked.pop_back();
+    if (wasHidden && !Hidden && HiddenFrom < Out.size()) Out.resize(HiddenFrom);
   }
 
   // The appearances that the page's annotations draw, after its content,
@@ -133,7 +159,9 @@ class TScan : TScanState {
     for (TPDFObject* item : annots->ItemVector()) {
       if (Out.size() >= kMaxPageTextUnits) break;
       TAnnotationAppearance appearance = AnnotationAppearance(item);
-      if (appearance.Stream) Nested(*appearance.Stream, pageResources);
+      if (!appearance.Stream) continue;
+      if (TPDFObject* oc = appearance.Annotation->Get("OC"); oc && !Owner.OptionalContent().IsVisible(oc)) continue;
+      Nested(*appearance.Stream, pageResources);
     }
   }
 
@@ -160,6 +188,9 @@ class TScan : TScanState {
     outerParts.swap(TJParts);
     const bool outerBreak = BreakPending;
     const size_t before = Out.size();
+    // Marked sections pair up within one content.
+    std::vector<bool> outerMarked;
+    outerMarked.swap(Marked);
 
     X = Y = LineX = LineY = PrevX = PrevY = TJStartX = 0;
     TmScale = 1.0;
@@ -183,6 +214,10 @@ class TScan : TScanState {
     FontDict = outerFontDict;
     ShownBytes.swap(outerShown);
     TJParts.swap(outerParts);
+    // A section left open hides nothing past the content's end.
+    if (Hidden && HiddenFrom < Out.size()) Out.resize(HiddenFrom);
+    Hidden = false;
+    Marked.swap(outerMarked);
     Guard.Leave();
   }
 
@@ -455,6 +490,13 @@ class TScan : TScanState {
         }
         return true;
       case 2: break;
+      case 3:
+        if (t == "BDC" || t == "BMC") {
+          BeginMarked(t[1] == 'D');
+        } else if (t == "EMC") {
+          EndMarked();
+        }
+        return true;
       default: return true;
     }
     char d = t[1];
@@ -581,6 +623,11 @@ class TScan : TScanState {
   TPDFDictionary* FontDict = nullptr;
   TNestedContentGuard Guard;
   bool BreakPending = false;
+  // Inside marked content that optional content hides, and where the
+  // output stood when it began; the visibility each open section restores.
+  bool Hidden = false;
+  size_t HiddenFrom = 0;
+  std::vector<bool> Marked;
   uint64_t InlineInflateBudget = kMaxInlineInflatePerPage;
   std::string ShownBytes;
   std::vector<TJPart> TJParts;
@@ -608,6 +655,11 @@ std::u16string TPDFExtractor::ExtractText(std::string_view Content, int Mode) {
   if (Mode != 0 && Mode != 2) Mode = -1;
   TScan scan(*this, FontCollection_, Content, Mode);
   return scan.Run(Page_);
+}
+
+TOptionalContent& TPDFExtractor::OptionalContent() {
+  if (!OptionalContent_) OptionalContent_.emplace(Catalog_);
+  return *OptionalContent_;
 }
 
 const std::string& TPDFExtractor::LookupBaseFont(std::string_view Name) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 
 #include "structure/pdf_object.h"
 #include "text/font_resource.h"
+#include "text/optional_content.h"
 
 namespace pagelore {
 
@@ -36,6 +38,11 @@ class TPDFExtractor {
 
   // The page whose annotation appearances are scanned after its content; nil: none.
   void SetPage(TPDFDictionary* Page) { Page_ = Page; }
+  // The document's catalog, whose optional-content configuration hides
+  // marked content, forms and annotations; nil: everything is shown.
+  void SetCatalog(TPDFDictionary* Catalog) { Catalog_ = Catalog; }
+  // Read on first use: most pages never ask.
+  TOptionalContent& OptionalContent();
 
   // /BaseFont of the font resource Name (cached; empty when any step is missing),
   // of the page's resources or of a form's.
@@ -49,6 +56,8 @@ class TPDFExtractor {
  private:
   TPDFDictionary* PageResources_;
   TPDFDictionary* Page_ = nullptr;
+  TPDFDictionary* Catalog_ = nullptr;
+  std::optional<TOptionalContent> OptionalContent_;
   TPDFFontCollection& FontCollection_;
   TDirectFontRecords OwnDirectFonts_;
   TDirectFontRecords& DirectFonts_;

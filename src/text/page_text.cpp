@@ -99,6 +99,7 @@ void ExtractPageText(TPDFDocument& Doc, int Mode, std::u16string& Text) {
   TFontCache& fonts = FontsOf(Doc);
   TPDFExtractor extractor(tree->GetResources(), fonts.Fonts, &fonts.DirectFonts);
   extractor.SetPage(tree->CurrentPage);
+  extractor.SetCatalog(Doc.GetRoot());
   Text = extractor.ExtractText(content, Mode);
 }
 

@@ -56,6 +56,21 @@ std::string Plain(const std::u16string& T) {
   return out;
 }
 
+// The words of a text, in order.
+std::vector<std::string> Words(const std::string& Text) {
+  std::vector<std::string> words;
+  std::string w;
+  for (char c : Text + " ") {
+    if (c == ' ' || c == '\r' || c == '\n') {
+      if (!w.empty()) words.push_back(w);
+      w.clear();
+    } else {
+      w += c;
+    }
+  }
+  return words;
+}
+
 TEST(OptionalContent, WhatTheDefaultConfigurationShows) {
   const std::string marked =
       "/OC /MA BDC BT /F1 12 Tf 72 700 Td (InA) Tj ET EMC /OC /MB BDC BT /F1 12 Tf 72 680 Td (InB) Tj ET EMC "
@@ -94,8 +109,13 @@ TEST(OptionalContent, WhatTheDefaultConfigurationShows) {
        "Plain "},
   };
   for (auto& c : cases) {
-    std::u16string t = PageText(LayerPage(c.config, c.membership, c.content), 8);
-    EXPECT_EQ(Plain(t), c.expected) << c.what;
+    const std::string pdf = LayerPage(c.config, c.membership, c.content);
+    EXPECT_EQ(Plain(PageText(pdf, 8)), c.expected) << c.what;
+    // The direct scan of modes 0 and 2 shows and hides the same.
+    EXPECT_EQ(Words(Utf16ToUtf8(PageText(pdf, 0))), Words(c.expected)) << c.what << " (mode 0)";
+    const std::u16string records = PageText(pdf, 2);
+    for (const std::string& w : Words(c.expected))
+      EXPECT_NE(Utf16ToUtf8(records).find(",\"" + w + "\""), std::string::npos) << c.what << " (mode 2): " << w;
   }
 }
 
@@ -108,6 +128,15 @@ TEST(OptionalContent, HiddenTextKeepsItsPlaceAndAnnotationsHide) {
   // An annotation in a group that is off shows nothing; one in a group that is on shows its text.
   EXPECT_EQ(PageText(LayerPage("/OFF [@A]", "/OCGs @A", "", "@A"), 8), u"");
   EXPECT_EQ(PageText(LayerPage("/OFF [@A]", "/OCGs @A", "", "@B"), 8), u"Note\r\n");
+  EXPECT_EQ(PageText(LayerPage("/OFF [@A]", "/OCGs @A", "", "@A"), 0), u"");
+  EXPECT_EQ(PageText(LayerPage("/OFF [@A]", "/OCGs @A", "", "@B"), 0), u"\r\nNote");
+  // Mode 0: the spaces and line breaks of hidden text go with it; text after
+  // the section still parts from the text before it.
+  EXPECT_EQ(PageText(LayerPage("/OFF [@A]", "/OCGs @A",
+                               "BT /F1 10 Tf 100 700 Td (One) Tj 0 -20 Td /OC /MA BDC (Hidden) Tj EMC 0 -20 Td (Two) "
+                               "Tj ET"),
+                     0),
+            u"\r\n\r\nOne \r\nTwo");
 }
 
 }  // namespace
