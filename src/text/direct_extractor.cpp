@@ -348,19 +348,72 @@ class TScan : TScanState {
     Out += u"\"\r\n";
   }
 
+  // Character spacing of at least a space's advance parts every pair of
+  // characters: letter-spaced text, or the edge letters of two words that a
+  // writer puts in one string and parts by the spacing.
+  bool LetterSpaced() const {
+    const double space = SpaceWidth * TmScale * FontSize / 1000.0;
+    return space > 0 && CharSpacing >= space * (1 - 1e-9);
+  }
+
+  // Mode 0: where shown text ends for the gap tests. Spacing that parts words
+  // is no text: after the last character the gap starts at its glyph.
+  double ShownEnd(std::string_view bytes) {
+    double advance = ShownAdvance(bytes);
+    if (LetterSpaced() && !bytes.empty()) advance -= CharSpacing * HScale;
+    return advance;
+  }
+
+  // Appends Piece, with a space after every character but the last when Spaced.
+  static void AppendSpaced(const std::u16string& Piece, bool Spaced, std::u16string& Text) {
+    if (!Spaced) {
+      Text += Piece;
+      return;
+    }
+    for (size_t i = 0; i < Piece.size(); ++i) {
+      Text += Piece[i];
+      bool pairStart = Piece[i] >= 0xD800 && Piece[i] <= 0xDBFF && i + 1 < Piece.size();
+      if (!pairStart && i + 1 < Piece.size()) Text += u' ';
+    }
+  }
+
   // Shows ShownBytes (Tj and the quote operators) at the current position.
   bool Show() {
-    if (Mode == 0) {
+    const bool spaced = LetterSpaced() && ShownBytes.size() > 1;
+    if (Mode == 0 && !spaced) {
       if (!Fonts.CurrentFont) return false;
       BreakIfPending();
       DecodeAppend(ShownBytes, Out);
     } else {
       if (!Decode(ShownBytes, Text)) return false;
-      if (Mode == 2) RecordLine(Text, X, Y);
+      if (spaced) {
+        Piece.clear();
+        AppendSpaced(Text, true, Piece);
+        Text.swap(Piece);
+      }
+      if (Mode == 0) {
+        BreakIfPending();
+        Out += Text;
+      } else if (Mode == 2) {
+        RecordLine(Text, X, Y);
+      }
     }
-    X += Mode == 0 ? ShownAdvance(ShownBytes) : StringWidth(ShownBytes);
+    X += Mode == 0 ? ShownEnd(ShownBytes) : StringWidth(ShownBytes);
     ShownBytes.clear();
     return true;
+  }
+
+  // The quote operators: the next line (as T*), their spacing operands, then the string.
+  bool ShowOnNextLine(bool WithSpacing) {
+    if (WithSpacing) {
+      WordSpacing = NumberOf(H[2]) * TmScale;
+      CharSpacing = NumberOf(H[1]) * TmScale;
+    }
+    X = LineX;
+    Y -= Leading;
+    LineY = Y;
+    if (Mode == 0 && !EndsWithCrLf(Out)) Out += kCrLf;
+    return Show();
   }
 
   void LineBreaks(double dy, bool signedSecond) {
@@ -408,7 +461,28 @@ class TScan : TScanState {
     }
     double w = W()[SpaceCode];
     // A space without advance (a code that only stands in as one) cannot measure gaps.
-    SpaceWidth = isSpace(SpaceCode) && w != 750.0 && w > 0 ? w : 280.0;
+    if (isSpace(SpaceCode) && w != 750.0 && w > 0) {
+      SpaceWidth = w;
+    } else {
+      // No space glyph: a font whose glyphs all have one width (a typewriter
+      // face) spaces words by that width, not by a proportional font's space.
+      const double pitch = FixedPitch(W());
+      SpaceWidth = pitch > 0 ? pitch : 280.0;
+    }
+  }
+
+  // The one width of every glyph that has a width, or 0 when they differ
+  // (or fewer than two glyphs have one).
+  static double FixedPitch(const std::array<double, 256>& Widths) {
+    double pitch = 0;
+    int count = 0;
+    for (double w : Widths) {
+      if (w <= 0 || w == 750.0) continue;
+      if (count > 0 && w != pitch) return 0;
+      pitch = w;
+      ++count;
+    }
+    return count >= 2 ? pitch : 0;
   }
 
   // The strings of a TJ array and the spaces guessed between them. A guessed
@@ -423,15 +497,21 @@ class TScan : TScanState {
 
   bool ReadArray() {
     TJStartX = X;
+    // Where the last string's glyphs end when its spacing parts words (mode
+    // 0): an array that ends with it ends there.
+    double inkEnd = 0;
+    bool endsAtInk = false;
     for (;;) {
       std::string_view t = NextToken();
       if (t.empty() || t == "]") break;
       char c = t[0];
       if (c == '(' || c == '<') {
         std::string bytes = StringBytes(t);
-        bool spaced = SpaceWidth * TmScale * FontSize / 1000.0 < CharSpacing && bytes.size() > 1;
+        bool spaced = LetterSpaced() && bytes.size() > 1;
         // Mode 2's advance counts the space code after every byte but the last, as shown.
         double width = Mode == 0 ? ShownAdvance(bytes) : StringWidth(bytes);
+        endsAtInk = Mode == 0 && LetterSpaced() && !bytes.empty();
+        if (endsAtInk) inkEnd = X + ShownEnd(bytes);
         if (spaced && Mode != 0) {
           char sp = static_cast<char>(SpaceCode);
           width += static_cast<double>(bytes.size() - 1) * StringWidth(std::string_view(&sp, 1));
@@ -440,10 +520,12 @@ class TScan : TScanState {
         X += width;
       } else if (IsNumberToken(t)) {
         double v = ParseRealToken(t);
+        endsAtInk = false;
         X += -(v * TmScale * FontSize) / 1000.0 * (Mode == 0 ? HScale : 1.0);
         if (-v > SpaceWidth / 2 && TJParts.size() < kMaxTJParts) TJParts.push_back({true, false, {}});
       }
     }
+    if (endsAtInk) X = inkEnd;
     return true;
   }
 
@@ -458,16 +540,7 @@ class TScan : TScanState {
         continue;
       }
       Decode(part.Bytes, piece);
-      if (!part.LetterSpaced) {
-        text += piece;
-        continue;
-      }
-      // Letter-spaced: a space after every character but the last.
-      for (size_t i = 0; i < piece.size(); ++i) {
-        text += piece[i];
-        bool pairStart = piece[i] >= 0xD800 && piece[i] <= 0xDBFF && i + 1 < piece.size();
-        if (!pairStart && i + 1 < piece.size()) text += u' ';
-      }
+      AppendSpaced(piece, part.LetterSpaced, text);
     }
     return true;
   }
@@ -485,8 +558,7 @@ class TScan : TScanState {
           double v = NumberOf(H[0]);
           SetColor(v, v, v);
         } else if (c == '\'' || c == '"') {
-          if (Mode == 0 && !EndsWithCrLf(Out)) Out += kCrLf;
-          return Show();
+          return ShowOnNextLine(c == '"');
         }
         return true;
       case 2: break;
@@ -631,7 +703,7 @@ class TScan : TScanState {
   uint64_t InlineInflateBudget = kMaxInlineInflatePerPage;
   std::string ShownBytes;
   std::vector<TJPart> TJParts;
-  std::u16string Out, Text;
+  std::u16string Out, Text, Piece;
   std::vector<uint32_t> Codes, WidthCodes;
   struct TSpaceChoice {
     int Code;
