@@ -63,6 +63,8 @@ const std::u16string kNoName;
 struct TScanState {
   double X = 0, Y = 0, LineX = 0, LineY = 0, PrevX = 0, PrevY = 0, TJStartX = 0;
   double TmScale = 1.0, FontSize = 12.0, Leading = 0, WordSpacing = 0, CharSpacing = 0;
+  // -1 under a text matrix mirrored top to bottom: a line below is further up in the matrix.
+  double YSign = 1.0;
   // Mode 0 measures shown text as drawn: horizontal scaling (Tz, as a
   // factor), and the glyph width unit of the font (a Type 3 font's matrix).
   double HScale = 1.0, GlyphUnit = 1.0 / 1000;
@@ -194,6 +196,7 @@ class TScan : TScanState {
 
     X = Y = LineX = LineY = PrevX = PrevY = TJStartX = 0;
     TmScale = 1.0;
+    YSign = 1.0;
     C = data;
     L = data.size();
     Pos = 0;
@@ -313,7 +316,14 @@ class TScan : TScanState {
     if (f->IsCIDFont) {
       Fonts.SplitCodes(bytes, Codes);
       for (uint32_t code : Codes) {
+        const size_t before = text.size();
         AppendRecordUnicode(*f, code, text);
+        // A code that reads as a control character (a space mapped to a tab) is a
+        // space, as in modes 3 to 8.
+        if (text.size() > before && text[before] > 0 && text[before] < u' ') {
+          text.resize(before);
+          text += u' ';
+        }
         if (text.size() >= kMaxPageTextUnits) break;
       }
     } else {
@@ -410,10 +420,16 @@ class TScan : TScanState {
       CharSpacing = NumberOf(H[1]) * TmScale;
     }
     X = LineX;
-    Y -= Leading;
+    Y -= Leading * YSign;
     LineY = Y;
     if (Mode == 0 && !EndsWithCrLf(Out)) Out += kCrLf;
     return Show();
+  }
+
+  // Mode 0: a gap between shown texts is a space, unless the text before it
+  // already ends with one (justified text widens the space it shows).
+  void GapSpace() {
+    if (Out.empty() || Out.back() != u' ') Out += u' ';
   }
 
   void LineBreaks(double dy, bool signedSecond) {
@@ -499,7 +515,7 @@ class TScan : TScanState {
     TJStartX = X;
     // Where the last string's glyphs end when its spacing parts words (mode
     // 0): an array that ends with it ends there.
-    double inkEnd = 0;
+    double inkEnd = 0, lastStart = X;
     bool endsAtInk = false;
     for (;;) {
       std::string_view t = NextToken();
@@ -510,6 +526,7 @@ class TScan : TScanState {
         bool spaced = LetterSpaced() && bytes.size() > 1;
         // Mode 2's advance counts the space code after every byte but the last, as shown.
         double width = Mode == 0 ? ShownAdvance(bytes) : StringWidth(bytes);
+        lastStart = X;
         endsAtInk = Mode == 0 && LetterSpaced() && !bytes.empty();
         if (endsAtInk) inkEnd = X + ShownEnd(bytes);
         if (spaced && Mode != 0) {
@@ -522,7 +539,10 @@ class TScan : TScanState {
         double v = ParseRealToken(t);
         endsAtInk = false;
         X += -(v * TmScale * FontSize) / 1000.0 * (Mode == 0 ? HScale : 1.0);
-        if (-v > SpaceWidth / 2 && TJParts.size() < kMaxTJParts) TJParts.push_back({true, false, {}});
+        // A move back to well before the last string (right-to-left text steps
+        // back less) goes to another place on the line: as much a gap as one forward.
+        const bool elsewhere = X < lastStart - 2 * std::fabs(FontSize * TmScale * (Mode == 0 ? HScale : 1.0));
+        if ((-v > SpaceWidth / 2 || elsewhere) && TJParts.size() < kMaxTJParts) TJParts.push_back({true, false, {}});
       }
     }
     if (endsAtInk) X = inkEnd;
@@ -536,7 +556,9 @@ class TScan : TScanState {
     for (const TJPart& part : TJParts) {
       if (text.size() >= kMaxPageTextUnits) break;
       if (part.Space) {
-        text += u' ';
+        // Justified text widens the space it shows: the gap adds no second one.
+        const bool afterSpace = text.empty() ? Mode == 0 && !Out.empty() && Out.back() == u' ' : text.back() == u' ';
+        if (!afterSpace) text += u' ';
         continue;
       }
       Decode(part.Bytes, piece);
@@ -596,19 +618,19 @@ class TScan : TScanState {
         case 'm': return TextMatrix();
         case 'd': {
           X = NumberOf(H[1]) * TmScale + LineX;
-          Y = NumberOf(H[0]) * TmScale + LineY;
+          Y = NumberOf(H[0]) * TmScale * YSign + LineY;
           LineX = X;
           LineY = Y;
           if (Mode == 0 && !EndsWithCrLf(Out)) {
-            if (std::fabs(X - PrevX) >= SpaceWidth / 2 * TmScale * FontSize / 1000.0) Out += u' ';
-            LineBreaks(Y - PrevY, true);
+            if (std::fabs(X - PrevX) >= SpaceWidth / 2 * TmScale * FontSize / 1000.0) GapSpace();
+            LineBreaks((Y - PrevY) * YSign, true);
           }
           return true;
         }
         case 'D': {
           X = NumberOf(H[1]) * TmScale + LineX;
           Leading = IsNumberToken(H[0]) ? -ParseRealToken(H[0]) * TmScale : 0.0;
-          Y = LineY - Leading;
+          Y = LineY - Leading * YSign;
           LineX = X;
           LineY = Y;
           if (Mode == 0 && !EndsWithCrLf(Out)) {
@@ -616,14 +638,14 @@ class TScan : TScanState {
             const double space = StringWidth(std::string_view(&sp, 1));
             // A move back on the same line by as much also parts words (a column written right to left).
             const bool sameLine = std::fabs(Y - PrevY) < 1.7 * FontSize * TmScale / 2;
-            if (X - PrevX >= space || (sameLine && PrevX - X >= space)) Out += u' ';
-            LineBreaks(Y - PrevY, true);
+            if (X - PrevX >= space || (sameLine && PrevX - X >= space)) GapSpace();
+            LineBreaks((Y - PrevY) * YSign, true);
           }
           return true;
         }
         case '*':
           X = LineX;
-          Y -= Leading;
+          Y -= Leading * YSign;
           LineY = Y;
           if (Mode == 0) Out += kCrLf;
           return true;
@@ -670,10 +692,22 @@ class TScan : TScanState {
 
   bool TextMatrix() {
     std::string_view a = H[5], b = H[4], c = H[3], d = H[2];
-    if (c == "0" && b == "0" && d == a) TmScale = IsNumberToken(a) ? ParseRealToken(a) : 1.0;
+    if (c == "0" && b == "0") {
+      if (d == a) {
+        TmScale = IsNumberToken(a) ? ParseRealToken(a) : 1.0;
+        YSign = 1.0;
+      } else if (IsNumberToken(a) && IsNumberToken(d) && ParseRealToken(d) == -ParseRealToken(a) &&
+                 ParseRealToken(a) != 0) {
+        // Mirrored top to bottom (writers whose y axis runs down, often with a
+        // font size of 1 and the size in the matrix): the same scale, and
+        // moves down the text space go up the page.
+        TmScale = std::fabs(ParseRealToken(a));
+        YSign = ParseRealToken(d) < 0 ? -1.0 : 1.0;
+      }
+    }
     double newX = NumberOf(H[1]);
     if (Mode == 0 && !EndsWithCrLf(Out) && std::fabs(newX - X) >= SpaceWidth / 2 * TmScale * FontSize / 1000.0)
-      Out += u' ';
+      GapSpace();
     X = newX;
     double newY = NumberOf(H[0]);
     if (Mode == 0 && !EndsWithCrLf(Out)) LineBreaks(newY - Y, false);
