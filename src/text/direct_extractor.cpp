@@ -553,17 +553,25 @@ class TScan : TScanState {
     if (!Fonts.CurrentFont) return false;
     text.clear();
     std::u16string piece;
+    // A guessed space waits for the next text: justified text widens the
+    // space it shows, before it or after it, and then the gap adds no second one.
+    bool pending = false;
+    auto endsWithSpace = [&] {
+      return text.empty() ? Mode == 0 && !Out.empty() && Out.back() == u' ' : text.back() == u' ';
+    };
     for (const TJPart& part : TJParts) {
       if (text.size() >= kMaxPageTextUnits) break;
       if (part.Space) {
-        // Justified text widens the space it shows: the gap adds no second one.
-        const bool afterSpace = text.empty() ? Mode == 0 && !Out.empty() && Out.back() == u' ' : text.back() == u' ';
-        if (!afterSpace) text += u' ';
+        pending = true;
         continue;
       }
       Decode(part.Bytes, piece);
+      if (piece.empty()) continue;
+      if (pending && !endsWithSpace() && piece[0] != u' ') text += u' ';
+      pending = false;
       AppendSpaced(piece, part.LetterSpaced, text);
     }
+    if (pending && !endsWithSpace()) text += u' ';
     return true;
   }
 

@@ -282,6 +282,7 @@ TEST(DirectExtractor, WordGapsSeeWhereTextEnded) {
       {"BT /F1 12 Tf [(a) 1500 (b) 1500 (c)] TJ ET", u"abc"},
       // Justified text widens the space it shows: no second space for the gap.
       {"BT /F1 12 Tf [(This )-413(justified )] TJ 1 0 0 1 300 0 Tm (text) Tj ET", u"This justified text"},
+      {"BT /F1 12 Tf [(is) -201 ( ) -204 (set)] TJ ET", u"is set"},
       // A composite font's code read as a control character is a space.
       {"BT /F6 12 Tf <000100020001> Tj ET", u"A A"},
   };
