@@ -71,6 +71,9 @@ struct TScanState {
   const std::array<double, 256>* Widths = &kDefaultWidths;
   int SpaceCode = 32;
   double SpaceWidth = 280.0;
+  // The width below which a TJ adjustment parts no word: the space's, or
+  // without a space glyph a typewriter face's one width.
+  double TJSpaceWidth = 280.0;
   std::string FillColorText = "#000000";
   const std::u16string* FontNameWide = &kNoName;
 };
@@ -454,10 +457,11 @@ class TScan : TScanState {
     if (known != SpaceChoices.end()) {
       SpaceCode = known->second.Code;
       SpaceWidth = known->second.Width;
+      TJSpaceWidth = known->second.TJWidth;
       return;
     }
     ChooseSpace(f);
-    SpaceChoices.emplace(f, TSpaceChoice{SpaceCode, SpaceWidth});
+    SpaceChoices.emplace(f, TSpaceChoice{SpaceCode, SpaceWidth, TJSpaceWidth});
   }
 
   void ChooseSpace(TPDFFontCollectionData* f) {
@@ -477,13 +481,15 @@ class TScan : TScanState {
     }
     double w = W()[SpaceCode];
     // A space without advance (a code that only stands in as one) cannot measure gaps.
-    if (isSpace(SpaceCode) && w != 750.0 && w > 0) {
-      SpaceWidth = w;
-    } else {
-      // No space glyph: a font whose glyphs all have one width (a typewriter
-      // face) spaces words by that width, not by a proportional font's space.
+    SpaceWidth = isSpace(SpaceCode) && w != 750.0 && w > 0 ? w : 280.0;
+    TJSpaceWidth = SpaceWidth;
+    if (!(isSpace(SpaceCode) && w != 750.0 && w > 0)) {
+      // No space glyph: between the glyphs of a typewriter face (all of one
+      // width) a word space is that width, not a proportional font's space.
+      // Moves between texts keep the written width: the text before them may
+      // be in another face.
       const double pitch = FixedPitch(W());
-      SpaceWidth = pitch > 0 ? pitch : 280.0;
+      if (pitch > 0) TJSpaceWidth = pitch;
     }
   }
 
@@ -542,7 +548,7 @@ class TScan : TScanState {
         // A move back to well before the last string (right-to-left text steps
         // back less) goes to another place on the line: as much a gap as one forward.
         const bool elsewhere = X < lastStart - 2 * std::fabs(FontSize * TmScale * (Mode == 0 ? HScale : 1.0));
-        if ((-v > SpaceWidth / 2 || elsewhere) && TJParts.size() < kMaxTJParts) TJParts.push_back({true, false, {}});
+        if ((-v > TJSpaceWidth / 2 || elsewhere) && TJParts.size() < kMaxTJParts) TJParts.push_back({true, false, {}});
       }
     }
     if (endsAtInk) X = inkEnd;
@@ -749,7 +755,7 @@ class TScan : TScanState {
   std::vector<uint32_t> Codes, WidthCodes;
   struct TSpaceChoice {
     int Code;
-    double Width;
+    double Width, TJWidth;
   };
   std::unordered_map<const TPDFFontCollectionData*, TSpaceChoice> SpaceChoices;
   // By the owner's cached name (whose address stays put).

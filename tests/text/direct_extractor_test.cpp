@@ -271,11 +271,14 @@ TEST(DirectExtractor, WordGapsSeeWhereTextEnded) {
       {"BT /F1 12 Tf 3 Tc (AM) Tj 0 Tc 22.33 0 Td (emo) Tj ET", u"A Memo"},
       // Less than a space is letter spacing: the word stays whole.
       {"BT /F1 12 Tf 2.9 Tc (word) Tj ET", u"word"},
-      // A typewriter face without a space glyph spaces words by its one width:
-      // 200 units part no word there, and 300 do; a proportional face keeps 280.
+      // Between the glyphs of a typewriter face without a space glyph a word space
+      // is its one width: 200 units part no word there, and 300 do; a proportional
+      // face keeps 280.
       {"BT /F4 10 Tf [(ab) -200 (c)] TJ ET", u"abc"},
       {"BT /F4 10 Tf [(ab) -300 (c)] TJ ET", u"ab c"},
       {"BT /F5 10 Tf [(ab) -200 (c)] TJ ET", u"ab c"},
+      // A move to such a face from another keeps the written width: a Times space apart is a space.
+      {"BT /F1 10 Tf (The) Tj /F4 10 Tf 17.5 0 Td (abc) Tj ET", u"The abc"},
       // A TJ step back to far before the last string goes elsewhere on the line
       // (a header's parts placed apart); right-to-left glyphs step back less.
       {"BT /F1 12 Tf [(1/1) 30000 (name)] TJ ET", u"1/1 name"},
