@@ -63,12 +63,17 @@ const std::u16string kNoName;
 struct TScanState {
   double X = 0, Y = 0, LineX = 0, LineY = 0, PrevX = 0, PrevY = 0, TJStartX = 0;
   double TmScale = 1.0, FontSize = 12.0, Leading = 0, WordSpacing = 0, CharSpacing = 0;
+  // -1 under a text matrix mirrored top to bottom: a line below is further up in the matrix.
+  double YSign = 1.0;
   // Mode 0 measures shown text as drawn: horizontal scaling (Tz, as a
   // factor), and the glyph width unit of the font (a Type 3 font's matrix).
   double HScale = 1.0, GlyphUnit = 1.0 / 1000;
   const std::array<double, 256>* Widths = &kDefaultWidths;
   int SpaceCode = 32;
   double SpaceWidth = 280.0;
+  // The width below which a TJ adjustment parts no word: the space's, or
+  // without a space glyph a typewriter face's one width.
+  double TJSpaceWidth = 280.0;
   std::string FillColorText = "#000000";
   const std::u16string* FontNameWide = &kNoName;
 };
@@ -194,6 +199,7 @@ class TScan : TScanState {
 
     X = Y = LineX = LineY = PrevX = PrevY = TJStartX = 0;
     TmScale = 1.0;
+    YSign = 1.0;
     C = data;
     L = data.size();
     Pos = 0;
@@ -313,7 +319,14 @@ class TScan : TScanState {
     if (f->IsCIDFont) {
       Fonts.SplitCodes(bytes, Codes);
       for (uint32_t code : Codes) {
+        const size_t before = text.size();
         AppendRecordUnicode(*f, code, text);
+        // A code that reads as a control character (a space mapped to a tab) is a
+        // space, as in modes 3 to 8.
+        if (text.size() > before && text[before] > 0 && text[before] < u' ') {
+          text.resize(before);
+          text += u' ';
+        }
         if (text.size() >= kMaxPageTextUnits) break;
       }
     } else {
@@ -348,19 +361,78 @@ class TScan : TScanState {
     Out += u"\"\r\n";
   }
 
+  // Character spacing of at least a space's advance parts every pair of
+  // characters: letter-spaced text, or the edge letters of two words that a
+  // writer puts in one string and parts by the spacing.
+  bool LetterSpaced() const {
+    const double space = SpaceWidth * TmScale * FontSize / 1000.0;
+    return space > 0 && CharSpacing >= space * (1 - 1e-9);
+  }
+
+  // Mode 0: where shown text ends for the gap tests. Spacing that parts words
+  // is no text: after the last character the gap starts at its glyph.
+  double ShownEnd(std::string_view bytes) {
+    double advance = ShownAdvance(bytes);
+    if (LetterSpaced() && !bytes.empty()) advance -= CharSpacing * HScale;
+    return advance;
+  }
+
+  // Appends Piece, with a space after every character but the last when Spaced.
+  static void AppendSpaced(const std::u16string& Piece, bool Spaced, std::u16string& Text) {
+    if (!Spaced) {
+      Text += Piece;
+      return;
+    }
+    for (size_t i = 0; i < Piece.size(); ++i) {
+      Text += Piece[i];
+      bool pairStart = Piece[i] >= 0xD800 && Piece[i] <= 0xDBFF && i + 1 < Piece.size();
+      if (!pairStart && i + 1 < Piece.size()) Text += u' ';
+    }
+  }
+
   // Shows ShownBytes (Tj and the quote operators) at the current position.
   bool Show() {
-    if (Mode == 0) {
+    const bool spaced = LetterSpaced() && ShownBytes.size() > 1;
+    if (Mode == 0 && !spaced) {
       if (!Fonts.CurrentFont) return false;
       BreakIfPending();
       DecodeAppend(ShownBytes, Out);
     } else {
       if (!Decode(ShownBytes, Text)) return false;
-      if (Mode == 2) RecordLine(Text, X, Y);
+      if (spaced) {
+        Piece.clear();
+        AppendSpaced(Text, true, Piece);
+        Text.swap(Piece);
+      }
+      if (Mode == 0) {
+        BreakIfPending();
+        Out += Text;
+      } else if (Mode == 2) {
+        RecordLine(Text, X, Y);
+      }
     }
-    X += Mode == 0 ? ShownAdvance(ShownBytes) : StringWidth(ShownBytes);
+    X += Mode == 0 ? ShownEnd(ShownBytes) : StringWidth(ShownBytes);
     ShownBytes.clear();
     return true;
+  }
+
+  // The quote operators: the next line (as T*), their spacing operands, then the string.
+  bool ShowOnNextLine(bool WithSpacing) {
+    if (WithSpacing) {
+      WordSpacing = NumberOf(H[2]) * TmScale;
+      CharSpacing = NumberOf(H[1]) * TmScale;
+    }
+    X = LineX;
+    Y -= Leading * YSign;
+    LineY = Y;
+    if (Mode == 0 && !EndsWithCrLf(Out)) Out += kCrLf;
+    return Show();
+  }
+
+  // Mode 0: a gap between shown texts is a space, unless the text before it
+  // already ends with one (justified text widens the space it shows).
+  void GapSpace() {
+    if (Out.empty() || Out.back() != u' ') Out += u' ';
   }
 
   void LineBreaks(double dy, bool signedSecond) {
@@ -385,10 +457,11 @@ class TScan : TScanState {
     if (known != SpaceChoices.end()) {
       SpaceCode = known->second.Code;
       SpaceWidth = known->second.Width;
+      TJSpaceWidth = known->second.TJWidth;
       return;
     }
     ChooseSpace(f);
-    SpaceChoices.emplace(f, TSpaceChoice{SpaceCode, SpaceWidth});
+    SpaceChoices.emplace(f, TSpaceChoice{SpaceCode, SpaceWidth, TJSpaceWidth});
   }
 
   void ChooseSpace(TPDFFontCollectionData* f) {
@@ -409,6 +482,29 @@ class TScan : TScanState {
     double w = W()[SpaceCode];
     // A space without advance (a code that only stands in as one) cannot measure gaps.
     SpaceWidth = isSpace(SpaceCode) && w != 750.0 && w > 0 ? w : 280.0;
+    TJSpaceWidth = SpaceWidth;
+    if (!(isSpace(SpaceCode) && w != 750.0 && w > 0)) {
+      // No space glyph: between the glyphs of a typewriter face (all of one
+      // width) a word space is that width, not a proportional font's space.
+      // Moves between texts keep the written width: the text before them may
+      // be in another face.
+      const double pitch = FixedPitch(W());
+      if (pitch > 0) TJSpaceWidth = pitch;
+    }
+  }
+
+  // The one width of every glyph that has a width, or 0 when they differ
+  // (or fewer than two glyphs have one).
+  static double FixedPitch(const std::array<double, 256>& Widths) {
+    double pitch = 0;
+    int count = 0;
+    for (double w : Widths) {
+      if (w <= 0 || w == 750.0) continue;
+      if (count > 0 && w != pitch) return 0;
+      pitch = w;
+      ++count;
+    }
+    return count >= 2 ? pitch : 0;
   }
 
   // The strings of a TJ array and the spaces guessed between them. A guessed
@@ -423,15 +519,22 @@ class TScan : TScanState {
 
   bool ReadArray() {
     TJStartX = X;
+    // Where the last string's glyphs end when its spacing parts words (mode
+    // 0): an array that ends with it ends there.
+    double inkEnd = 0, lastStart = X;
+    bool endsAtInk = false;
     for (;;) {
       std::string_view t = NextToken();
       if (t.empty() || t == "]") break;
       char c = t[0];
       if (c == '(' || c == '<') {
         std::string bytes = StringBytes(t);
-        bool spaced = SpaceWidth * TmScale * FontSize / 1000.0 < CharSpacing && bytes.size() > 1;
+        bool spaced = LetterSpaced() && bytes.size() > 1;
         // Mode 2's advance counts the space code after every byte but the last, as shown.
         double width = Mode == 0 ? ShownAdvance(bytes) : StringWidth(bytes);
+        lastStart = X;
+        endsAtInk = Mode == 0 && LetterSpaced() && !bytes.empty();
+        if (endsAtInk) inkEnd = X + ShownEnd(bytes);
         if (spaced && Mode != 0) {
           char sp = static_cast<char>(SpaceCode);
           width += static_cast<double>(bytes.size() - 1) * StringWidth(std::string_view(&sp, 1));
@@ -440,10 +543,15 @@ class TScan : TScanState {
         X += width;
       } else if (IsNumberToken(t)) {
         double v = ParseRealToken(t);
+        endsAtInk = false;
         X += -(v * TmScale * FontSize) / 1000.0 * (Mode == 0 ? HScale : 1.0);
-        if (-v > SpaceWidth / 2 && TJParts.size() < kMaxTJParts) TJParts.push_back({true, false, {}});
+        // A move back to well before the last string (right-to-left text steps
+        // back less) goes to another place on the line: as much a gap as one forward.
+        const bool elsewhere = X < lastStart - 2 * std::fabs(FontSize * TmScale * (Mode == 0 ? HScale : 1.0));
+        if ((-v > TJSpaceWidth / 2 || elsewhere) && TJParts.size() < kMaxTJParts) TJParts.push_back({true, false, {}});
       }
     }
+    if (endsAtInk) X = inkEnd;
     return true;
   }
 
@@ -451,24 +559,25 @@ class TScan : TScanState {
     if (!Fonts.CurrentFont) return false;
     text.clear();
     std::u16string piece;
+    // A guessed space waits for the next text: justified text widens the
+    // space it shows, before it or after it, and then the gap adds no second one.
+    bool pending = false;
+    auto endsWithSpace = [&] {
+      return text.empty() ? Mode == 0 && !Out.empty() && Out.back() == u' ' : text.back() == u' ';
+    };
     for (const TJPart& part : TJParts) {
       if (text.size() >= kMaxPageTextUnits) break;
       if (part.Space) {
-        text += u' ';
+        pending = true;
         continue;
       }
       Decode(part.Bytes, piece);
-      if (!part.LetterSpaced) {
-        text += piece;
-        continue;
-      }
-      // Letter-spaced: a space after every character but the last.
-      for (size_t i = 0; i < piece.size(); ++i) {
-        text += piece[i];
-        bool pairStart = piece[i] >= 0xD800 && piece[i] <= 0xDBFF && i + 1 < piece.size();
-        if (!pairStart && i + 1 < piece.size()) text += u' ';
-      }
+      if (piece.empty()) continue;
+      if (pending && !endsWithSpace() && piece[0] != u' ') text += u' ';
+      pending = false;
+      AppendSpaced(piece, part.LetterSpaced, text);
     }
+    if (pending && !endsWithSpace()) text += u' ';
     return true;
   }
 
@@ -485,8 +594,7 @@ class TScan : TScanState {
           double v = NumberOf(H[0]);
           SetColor(v, v, v);
         } else if (c == '\'' || c == '"') {
-          if (Mode == 0 && !EndsWithCrLf(Out)) Out += kCrLf;
-          return Show();
+          return ShowOnNextLine(c == '"');
         }
         return true;
       case 2: break;
@@ -524,19 +632,19 @@ class TScan : TScanState {
         case 'm': return TextMatrix();
         case 'd': {
           X = NumberOf(H[1]) * TmScale + LineX;
-          Y = NumberOf(H[0]) * TmScale + LineY;
+          Y = NumberOf(H[0]) * TmScale * YSign + LineY;
           LineX = X;
           LineY = Y;
           if (Mode == 0 && !EndsWithCrLf(Out)) {
-            if (std::fabs(X - PrevX) >= SpaceWidth / 2 * TmScale * FontSize / 1000.0) Out += u' ';
-            LineBreaks(Y - PrevY, true);
+            if (std::fabs(X - PrevX) >= SpaceWidth / 2 * TmScale * FontSize / 1000.0) GapSpace();
+            LineBreaks((Y - PrevY) * YSign, true);
           }
           return true;
         }
         case 'D': {
           X = NumberOf(H[1]) * TmScale + LineX;
           Leading = IsNumberToken(H[0]) ? -ParseRealToken(H[0]) * TmScale : 0.0;
-          Y = LineY - Leading;
+          Y = LineY - Leading * YSign;
           LineX = X;
           LineY = Y;
           if (Mode == 0 && !EndsWithCrLf(Out)) {
@@ -544,14 +652,14 @@ class TScan : TScanState {
             const double space = StringWidth(std::string_view(&sp, 1));
             // A move back on the same line by as much also parts words (a column written right to left).
             const bool sameLine = std::fabs(Y - PrevY) < 1.7 * FontSize * TmScale / 2;
-            if (X - PrevX >= space || (sameLine && PrevX - X >= space)) Out += u' ';
-            LineBreaks(Y - PrevY, true);
+            if (X - PrevX >= space || (sameLine && PrevX - X >= space)) GapSpace();
+            LineBreaks((Y - PrevY) * YSign, true);
           }
           return true;
         }
         case '*':
           X = LineX;
-          Y -= Leading;
+          Y -= Leading * YSign;
           LineY = Y;
           if (Mode == 0) Out += kCrLf;
           return true;
@@ -598,10 +706,22 @@ class TScan : TScanState {
 
   bool TextMatrix() {
     std::string_view a = H[5], b = H[4], c = H[3], d = H[2];
-    if (c == "0" && b == "0" && d == a) TmScale = IsNumberToken(a) ? ParseRealToken(a) : 1.0;
+    if (c == "0" && b == "0") {
+      if (d == a) {
+        TmScale = IsNumberToken(a) ? ParseRealToken(a) : 1.0;
+        YSign = 1.0;
+      } else if (IsNumberToken(a) && IsNumberToken(d) && ParseRealToken(d) == -ParseRealToken(a) &&
+                 ParseRealToken(a) != 0) {
+        // Mirrored top to bottom (writers whose y axis runs down, often with a
+        // font size of 1 and the size in the matrix): the same scale, and
+        // moves down the text space go up the page.
+        TmScale = std::fabs(ParseRealToken(a));
+        YSign = ParseRealToken(d) < 0 ? -1.0 : 1.0;
+      }
+    }
     double newX = NumberOf(H[1]);
     if (Mode == 0 && !EndsWithCrLf(Out) && std::fabs(newX - X) >= SpaceWidth / 2 * TmScale * FontSize / 1000.0)
-      Out += u' ';
+      GapSpace();
     X = newX;
     double newY = NumberOf(H[0]);
     if (Mode == 0 && !EndsWithCrLf(Out)) LineBreaks(newY - Y, false);
@@ -631,11 +751,11 @@ class TScan : TScanState {
   uint64_t InlineInflateBudget = kMaxInlineInflatePerPage;
   std::string ShownBytes;
   std::vector<TJPart> TJParts;
-  std::u16string Out, Text;
+  std::u16string Out, Text, Piece;
   std::vector<uint32_t> Codes, WidthCodes;
   struct TSpaceChoice {
     int Code;
-    double Width;
+    double Width, TJWidth;
   };
   std::unordered_map<const TPDFFontCollectionData*, TSpaceChoice> SpaceChoices;
   // By the owner's cached name (whose address stays put).

@@ -98,6 +98,16 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
   const double boxY = vertical ? -u / 2 : Dd + toGlyphUnits(State.Ts, fontMatrix.d);
   const double boxHeight = vertical ? u : A - Dd;
   const bool words = Funnel.OneItemPerWord, doubleSpace = Funnel.BreakAtDoubleSpace;
+  // Character spacing of at least the font's space advance parts every pair
+  // of glyphs: letter-spaced text, or the edge letters of two words that a
+  // writer puts in one string and parts by the spacing. Each glyph is then a
+  // run as wide as its own advance, so the funnel sees the gaps, and spaces
+  // only move the pen.
+  bool wordGaps = false;
+  if (!cid && !type3 && State.Tc > 1) {
+    const double space = font->Unicode[32] == u" " && font->Widths[32] > 0 ? font->Widths[32] : 280.0;
+    wordGaps = charSpacing >= space * (1 - 1e-9);
+  }
   bool haveColor = false;
   const bool replaced = Span && Span->Active;
   auto capture = [&](const std::u16string& Text, const std::vector<double>& Positions, double X, double Width) {
@@ -197,6 +207,13 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
         R = P + I;
       } else if (space && T.empty() && words) {
         allowMerge(false);
+        R = P + I;
+      } else if (wordGaps) {
+        if (!space) {
+          S.One.assign(Ch.size(), P);
+          capture(Ch, S.One, P, I - G);
+        }
+        allowMerge(true);
         R = P + I;
       } else if (State.Tc > 1) {
         // Letter-spaced text: every code is a run of its own.

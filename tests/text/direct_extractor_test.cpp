@@ -19,7 +19,10 @@ namespace {
 using namespace std::string_literals;
 
 // A one-page document whose content streams are Contents; /F1 is Times-Roman
-// (space width 250), /F2 Helvetica, /F3 a Type 3 font with widths of 1000.
+// (space width 250), /F2 Helvetica, /F3 a Type 3 font with widths of 1000,
+// /F4 and /F5 fonts of a, b and c without a space glyph (code 32 is a
+// visible space), /F4 with one width (525) for all, /F5 proportional; /F6
+// a composite font whose ToUnicode reads code 2 as a tab.
 std::string PageDocument(const std::vector<std::string>& Contents, bool ContentsArray = true) {
   test::TPdfBuilder b;
   int catalog = b.Reserve(), pages = b.Reserve(), page = b.Reserve();
@@ -29,6 +32,17 @@ std::string PageDocument(const std::vector<std::string>& Contents, bool Contents
       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [0.001 0 0 0.001 0 0] "
       "/CharProcs << >> /Encoding << /Differences [65 /A /B] >> /FirstChar 65 /LastChar 66 "
       "/Widths [1000 1000] >>");
+  int f4 = b.Add(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Typewriter /FirstChar 97 /LastChar 99 /Widths [525 525 525] "
+      "/Encoding << /Differences [32 /visiblespace] >> >>");
+  int f5 = b.Add(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Roman /FirstChar 97 /LastChar 99 /Widths [500 556 444] "
+      "/Encoding << /Differences [32 /visiblespace] >> >>");
+  int toUnicode = b.AddStream(
+      "", "1 begincodespacerange <0000> <FFFF> endcodespacerange 2 beginbfchar <0001> <0041> <0002> <0009> endbfchar");
+  int cid = b.Add("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Comp /DW 500 >>");
+  int f6 = b.Add("<< /Type /Font /Subtype /Type0 /BaseFont /Comp /Encoding /Identity-H /ToUnicode " +
+                 std::to_string(toUnicode) + " 0 R /DescendantFonts [" + std::to_string(cid) + " 0 R] >>");
   int form = b.AddStream(
       "/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /Font << /F1 " + std::to_string(f1) + " 0 R >> >>",
       "BT /F1 12 Tf (InForm) Tj ET");
@@ -39,6 +53,8 @@ std::string PageDocument(const std::vector<std::string>& Contents, bool Contents
                   " 0 R /MediaBox [0 0 612 792] /Resources << /Font << "
                   "/F1 " +
                   std::to_string(f1) + " 0 R /F2 " + std::to_string(f2) + " 0 R /F3 " + std::to_string(f3) +
+                  " 0 R /F4 " + std::to_string(f4) + " 0 R /F5 " + std::to_string(f5) + " 0 R /F6 " +
+                  std::to_string(f6) +
                   " 0 R /FD << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> /XObject << /X " +
                   std::to_string(form) + " 0 R >> >> /Contents " + contents + ">>");
   b.Set(pages, "<< /Type /Pages /Count 1 /Kids [" + std::to_string(page) + " 0 R] >>");
@@ -247,8 +263,70 @@ TEST(DirectExtractor, WordGapsSeeWhereTextEnded) {
        u"\r\n\r\nDual citizens and tax under section"},
       // A small step back is a kerned pair, not a gap.
       {"BT /F2 12 Tf (W) Tj 11 0 TD (o) Tj ET", u"Wo"},
+      // Character spacing of a whole space (Times 10: 2.5) parts the two letters of a
+      // string that holds the last letter of one word and the first of the next; the
+      // next string starts where the last glyph ends (where the pen stood before the spacing).
+      {"BT /F1 10 Tf (tw) Tj 2.5 Tc 10 0 Td (os) Tj 0 Tc 11.39 0 Td (en) Tj ET", u"two sen"},
+      {"BT /F1 10 Tf (tw) Tj 2.5 Tc 10 0 Td [(os)] TJ 0 Tc 11.39 0 Td (en) Tj ET", u"two sen"},
+      {"BT /F1 12 Tf 3 Tc (AM) Tj 0 Tc 22.33 0 Td (emo) Tj ET", u"A Memo"},
+      // Less than a space is letter spacing: the word stays whole.
+      {"BT /F1 12 Tf 2.9 Tc (word) Tj ET", u"word"},
+      // Between the glyphs of a typewriter face without a space glyph a word space
+      // is its one width: 200 units part no word there, and 300 do; a proportional
+      // face keeps 280.
+      {"BT /F4 10 Tf [(ab) -200 (c)] TJ ET", u"abc"},
+      {"BT /F4 10 Tf [(ab) -300 (c)] TJ ET", u"ab c"},
+      {"BT /F5 10 Tf [(ab) -200 (c)] TJ ET", u"ab c"},
+      // A move to such a face from another keeps the written width: a Times space apart is a space.
+      {"BT /F1 10 Tf (The) Tj /F4 10 Tf 17.5 0 Td (abc) Tj ET", u"The abc"},
+      // A TJ step back to far before the last string goes elsewhere on the line
+      // (a header's parts placed apart); right-to-left glyphs step back less.
+      {"BT /F1 12 Tf [(1/1) 30000 (name)] TJ ET", u"1/1 name"},
+      {"BT /F1 12 Tf [(a) 1500 (b) 1500 (c)] TJ ET", u"abc"},
+      // Justified text widens the space it shows: no second space for the gap.
+      {"BT /F1 12 Tf [(This )-413(justified )] TJ 1 0 0 1 300 0 Tm (text) Tj ET", u"This justified text"},
+      {"BT /F1 12 Tf [(is) -201 ( ) -204 (set)] TJ ET", u"is set"},
+      // A composite font's code read as a control character is a space.
+      {"BT /F6 12 Tf <000100020001> Tj ET", u"A A"},
   };
   for (auto& c : cases) EXPECT_EQ(PageText({c.content}), c.text) << c.content;
+}
+
+// Writers whose y axis runs down mirror the text matrix ("12 0 0 -12") and
+// often show text at size 1: the matrix still gives the scale, and moves
+// down the text space go up the page.
+TEST(DirectExtractor, TextMatricesMirroredTopToBottom) {
+  struct {
+    const char* content;
+    int mode;
+    const char16_t* text;
+  } cases[] = {
+      // A footnote mark raised by 3 and set close: no line breaks, no spaces.
+      {"BT /F1 1 Tf 12 0 0 -12 72 100 Tm (a) Tj 7 0 0 -7 78 97 Tm (1) Tj 12 0 0 -12 82 100 Tm (b) Tj ET", 0,
+       u"\r\n\r\na1b"},
+      {"BT /F1 1 Tf 12 0 0 -12 72 100 Tm (a) Tj 0 -1.5 Td (b) Tj ET", 2,
+       u"72,100,#000000,1,\"Times-Roman\",\"a\"\r\n72,118,#000000,1,\"Times-Roman\",\"b\"\r\n"},
+      // A line further down the page is one line break; a return far up is two.
+      {"BT /F1 1 Tf 12 0 0 -12 72 100 Tm (a) Tj 0 -1.2 Td (b) Tj 0 5 Td (c) Tj ET", 0, u"\r\n\r\na \r\nb \r\n\r\nc"},
+  };
+  for (auto& c : cases) EXPECT_EQ(PageText({c.content}, c.mode), c.text) << c.content;
+}
+
+// The quote operators show their string at the start of the next line, as T*
+// and Tj do; the double quote sets its word and character spacing first.
+TEST(DirectExtractor, QuoteOperatorsStartTheNextLine) {
+  struct {
+    const char* content;
+    int mode;
+    const char16_t* text;
+  } cases[] = {
+      // "ab" (Times 12) ends at 11.328 from the line start: the next string continues the word.
+      {"BT /F1 12 Tf 14 TL 72 700 Td (first) Tj (ab) ' 11.328 0 Td (cd) Tj ET", 0, u"\r\n\r\nfirst\r\nabcd"},
+      {"BT /F1 12 Tf 14 TL 72 700 Td (x) Tj 0 5 (word) \" ET", 0, u"\r\n\r\nx\r\nw o r d"},
+      {"BT /F1 10 Tf 12 TL 1 0 0 1 72 700 Tm (a) Tj (b) ' ET", 2,
+       u"72,700,#000000,10,\"Times-Roman\",\"a\"\r\n72,688,#000000,10,\"Times-Roman\",\"b\"\r\n"},
+  };
+  for (auto& c : cases) EXPECT_EQ(PageText({c.content}, c.mode), c.text) << c.content;
 }
 
 TEST(DirectExtractor, RecordLines) {

@@ -34,6 +34,16 @@ TEST(TextShowing, RunsAndPositions) {
       // A character spacing above 1 captures every character alone, each with its own advance.
       {"2 Tc (abc) Tj", 5, u"8.672,8.672,8\r\n"},
       {"1 Tc (abc) Tj", 5, u"7.672,7.672,6\r\n"},
+      // Character spacing of a whole space (Helvetica 12: 3.336) parts every two
+      // glyphs, each as wide as its own advance: here the last letter of one word
+      // and the first of the next, in one string, with the words' other letters around.
+      {"(tw) Tj 3.336 Tc 12 0 Td (os) Tj 0 Tc 16.008 0 Td (en) Tj", 8, u"two sen\r\n"},
+      {"(tw) Tj 3.336 Tc 12 0 Td (os) Tj 0 Tc 16.008 0 Td (en) Tj", 4,
+       u"\"Arial\",#000000,12,72,697.516,90.672,697.516,90.672,708.616,72,708.616,\"two\"\r\n"
+       u"\"Arial\",#000000,12,94.008,697.516,113.352,697.516,113.352,708.616,94.008,708.616,\"sen\"\r\n"},
+      {"4 Tc (ab) Tj", 5, u"6.672,4,6.672\r\n"},
+      // Spaces in such text only move the pen.
+      {"4 Tc (a b) Tj", 8, u"a b\r\n"},
       // A word spacing above 1 drops the spaces of simple fonts and splits the text there.
       {"5 Tw (a b) Tj", 5, u"6.672,8.336,6.672\r\n"},
       {"0.5 Tw (a b) Tj", 5, u"6.672,3.836,6.672\r\n"},
