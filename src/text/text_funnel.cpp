@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "structure/fixed_point_text.h"
 #include "structure/numbers.h"
 
 namespace pagelore {
@@ -74,54 +75,6 @@ bool IsBlankText(std::u16string_view Text) {
     if (!space) return false;
   }
   return true;
-}
-
-size_t FunnelNumberText(double V, int Decimals, char* Buf) {
-  static constexpr long double kPow10[10] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L};
-  if (Decimals < 0) Decimals = 0;
-  if (Decimals > 9) Decimals = 9;
-  // One product in extended precision, as the format is defined.
-  const long double scaled = static_cast<long double>(V) * kPow10[Decimals];
-  if (!std::isfinite(scaled)) {
-    Buf[0] = '0';
-    return 1;
-  }
-  if (std::fabs(scaled) >= 9.2e18L) {
-    // Beyond 64 bits nothing after the point is kept.
-    int n = std::snprintf(Buf, 64, "%.0f", V);
-    return n > 0 ? static_cast<size_t>(n) : 0;
-  }
-  // Nearest, halves to even.
-  int64_t k = static_cast<int64_t>(scaled);
-  const long double frac = scaled - static_cast<long double>(k);
-  if (frac > 0.5L || (frac == 0.5L && (k & 1)))
-    ++k;
-  else if (frac < -0.5L || (frac == -0.5L && (k & 1)))
-    --k;
-  if (k == 0) {
-    Buf[0] = '0';
-    return 1;
-  }
-  uint64_t mag = k < 0 ? 0 - static_cast<uint64_t>(k) : static_cast<uint64_t>(k);
-  char digits[32];
-  int nd = 0;
-  while (mag > 0) {
-    digits[nd++] = static_cast<char>('0' + mag % 10);
-    mag /= 10;
-  }
-  while (nd < Decimals + 1) digits[nd++] = '0';
-  size_t n = 0;
-  if (k < 0) Buf[n++] = '-';
-  for (int i = nd - 1; i >= Decimals; --i) Buf[n++] = digits[i];
-  if (Decimals > 0) {
-    int last = 0;  // the lowest fraction digit that is not zero, trailing zeros dropped
-    while (last < Decimals && digits[last] == '0') ++last;
-    if (last < Decimals) {
-      Buf[n++] = '.';
-      for (int i = Decimals - 1; i >= last; --i) Buf[n++] = digits[i];
-    }
-  }
-  return n;
 }
 
 size_t TPDFTextFunnel::TCellHash::operator()(const TCellKey& k) const {
@@ -325,9 +278,9 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
                                  const TPDFTextColor& Color, bool Vertical) {
   // 1. The transformation key.
   if (!HaveKey_ || M.a != KeyMatrix_[0] || M.b != KeyMatrix_[1] || M.c != KeyMatrix_[2] || M.d != KeyMatrix_[3]) {
-    char num[64];
+    char num[kMaxRecordNumberText];
     LastKey_.clear();
-    for (double v : {M.a, M.b, M.c, M.d}) LastKey_.append(num, FunnelNumberText(v, 4, num));
+    for (double v : {M.a, M.b, M.c, M.d}) LastKey_.append(num, RecordNumberText(v, 4, num));
     KeyMatrix_[0] = M.a, KeyMatrix_[1] = M.b, KeyMatrix_[2] = M.c, KeyMatrix_[3] = M.d;
     KeyAlongX_ = M.b == 0 && M.a > 0;
     KeyScale_ = std::sqrt(M.a * M.a + M.b * M.b);
@@ -339,7 +292,7 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
       LastDirectionKey_.clear();
       if (length > 0 && std::isfinite(length))
         for (double v : {M.a / length, M.b / length}) {
-          LastDirectionKey_.append(num, FunnelNumberText(v, 2, num));
+          LastDirectionKey_.append(num, RecordNumberText(v, 2, num));
           LastDirectionKey_ += ',';
         }
     }

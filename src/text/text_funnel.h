@@ -61,11 +61,6 @@ inline double LinePosition(const TPDFTextFunnelBlock& B, const TPDFPoint& P) {
   return B.P1.x + ((P.x - B.P1.x) * B.Dir.x + (P.y - B.P1.y) * B.Dir.y);
 }
 
-// v with Decimals decimals: v x 10^Decimals rounded (halves to even) in
-// extended precision, "." before the last Decimals digits, trailing zeros and
-// a bare point removed, "0" for zero. Buf needs 64 bytes; returns the length.
-size_t FunnelNumberText(double V, int Decimals, char* Buf);
-
 // The funnel's list sort, a quicksort whose order of equal items is part of
 // the output. Compare returns -1, 0 or 1. Sub-ranges are kept on a list
 // rather than recursed into: they are independent, so the result is the

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <random>
 
+#include "structure/fixed_point_text.h"
+
 namespace pagelore {
 namespace {
 
@@ -224,9 +226,9 @@ TEST(TextFunnel, NumberText) {
                {12.345, 2, "12.35"},
                {-3, 4, "-3"},
                {1e17, 4, "100000000000000000"}};
-  char buf[512];
+  char buf[kMaxRecordNumberText];
   for (auto& c : cases) {
-    EXPECT_EQ(std::string(buf, FunnelNumberText(c.v, c.decimals, buf)), c.text) << c.v;
+    EXPECT_EQ(std::string(buf, RecordNumberText(c.v, c.decimals, buf)), c.text) << c.v;
   }
 }
 
@@ -265,9 +267,9 @@ struct TReferenceFunnel {
   double Ratio = 0.7;
 
   void Capture(const TRun& r) {
-    char num[64];
+    char num[kMaxRecordNumberText];
     std::string key;
-    for (double v : {r.ScaleX, 0.0, 0.0, 1.0}) key.append(num, FunnelNumberText(v, 4, num));
+    for (double v : {r.ScaleX, 0.0, 0.0, 1.0}) key.append(num, RecordNumberText(v, 4, num));
     std::string group = r.Font + "|" + r.Color->Text + "|" + key;
     TPDFPoint S{r.X, r.Y};
     double width = r.Text.size() * r.Advance * r.ScaleX;
