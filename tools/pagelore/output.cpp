@@ -14,9 +14,20 @@
 
 #include "platform/unicode.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace pagelore::cli {
 
 namespace {
+
+#ifdef __SSE2__
+// Every lane of V zero.
+inline bool AllZero(__m128i V) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(V, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
 
 // Bytes of the conversion buffer: pages pass through it a piece at a time.
 constexpr size_t kConversionBytes = size_t(64) << 10;
@@ -32,6 +43,19 @@ size_t ConvertUtf8(std::u16string_view Text, size_t& At, TEol Eol, bool FormFeed
   size_t i = At;
   const size_t end = i + std::min(n - i, (Room - 1) / 3);
   while (i < end) {
+#ifdef __SSE2__
+    // Eight units at a time while they are all plain ASCII (no control
+    // character below the space, where the line ends and form feeds are).
+    while (end - i >= 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + i));
+      const __m128i offset = _mm_sub_epi16(v, _mm_set1_epi16(0x20));
+      if (!AllZero(_mm_subs_epu16(offset, _mm_set1_epi16(0x7F - 0x20)))) break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+      o += 8;
+      i += 8;
+    }
+    if (i == end) break;
+#endif
     uint32_t u = Text[i++];
     if (u < 0x80) {
       if (u == u'\r' && dropCr && i < n && Text[i] == u'\n') continue;
