@@ -202,11 +202,12 @@ void FormatLayout(TPDFTextFunnel& F, std::u16string& Text) {
       if (lastCol + 1 >= col)
         col = blk.Height / xf >= double(int64_t(blk.Left) - lastRight) ? lastCol + 1 : lastCol + 2;
       if (!blk.Written) {
-        const int64_t len = static_cast<int64_t>(blk.Text.size());
+        const std::u16string_view text = blk.Text();
+        const int64_t len = static_cast<int64_t>(text.size());
         for (int64_t k = 1; k <= len; ++k) {
           int64_t c = col + k;
           if (c < 0 || c >= width) continue;
-          grid[static_cast<size_t>(c)] = blk.Text[static_cast<size_t>(k - 1)];
+          grid[static_cast<size_t>(c)] = text[static_cast<size_t>(k - 1)];
           if (c > high) high = c;
         }
         if (len > 0) lastCol = col + len;

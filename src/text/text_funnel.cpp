@@ -95,6 +95,8 @@ TPDFTextFunnel::TPDFTextFunnel() = default;
 
 void TPDFTextFunnel::ClearCapture() {
   Blocks_.clear();
+  Store_.Text.clear();
+  Store_.Positions.clear();
   BlockGroup_.clear();
   Sorted.clear();
   Characters_ = 0;
@@ -266,6 +268,34 @@ void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, do
   Spaced = bestSpaced == INT32_MAX ? -1 : bestSpaced;
 }
 
+void TPDFTextFunnel::MakeRoom(TPDFTextFunnelBlock& B, size_t Extra) {
+  const size_t need = size_t(B.Length) + Extra;
+  if (need <= B.Room) return;
+  const size_t end = Store_.Text.size();
+  if (size_t(B.At) + B.Room == end) {
+    // The last text in the stores grows where it is.
+    Store_.Text.resize(B.At + need);
+    Store_.Positions.resize(B.At + need);
+    B.Room = static_cast<uint32_t>(need);
+    return;
+  }
+  // Text followed by another block's moves to the end, with as much room
+  // again, so that a block that keeps growing moves a few times at most.
+  const size_t room = std::max<size_t>(2 * need, 16);
+  Store_.Text.resize(end + room);
+  Store_.Positions.resize(end + room);
+  std::copy_n(Store_.Text.data() + B.At, B.Length, Store_.Text.data() + end);
+  std::copy_n(Store_.Positions.data() + B.At, B.Length, Store_.Positions.data() + end);
+  B.At = static_cast<uint32_t>(end);
+  B.Room = static_cast<uint32_t>(room);
+}
+
+std::string_view TPDFTextFunnel::Keep(std::string_view Text) {
+  auto it = Names_.find(Text);
+  if (it == Names_.end()) it = Names_.emplace(Text).first;
+  return *it;
+}
+
 bool TPDFTextFunnel::Overlaps(const TPDFPoint& C) const {
   // Only with DropOverlaps, which no page text request sets: a plain scan.
   for (const TPDFTextFunnelBlock& b : Blocks_)
@@ -298,6 +328,7 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     }
     HaveKey_ = true;
     ++KeyGeneration_;
+    KeptKey_ = {};
   }
   const std::string& blockKey = LastKey_;
   // 2. Positions relative to the first character.
@@ -361,11 +392,11 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   if (checkRepeat) {
     size_t budget = kMaxFunnelScanSteps > RepeatSteps_ ? kMaxFunnelScanSteps - RepeatSteps_ : 0;
     const size_t before = budget;
-    const bool repeat = Repeats_.Find(
-        static_cast<uint32_t>(count), P1.x, P1.y, P2.x, P2.y, tolerance, budget, [&](const TRepeatedRuns::TRun& k) {
-          const std::u16string& t = Blocks_[static_cast<size_t>(k.Block)].Text;
-          return k.Offset + k.Length <= t.size() && std::u16string_view(t).substr(k.Offset, k.Length) == Text;
-        });
+    const bool repeat = Repeats_.Find(static_cast<uint32_t>(count), P1.x, P1.y, P2.x, P2.y, tolerance, budget,
+                                      [&](const TRepeatedRuns::TRun& k) {
+                                        const std::u16string_view t = Blocks_[static_cast<size_t>(k.Block)].Text();
+                                        return k.Offset + k.Length <= t.size() && t.substr(k.Offset, k.Length) == Text;
+                                      });
     RepeatSteps_ += before - budget;
     if (repeat) return;
   }
@@ -377,6 +408,7 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     GroupCacheVertical_ = Vertical;
     GroupCacheFont_.assign(FontName);
     GroupCacheColor_ = Color.Text;
+    KeptFont_ = KeptColor_ = {};
   }
   const int32_t group = GroupCache_;
   // The run's direction along its baseline.
@@ -419,17 +451,22 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   if (joins) {
     TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(match)];
     const double end = LinePosition(b, b.P2);
-    if (spaced && !close) {
-      b.Text += u' ';
-      b.Positions.push_back(end);
+    const bool space = spaced && !close;
+    MakeRoom(b, count + (space ? 1 : 0));
+    char16_t* text = Store_.Text.data() + b.At + b.Length;
+    double* positions = Store_.Positions.data() + b.At + b.Length;
+    if (space) {
+      *text++ = u' ';
+      *positions++ = end;
+      ++b.Length;
       ++Characters_;
     }
     kept = match;
-    keptOffset = static_cast<uint32_t>(b.Text.size());
-    b.Text += Text;
-    size_t from = b.Positions.size();
-    b.Positions.insert(b.Positions.end(), N_.begin(), N_.end());
-    if (spaced && close && OneItemPerWord && count > 0) b.Positions[from] = end;
+    keptOffset = b.Length;
+    std::copy_n(Text.data(), count, text);
+    std::copy_n(N_.data(), count, positions);
+    if (spaced && close && OneItemPerWord && count > 0) positions[0] = end;
+    b.Length += static_cast<uint32_t>(count);
     Characters_ += count;
     const bool moves = CellCoordinate(P2.x) != CellCoordinate(b.P2.x) ||
                        CellCoordinate(P2.y) != CellCoordinate(b.P2.y) || LineY(P2.y) != LineY(b.P2.y) ||
@@ -444,16 +481,25 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     }
   } else {
     if (Blocks_.size() >= kMaxFunnelBlocks) return;
+    if (KeptKey_.data() == nullptr) KeptKey_ = Keep(blockKey);
+    if (KeptFont_.data() == nullptr) {
+      KeptFont_ = Keep(FontName);
+      KeptColor_ = Keep(Color.Text);
+    }
     TPDFTextFunnelBlock& b = Blocks_.emplace_back();
     b.P1 = P1;
     b.P2 = P2;
     b.P3 = P3;
     b.P4 = P4;
-    b.Text.assign(Text);
-    b.Positions.assign(N_.begin(), N_.end());
-    b.FontName.assign(FontName);
-    b.BlockKey = blockKey;
-    b.ColorText = Color.Text;
+    // The new text goes at the end of the stores.
+    b.Store = &Store_;
+    b.At = static_cast<uint32_t>(Store_.Text.size());
+    b.Length = b.Room = static_cast<uint32_t>(count);
+    Store_.Text.insert(Store_.Text.end(), Text.begin(), Text.end());
+    Store_.Positions.insert(Store_.Positions.end(), N_.begin(), N_.end());
+    b.FontName = KeptFont_;
+    b.BlockKey = KeptKey_;
+    b.ColorText = KeptColor_;
     b.FontSize = E;
     if (E > MaxFontSize_) MaxFontSize_ = E;
     b.Vertical = Vertical;
@@ -499,7 +545,7 @@ void TPDFTextFunnel::PrepareBlocks() {
   // Blocks of white space only are no text to report.
   Sorted.clear();
   for (size_t i = 0; i < Blocks_.size(); ++i)
-    if (!IsBlankTextFast(Blocks_[i].Text)) Sorted.push_back(static_cast<int32_t>(i));
+    if (!IsBlankTextFast(Blocks_[i].Text())) Sorted.push_back(static_cast<int32_t>(i));
 }
 
 }  // namespace pagelore

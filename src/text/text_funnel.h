@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "text/graphics_state.h"
@@ -24,14 +25,24 @@ struct TPDFPoint {
   double x = 0, y = 0;
 };
 
+// The text of every block, and the user-space x of each of its characters
+// (one position per unit of text), kept in two lists that grow for the whole
+// page instead of two lists per block.
+struct TPDFTextStore {
+  std::vector<char16_t> Text;
+  std::vector<double> Positions;
+};
+
 struct TPDFTextFunnelBlock {
   // User space: P1 start of the baseline box, P2 its end, P3 top right, P4 top left.
   TPDFPoint P1, P2, P3, P4;
-  std::u16string Text;
-  std::vector<double> Positions;  // user-space x of each character of Text
-  std::string FontName;
-  std::string BlockKey;
-  std::string ColorText;
+  // Views into the funnel's stores: valid until the next capture.
+  std::u16string_view Text() const { return {Store->Text.data() + At, Length}; }
+  std::span<const double> Positions() const { return {Store->Positions.data() + At, Length}; }
+  // Names of the first run, kept by the funnel for the page.
+  std::string_view FontName;
+  std::string_view BlockKey;
+  std::string_view ColorText;
   double FontSize = 0;
   bool Vertical = false;  // a column of vertical writing, read top to bottom
   // The first run's direction: the unit vector of its baseline; AlongX when
@@ -44,6 +55,10 @@ struct TPDFTextFunnelBlock {
   int32_t Prev = -1, Next = -1;  // line links of the layout (sorted-view indices)
   bool Written = false;
   int32_t CenterY = 0;
+  // Where the text lies in the stores: Length units from At, with Room for
+  // more before the next block's text.
+  const TPDFTextStore* Store = nullptr;
+  uint32_t At = 0, Length = 0, Room = 0;
 };
 
 // Text that shows nothing: empty, or white space only.
@@ -218,6 +233,10 @@ class TPDFTextFunnel {
   void FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, bool AlongX, const TPDFPoint& Dir,
                    int32_t& Touching, int32_t& Spaced);
   bool Overlaps(const TPDFPoint& C) const;
+  // Room in the stores for Extra more units of B's text.
+  void MakeRoom(TPDFTextFunnelBlock& B, size_t Extra);
+  // Text kept for the page: the view stays valid.
+  std::string_view Keep(std::string_view Text);
   // Kept runs, to tell the same text drawn again at nearly the same place.
   TRepeatedRuns Repeats_;
   bool RepeatsReady_ = false;
@@ -226,6 +245,9 @@ class TPDFTextFunnel {
   bool HasPageBox_ = false;
   double BoxLeft_ = 0, BoxBottom_ = 0, BoxRight_ = 0, BoxTop_ = 0;
   std::vector<TPDFTextFunnelBlock> Blocks_;
+  TPDFTextStore Store_;
+  // Font names, colour texts and keys of the blocks (nodes do not move).
+  std::unordered_set<std::string, TStringHash, std::equal_to<>> Names_;
   std::vector<int32_t> BlockGroup_;
   size_t Characters_ = 0;
   std::unordered_map<std::string, int32_t, TStringHash, std::equal_to<>> Groups_;
@@ -241,6 +263,7 @@ class TPDFTextFunnel {
   double KeyScale_ = 1;
   TPDFPoint KeyDir_{1, 0};
   std::string LastKey_, LastDirectionKey_;
+  std::string_view KeptKey_;
   bool HaveKey_ = false;
   uint64_t KeyGeneration_ = 0;
   // The group of the last run, found again without a lookup.
@@ -248,6 +271,7 @@ class TPDFTextFunnel {
   uint64_t GroupCacheKey_ = 0;
   bool GroupCacheVertical_ = false;
   std::string GroupCacheFont_, GroupCacheColor_;
+  std::string_view KeptFont_, KeptColor_;
   // Scratch of one capture.
   std::string Key_;
   std::vector<double> Rel_, N_;

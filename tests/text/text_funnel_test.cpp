@@ -35,9 +35,13 @@ void Capture(TPDFTextFunnel& F, const TRun& r) {
   F.CaptureText(m, r.Text, pos, 0, 0, r.Text.size() * r.Advance, r.E, r.E, r.Font, *r.Color);
 }
 
+std::vector<double> Positions(const TPDFTextFunnelBlock& B) {
+  return {B.Positions().begin(), B.Positions().end()};
+}
+
 std::vector<std::u16string> Texts(const TPDFTextFunnel& F) {
   std::vector<std::u16string> t;
-  for (size_t i = 0; i < F.BlockCount(); ++i) t.push_back(F.Block(i).Text);
+  for (size_t i = 0; i < F.BlockCount(); ++i) t.emplace_back(F.Block(i).Text());
   return t;
 }
 
@@ -85,7 +89,27 @@ TEST(TextFunnel, PositionsOfJoinedText) {
   Capture(f, {0, 100, u"ab"});
   Capture(f, {20, 100, u"cd"});
   // The inserted space stands at the old end of the block.
-  EXPECT_EQ(f.Block(0).Positions, (std::vector<double>{0, 6, 12, 20, 26}));
+  EXPECT_EQ(Positions(f.Block(0)), (std::vector<double>{0, 6, 12, 20, 26}));
+}
+
+TEST(TextFunnel, BlocksGrowingInTurnKeepTheirTextAndPositions) {
+  // Three lines filled a run at a time in turn, each run touching the one
+  // before: every block grows after others were made, and keeps all of its
+  // text and positions.
+  TPDFTextFunnel f;
+  std::vector<std::u16string> texts(3);
+  std::vector<std::vector<double>> positions(3);
+  std::vector<double> pen(3, 0);
+  for (int k = 0; k < 40; ++k)
+    for (size_t line = 0; line < 3; ++line) {
+      const std::u16string text = k % 5 == 4 ? u"xyz" : u"a";
+      Capture(f, {pen[line], 100.0 + 50 * double(line), text});
+      texts[line] += text;
+      for (size_t i = 0; i < text.size(); ++i) positions[line].push_back(pen[line] + 6 * double(i));
+      pen[line] += 6 * double(text.size());
+    }
+  ASSERT_EQ(Texts(f), texts);
+  for (size_t line = 0; line < 3; ++line) EXPECT_EQ(Positions(f.Block(line)), positions[line]) << line;
 }
 
 TEST(TextFunnel, WordMode) {
@@ -96,7 +120,7 @@ TEST(TextFunnel, WordMode) {
   Capture(f, {32, 100, u"ef"});    // touching "cd": joins it
   Capture(f, {45.5, 100, u"gh"});  // close: joins without a space, its first position at the old end
   EXPECT_EQ(Texts(f), (std::vector<std::u16string>{u"ab", u"cdefgh"}));
-  EXPECT_EQ(f.Block(1).Positions, (std::vector<double>{20, 26, 32, 38, 44, 51.5}));
+  EXPECT_EQ(Positions(f.Block(1)), (std::vector<double>{20, 26, 32, 38, 44, 51.5}));
 }
 
 TEST(TextFunnel, MergeAllowedAndFilters) {
@@ -128,7 +152,7 @@ TEST(TextFunnel, MergeAllowedAndFilters) {
   ASSERT_EQ(Texts(cut), std::vector<std::u16string>{u"bcd"});
   EXPECT_DOUBLE_EQ(cut.Block(0).P1.x, 10);
   EXPECT_DOUBLE_EQ(cut.Block(0).P2.x, 28);
-  EXPECT_EQ(cut.Block(0).Positions, (std::vector<double>{10, 16, 22}));
+  EXPECT_EQ(Positions(cut.Block(0)), (std::vector<double>{10, 16, 22}));
 
   // Overlaps: a run whose centre is inside an earlier block, and a run of spaces only.
   TPDFTextFunnel o;
@@ -347,7 +371,7 @@ TEST(TextFunnel, IndexedSearchMatchesThePlainSearch) {
     }
     ASSERT_EQ(f.BlockCount(), ref.Blocks.size()) << round;
     for (size_t i = 0; i < ref.Blocks.size(); ++i) {
-      ASSERT_EQ(f.Block(i).Text, ref.Blocks[i].Text) << round << " block " << i;
+      ASSERT_EQ(f.Block(i).Text(), ref.Blocks[i].Text) << round << " block " << i;
       ASSERT_EQ(f.Block(i).P2.x, ref.Blocks[i].P2.x) << round << " block " << i;
       ASSERT_EQ(f.Block(i).P2.y, ref.Blocks[i].P2.y) << round << " block " << i;
     }

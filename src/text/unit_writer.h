@@ -1,0 +1,81 @@
+// Page text written through a small buffer of UTF-16 units and appended to
+// the result in bulk: a record is many short pieces (numbers, names, quotes),
+// and appending each unit on its own costs more than writing it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "structure/fixed_point_text.h"
+
+namespace pagelore {
+
+class TUnitWriter {
+ public:
+  explicit TUnitWriter(std::u16string& Out) : Out_(Out) {}
+  TUnitWriter(const TUnitWriter&) = delete;
+  TUnitWriter& operator=(const TUnitWriter&) = delete;
+
+  void Unit(char16_t C) {
+    if (N_ == kRoom) Flush();
+    Buffer_[N_++] = C;
+  }
+  // Bytes widened one to one (byte value = unit).
+  void Bytes(std::string_view B) {
+    while (!B.empty()) {
+      if (N_ == kRoom) Flush();
+      const size_t n = B.size() < kRoom - N_ ? B.size() : kRoom - N_;
+      for (size_t i = 0; i < n; ++i) Buffer_[N_ + i] = static_cast<unsigned char>(B[i]);
+      N_ += n;
+      B.remove_prefix(n);
+    }
+  }
+  void Units(std::u16string_view U) {
+    if (U.size() > kRoom - N_) {
+      Flush();
+      Out_.append(U);
+      return;
+    }
+    U.copy(Buffer_ + N_, U.size());
+    N_ += U.size();
+  }
+  // A record number (see RecordNumberText).
+  void Number(double V, int Decimals) {
+    char text[kMaxRecordNumberText];
+    Bytes(std::string_view(text, RecordNumberText(V, Decimals, text)));
+  }
+  // Text with every carriage return as a space and a backslash before every double quote.
+  void Escaped(std::u16string_view Text) {
+    while (!Text.empty()) {
+      if (kRoom - N_ < 2) Flush();
+      // Two units at most for each one.
+      const size_t n = Text.size() < (kRoom - N_) / 2 ? Text.size() : (kRoom - N_) / 2;
+      char16_t* o = Buffer_ + N_;
+      for (size_t i = 0; i < n; ++i) {
+        const char16_t c = Text[i];
+        if (c == u'\r') {
+          *o++ = u' ';
+        } else {
+          if (c == u'"') *o++ = u'\\';
+          *o++ = c;
+        }
+      }
+      N_ = static_cast<size_t>(o - Buffer_);
+      Text.remove_prefix(n);
+    }
+  }
+  // Appends what is buffered; call it before the result is read.
+  void Flush() {
+    Out_.append(Buffer_, N_);
+    N_ = 0;
+  }
+
+ private:
+  static constexpr size_t kRoom = 4096;
+  std::u16string& Out_;
+  size_t N_ = 0;
+  char16_t Buffer_[kRoom];
+};
+
+}  // namespace pagelore
