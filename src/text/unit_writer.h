@@ -3,7 +3,9 @@
 // and appending each unit on its own costs more than writing it.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -40,10 +42,25 @@ class TUnitWriter {
     U.copy(Buffer_ + N_, U.size());
     N_ += U.size();
   }
-  // A record number (see RecordNumberText).
+  // A record number (see RecordNumberText). Records repeat their numbers
+  // (the corners of upright text share their coordinates, a line its
+  // heights, a font its sizes), so the texts of recent ones are kept.
   void Number(double V, int Decimals) {
-    char text[kMaxRecordNumberText];
-    Bytes(std::string_view(text, RecordNumberText(V, Decimals, text)));
+    const uint64_t bits = std::bit_cast<uint64_t>(V);
+    TRecentNumber& r = Recent_[static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits))];
+    if (r.Bits != bits || r.Decimals != Decimals) {
+      char text[kMaxRecordNumberText];
+      const size_t n = RecordNumberText(V, Decimals, text);
+      if (n > sizeof r.Text / sizeof r.Text[0]) {
+        Bytes(std::string_view(text, n));
+        return;
+      }
+      r.Bits = bits;
+      r.Decimals = Decimals;
+      r.Length = static_cast<uint8_t>(n);
+      for (size_t i = 0; i < n; ++i) r.Text[i] = static_cast<unsigned char>(text[i]);
+    }
+    Units(std::u16string_view(r.Text, r.Length));
   }
   // Text with every carriage return as a space and a backslash before every double quote.
   void Escaped(std::u16string_view Text) {
@@ -73,9 +90,17 @@ class TUnitWriter {
 
  private:
   static constexpr size_t kRoom = 4096;
+  static constexpr int kRecentBits = 8;
+  struct TRecentNumber {
+    uint64_t Bits = 0;
+    int Decimals = -1;  // none yet
+    uint8_t Length = 0;
+    char16_t Text[24];
+  };
   std::u16string& Out_;
   size_t N_ = 0;
   char16_t Buffer_[kRoom];
+  TRecentNumber Recent_[size_t(1) << kRecentBits];
 };
 
 }  // namespace pagelore
