@@ -49,6 +49,14 @@ int32_t Saturate32(int64_t v) {
 }
 
 int32_t Round32(double v) {
+  // Page coordinates: the nearest integer, halves to even, without a call.
+  if (v > -0x1p30 && v < 0x1p30) {
+    const int32_t k = static_cast<int32_t>(v);  // toward zero
+    const double f = v - k;                     // exact
+    if (f > 0.5 || (f == 0.5 && (k & 1))) return k + 1;
+    if (f < -0.5 || (f == -0.5 && (k & 1))) return k - 1;
+    return k;
+  }
   return Saturate32(RoundToInt64(v));
 }
 
@@ -540,7 +548,7 @@ void TPDFTextFunnel::PrepareBlocks() {
     b.Height = Saturate32(int64_t(b.Bottom) - b.Top);
     b.Prev = -1;
     b.Next = -1;
-    b.CenterY = Saturate32(RoundToInt64(b.Height / 2.0) + b.Top);
+    b.CenterY = Saturate32(int64_t(Round32(b.Height / 2.0)) + b.Top);
   }
   // Blocks of white space only are no text to report.
   Sorted.clear();

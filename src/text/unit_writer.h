@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -51,7 +52,7 @@ class TUnitWriter {
     if (r.Bits != bits || r.Decimals != Decimals) {
       char text[kMaxRecordNumberText];
       const size_t n = RecordNumberText(V, Decimals, text);
-      if (n > sizeof r.Text / sizeof r.Text[0]) {
+      if (n > kRecentUnits) {
         Bytes(std::string_view(text, n));
         return;
       }
@@ -60,7 +61,10 @@ class TUnitWriter {
       r.Length = static_cast<uint8_t>(n);
       for (size_t i = 0; i < n; ++i) r.Text[i] = static_cast<unsigned char>(text[i]);
     }
-    Units(std::u16string_view(r.Text, r.Length));
+    // The whole kept text is copied (a copy of fixed size costs less); only its length counts.
+    if (kRoom - N_ < kRecentUnits) Flush();
+    std::memcpy(Buffer_ + N_, r.Text, sizeof r.Text);
+    N_ += r.Length;
   }
   // Text with every carriage return as a space and a backslash before every double quote.
   void Escaped(std::u16string_view Text) {
@@ -91,11 +95,12 @@ class TUnitWriter {
  private:
   static constexpr size_t kRoom = 4096;
   static constexpr int kRecentBits = 8;
+  static constexpr size_t kRecentUnits = 24;
   struct TRecentNumber {
     uint64_t Bits = 0;
     int Decimals = -1;  // none yet
     uint8_t Length = 0;
-    char16_t Text[24];
+    char16_t Text[kRecentUnits] = {};
   };
   std::u16string& Out_;
   size_t N_ = 0;

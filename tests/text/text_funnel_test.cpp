@@ -223,6 +223,19 @@ TEST(TextFunnel, PrepareBlocksBoxes) {
   turned.PrepareBlocks();
   const TPDFTextFunnelBlock& t = turned.Block(0);
   EXPECT_EQ((std::vector<int32_t>{t.Left, t.Top, t.Right, t.Bottom}), (std::vector<int32_t>{290, 480, 300, 492}));
+  // Halves go to the even neighbour on both sides of zero (text left of and above the page).
+  struct {
+    double X, Y;
+    int32_t Left, Bottom;
+  } halves[] = {{-2.5, 792.5, -2, 0}, {-3.5, 793.5, -4, -2}, {2.5, 789.5, 2, 2}, {3.5, 788.5, 4, 4}};
+  for (auto& h : halves) {
+    TPDFTextFunnel e;
+    e.PageHeight = 792;
+    Capture(e, {h.X, h.Y, u"e"});
+    e.PrepareBlocks();
+    EXPECT_EQ(e.Block(0).Left, h.Left) << h.X;
+    EXPECT_EQ(e.Block(0).Bottom, h.Bottom) << h.Y;
+  }
   // Absurd coordinates saturate instead of wrapping.
   TPDFTextFunnel g;
   Capture(g, {1e300, -1e300, u"x"});
