@@ -85,13 +85,6 @@ bool IsBlankText(std::u16string_view Text) {
   return true;
 }
 
-size_t TPDFTextFunnel::TCellHash::operator()(const TCellKey& k) const {
-  uint64_t h = static_cast<uint32_t>(k.Group);
-  h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(k.X);
-  h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(k.Y);
-  return static_cast<size_t>(h ^ (h >> 29));
-}
-
 size_t TPDFTextFunnel::TLineHash::operator()(const TLineKey& k) const {
   uint64_t bits;
   std::memcpy(&bits, &k.Y, sizeof bits);
@@ -110,7 +103,7 @@ void TPDFTextFunnel::ClearCapture() {
   Characters_ = 0;
   Groups_.clear();
   GroupBlocks_.clear();
-  Cells_.clear();
+  Cells_.Clear();
   Lines_.clear();
   RepeatsReady_ = false;
   MaxFontSize_ = 0;
@@ -164,7 +157,7 @@ void TPDFTextFunnel::IndexBlock(int32_t I) {
   const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(I)];
   const int32_t g = BlockGroup_[static_cast<size_t>(I)];
   // An end with a NaN coordinate is at no distance from anything.
-  if (std::isfinite(b.P2.x) && std::isfinite(b.P2.y)) InsertSorted(Cells_[CellOf(g, b.P2)], I);
+  if (std::isfinite(b.P2.x) && std::isfinite(b.P2.y)) Cells_.Insert(CellOf(g, b.P2), I);
   if (!std::isnan(b.P2.y)) {
     auto [it, fresh] = Lines_.try_emplace(TLineKey{g, LineY(b.P2.y)});
     TLine& line = it->second;
@@ -182,8 +175,7 @@ void TPDFTextFunnel::UnindexBlock(int32_t I) {
   const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(I)];
   const int32_t g = BlockGroup_[static_cast<size_t>(I)];
   if (std::isfinite(b.P2.x) && std::isfinite(b.P2.y)) {
-    auto it = Cells_.find(CellOf(g, b.P2));
-    if (it != Cells_.end()) EraseSorted(it->second, I);
+    Cells_.Erase(CellOf(g, b.P2), I);
   }
   if (!std::isnan(b.P2.y)) {
     // The line keeps its bounds: they stay valid, if looser.
@@ -242,10 +234,9 @@ void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, do
   }
   for (int32_t cy = y0; cy <= y1; ++cy)
     for (int32_t cx = x0; cx <= x1; ++cx) {
-      auto it = Cells_.find(TCellKey{Group, cx, cy});
-      if (it == Cells_.end()) continue;
       // Ascending indices: a touching block ends the cell, a spaced one may yet be followed by a touching one.
-      for (int32_t i : it->second) {
+      for (int32_t node = Cells_.First(TCellKey{Group, cx, cy}); node >= 0; node = Cells_.Next(node)) {
+        const int32_t i = Cells_.BlockOf(node);
         if (i >= bestTouch) break;
         const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(i)];
         if (canTouch && touch > Distance(b.P2, S)) {

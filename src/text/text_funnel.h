@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "text/cell_index.h"
 #include "text/graphics_state.h"
 #include "text/repeated_runs.h"
 #include "text/text_colour.h"
@@ -195,13 +196,7 @@ class TPDFTextFunnel {
   // one in capture order that the run touches or continues. Blocks are
   // indexed by their compatibility group and by where their baseline ends
   // (P2), so a run looks only at the blocks near its start.
-  struct TCellKey {
-    int32_t Group, X, Y;
-    bool operator==(const TCellKey&) const = default;
-  };
-  struct TCellHash {
-    size_t operator()(const TCellKey& k) const;
-  };
+  using TCellKey = TCellIndex::TKey;
   struct TLineKey {
     int32_t Group;
     double Y;
@@ -252,7 +247,7 @@ class TPDFTextFunnel {
   size_t Characters_ = 0;
   std::unordered_map<std::string, int32_t, TStringHash, std::equal_to<>> Groups_;
   std::vector<std::vector<int32_t>> GroupBlocks_;
-  std::unordered_map<TCellKey, std::vector<int32_t>, TCellHash> Cells_;
+  TCellIndex Cells_;
   std::unordered_map<TLineKey, TLine, TLineHash> Lines_;
   size_t ScanSteps_ = 0;    // of kMaxFunnelScanSteps
   size_t RepeatSteps_ = 0;  // the same bound, for the repeat search
