@@ -49,18 +49,7 @@ class TUnitWriter {
   void Number(double V, int Decimals) {
     const uint64_t bits = std::bit_cast<uint64_t>(V);
     TRecentNumber& r = Recent_[static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits))];
-    if (r.Bits != bits || r.Decimals != Decimals) {
-      char text[kMaxRecordNumberText];
-      const size_t n = RecordNumberText(V, Decimals, text);
-      if (n > kRecentUnits) {
-        Bytes(std::string_view(text, n));
-        return;
-      }
-      r.Bits = bits;
-      r.Decimals = Decimals;
-      r.Length = static_cast<uint8_t>(n);
-      for (size_t i = 0; i < n; ++i) r.Text[i] = static_cast<unsigned char>(text[i]);
-    }
+    if ((r.Bits != bits || r.Decimals != Decimals) && !Remember(V, Decimals, r)) return;
     // The whole kept text is copied (a copy of fixed size costs less); only its length counts.
     if (kRoom - N_ < kRecentUnits) Flush();
     std::memcpy(Buffer_ + N_, r.Text, sizeof r.Text);
@@ -93,6 +82,22 @@ class TUnitWriter {
   }
 
  private:
+  struct TRecentNumber;
+  // Formats V into R; false (with V written out) when its text is too long to keep.
+  [[gnu::noinline]] bool Remember(double V, int Decimals, TRecentNumber& R) {
+    char text[kMaxRecordNumberText];
+    const size_t n = RecordNumberText(V, Decimals, text);
+    if (n > kRecentUnits) {
+      Bytes(std::string_view(text, n));
+      return false;
+    }
+    R.Bits = std::bit_cast<uint64_t>(V);
+    R.Decimals = Decimals;
+    R.Length = static_cast<uint8_t>(n);
+    for (size_t i = 0; i < n; ++i) R.Text[i] = static_cast<unsigned char>(text[i]);
+    return true;
+  }
+
   static constexpr size_t kRoom = 4096;
   static constexpr int kRecentBits = 8;
   static constexpr size_t kRecentUnits = 24;
