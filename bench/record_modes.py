@@ -20,14 +20,34 @@ whose modes run in the same alternation. Exits 1 when a target is missed.
 import argparse
 import os
 import shutil
+import statistics
+import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
-from compare import DEFAULT_FILES, measure  # noqa: E402
+from compare import DEFAULT_FILES, run_once  # noqa: E402
 
 MODES = [0, 3, 4, 5, 6, 7, 8]
+
+
+def measure(commands, runs):
+    """Alternating runs of each command started directly (a wrapper would add
+    its own start to every time, which weighs on the fastest commands); the
+    peak memory from one more run of each under GNU time."""
+    times = {name: [] for name in commands}
+    for cmd in commands.values():  # warm the page cache once
+        subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(runs):
+        for name, cmd in commands.items():
+            start = time.perf_counter()
+            proc = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            times[name].append(time.perf_counter() - start)
+            if proc.returncode != 0:
+                raise RuntimeError("failed: " + " ".join(cmd))
+    return {name: (statistics.median(times[name]), run_once(cmd)[1]) for name, cmd in commands.items()}
 
 
 def main():
