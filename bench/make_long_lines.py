@@ -10,6 +10,11 @@ each line holds 1,000 blocks: the case where linking the blocks of a line
 must not cost their count squared.
 """
 import argparse
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from compare import one_page_pdf  # noqa: E402
 
 STEP = 30  # points from one word's start to the next
 PITCH = 30  # points between lines
@@ -23,24 +28,7 @@ def long_lines_page(runs, lines=20):
         line, k = divmod(i, per_line)
         parts.append(f"1 0 0 1 {20 + k * STEP} {height - 20 - line * PITCH} Tm (w{i % 997}) Tj")
     parts.append("ET")
-    content = "\n".join(parts).encode()
-    objs = [b"<< /Type /Catalog /Pages 2 0 R >>",
-            b"<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
-            b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Contents 4 0 R "
-            b"/Resources << /Font << /F1 5 0 R >> >> >>" % (width, height),
-            b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
-            b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"]
-    out = bytearray(b"%PDF-1.4\n")
-    offsets = []
-    for n, body in enumerate(objs, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % n + body + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
-    for off in offsets:
-        out += b"%010d 00000 n \n" % off
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
-    return bytes(out)
+    return one_page_pdf("\n".join(parts).encode(), width, height)
 
 
 def main():

@@ -28,7 +28,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
-from compare import measure, synthetic_page  # noqa: E402
+from compare import instructions as callgrind_instructions, measure, synthetic_page  # noqa: E402
 from make_long_lines import long_lines_page  # noqa: E402
 
 TARGET = 4.5
@@ -43,15 +43,6 @@ def perf_instructions(cmd):
         if len(fields) > 2 and fields[2].startswith("instructions") and fields[0].strip().isdigit():
             return int(fields[0])
     return None
-
-
-def callgrind_instructions(cmd):
-    out = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + cmd,
-                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
-    for line in out.splitlines():
-        if "refs:" in line:
-            return int(line.split("refs:")[1].replace(",", "").strip())
-    raise RuntimeError("no instruction count for " + " ".join(cmd))
 
 
 def choose_cost(runs):
