@@ -62,18 +62,12 @@ def measure(commands, runs):
     return {name: (statistics.median(v), memory[name]) for name, v in times.items()}
 
 
-def synthetic_page(strings):
-    """An uncompressed one-page PDF showing `strings` separately placed words."""
-    lines = ["BT /F1 6 Tf"]
-    for i in range(strings):
-        x, y = 20 + (i % 40) * 14, 20 + (i // 40) % 120 * 6
-        lines.append(f"1 0 0 1 {x} {y} Tm (w{i % 997}) Tj")
-    lines.append("ET")
-    content = "\n".join(lines).encode()
+def one_page_pdf(content, width=612, height=792):
+    """An uncompressed PDF of one page of the given size showing `content` in Helvetica as /F1."""
     objs = [b"<< /Type /Catalog /Pages 2 0 R >>",
             b"<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
-            b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-            b"/Resources << /Font << /F1 5 0 R >> >> >>",
+            b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Contents 4 0 R "
+            b"/Resources << /Font << /F1 5 0 R >> >> >>" % (width, height),
             b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
             b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"]
     out = bytearray(b"%PDF-1.4\n")
@@ -87,6 +81,16 @@ def synthetic_page(strings):
         out += b"%010d 00000 n \n" % off
     out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
     return bytes(out)
+
+
+def synthetic_page(strings):
+    """An uncompressed one-page PDF showing `strings` separately placed words."""
+    lines = ["BT /F1 6 Tf"]
+    for i in range(strings):
+        x, y = 20 + (i % 40) * 14, 20 + (i // 40) % 120 * 6
+        lines.append(f"1 0 0 1 {x} {y} Tm (w{i % 997}) Tj")
+    lines.append("ET")
+    return one_page_pdf("\n".join(lines).encode())
 
 
 def main():

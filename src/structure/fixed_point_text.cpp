@@ -1,6 +1,9 @@
 #include "structure/fixed_point_text.h"
 
+#include <array>
 #include <bit>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -127,34 +130,41 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The decimal digits of V at Out; returns the end. Copies 20 bytes whatever
-// the length: Out has room for them.
-inline char* WriteDigits(char* Out, uint64_t V) {
-  char digits[40];  // right-aligned in the first 20
-  char* q = digits + 20;
-  while (V > UINT32_MAX) {
-    const size_t pair = static_cast<size_t>(V % 100) * 2;
+// 10^0 to 10^19.
+constexpr auto kPowersOfTen64 = [] {
+  std::array<uint64_t, 20> p{};
+  uint64_t v = 1;
+  for (uint64_t& x : p) {
+    x = v;
+    v *= 10;  // wraps once, after the last
+  }
+  return p;
+}();
+
+// How many decimal digits V has (V > 0): from its bit width (1233 / 4096 is
+// just above log10 2), one more when it reaches the next power of ten.
+inline int DigitCount(uint64_t V) {
+  const int t = (BitWidth(V) * 1233) >> 12;
+  return t + (V >= kPowersOfTen64[t] ? 1 : 0);
+}
+
+// The Count lowest decimal digits of V (zero padded) written so that they end
+// at End. Stores only, right to left, so nothing written is read again.
+inline void WriteDigitsBefore(char* End, uint64_t V, int Count) {
+  while (Count >= 2 && V > UINT32_MAX) {
+    End -= 2;
+    std::memcpy(End, kDigitPairs + static_cast<size_t>(V % 100) * 2, 2);
     V /= 100;
-    q -= 2;
-    std::memcpy(q, kDigitPairs + pair, 2);
+    Count -= 2;
   }
   // The rest in 32 bits, where a division by a constant costs less.
   uint32_t v = static_cast<uint32_t>(V);
-  while (v >= 100) {
-    const size_t pair = static_cast<size_t>(v % 100) * 2;
+  for (; Count >= 2; Count -= 2) {
+    End -= 2;
+    std::memcpy(End, kDigitPairs + static_cast<size_t>(v % 100) * 2, 2);
     v /= 100;
-    q -= 2;
-    std::memcpy(q, kDigitPairs + pair, 2);
   }
-  if (v >= 10) {
-    q -= 2;
-    std::memcpy(q, kDigitPairs + v * 2, 2);
-  } else {
-    *--q = static_cast<char>('0' + v);
-  }
-  // One fixed-size copy: bytes past the digits land in Out's spare room.
-  std::memcpy(Out, q, 20);
-  return Out + (digits + 20 - q);
+  if (Count == 1) *--End = static_cast<char>('0' + v % 10);
 }
 
 // WriteFixedPoint for a known number of decimals (D from 0 to 9).
@@ -169,29 +179,80 @@ size_t WriteFixed(bool Negative, uint64_t Magnitude, char* Buf) {
   uint32_t fraction = static_cast<uint32_t>(Magnitude - whole * kScale);
   char* out = Buf;
   if (Negative) *out++ = '-';
-  out = WriteDigits(out, whole);
-  if constexpr (D > 0) {
+  // Most numbers on a page have up to four digits before the point.
+  auto upToTwo = [&](uint32_t V) {
+    if (V < 10) {
+      *out++ = static_cast<char>('0' + V);
+    } else {
+      std::memcpy(out, kDigitPairs + V * 2, 2);
+      out += 2;
+    }
+  };
+  if (whole < 100) {
+    upToTwo(static_cast<uint32_t>(whole));
+  } else if (whole < 10000) {
+    upToTwo(static_cast<uint32_t>(whole) / 100);
+    std::memcpy(out, kDigitPairs + (whole % 100) * 2, 2);
+    out += 2;
+  } else {
+    const int wholeDigits = DigitCount(whole);
+    out += wholeDigits;
+    WriteDigitsBefore(out, whole, wholeDigits);
+  }
+  if constexpr (D > 0 && D <= 8 && std::endian::native == std::endian::little) {
     if (fraction != 0) {
-      // All D digits, leading zeros too; those at the end are then not written.
-      char digits[D];
+      // The D digits as the bytes of one word, the first in the lowest; the
+      // trailing zeros are the word's top bytes that hold a zero digit.
+      uint64_t word = 0;
       int at = D;
       for (; at >= 2; at -= 2) {
-        std::memcpy(digits + at - 2, kDigitPairs + (fraction % 100) * 2, 2);
+        uint16_t pair;
+        std::memcpy(&pair, kDigitPairs + (fraction % 100) * 2, 2);
         fraction /= 100;
+        word |= uint64_t(pair) << (8 * (at - 2));
       }
-      if (at == 1) digits[0] = static_cast<char>('0' + fraction);
-      int kept = D;
-      while (digits[kept - 1] == '0') --kept;
+      if (at == 1) word |= '0' + fraction;
+      constexpr int kUnused = 64 - 8 * D;
+      const uint64_t values = word - (0x3030303030303030u >> kUnused);  // each byte its digit
+      const int zeros = (std::countl_zero(values) - kUnused) / 8;
       *out++ = '.';
-      std::memcpy(out, digits, D);
+      std::memcpy(out, &word, D);
+      out += D - zeros;
+    }
+  } else if constexpr (D > 0) {
+    if (fraction != 0) {
+      // The trailing zeros are not written.
+      int kept = D;
+      while (fraction % 10 == 0) {
+        fraction /= 10;
+        --kept;
+      }
+      *out++ = '.';
       out += kept;
+      WriteDigitsBefore(out, fraction, kept);
     }
   }
   return static_cast<size_t>(out - Buf);
 }
 
+// A double's own powers of ten, exact up to 10^22.
+constexpr double kDoublePowersOfTen[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
 template <int D>
 size_t RecordText(double Value, char* Buf) {
+#if FLT_EVAL_METHOD == 0
+  // One product in doubles decides every value it does not put exactly on
+  // a half: below 2^40 a half is a double (and an extended value), and any
+  // rounding of the exact product, to 53 bits or to 64, in any direction,
+  // stays on its side of the half or lands on it. So the integer it rounds
+  // to is the extended product's; a product on a half goes the exact way.
+  const double a = std::fabs(Value) * kDoublePowersOfTen[D];
+  if (a < 0x1p40) {  // false for NaN too
+    const uint64_t k = static_cast<uint64_t>(a);
+    const double f = a - static_cast<double>(k);  // exact
+    if (f != 0.5) return WriteFixed<D>(std::signbit(Value), k + (f > 0.5 ? 1 : 0), Buf);
+  }
+#endif
   const TScaledValue s = Scale<TDecimalProduct::Extended>(Value, kPowersOfTen[D], 0);
   if (!s.Finite) {
     Buf[0] = '0';

@@ -33,7 +33,7 @@ TScaledValue ScaleByPowerOfTen(double Value, int Decimals, TDecimalProduct Produ
 // The digits of Magnitude with "." before the last Decimals of them (zero
 // padded), trailing zeros and a bare point removed, "-" in front when
 // Negative; "0" for a zero Magnitude. Buf takes FixedPointRoom(Decimals)
-// bytes: blocks are copied whole, past the end of the text.
+// bytes.
 size_t WriteFixedPoint(bool Negative, uint64_t Magnitude, int Decimals, char* Buf);
 constexpr size_t FixedPointRoom(int Decimals) {
   return Decimals < 10 ? 32 : static_cast<size_t>(Decimals) + 24;

@@ -2,6 +2,7 @@
 
 #include "structure/fixed_point_text.h"
 #include "text/text_funnel.h"
+#include "text/unit_writer.h"
 
 namespace pagelore {
 
@@ -20,25 +21,18 @@ void OrderForOutput(TPDFTextFunnel& F) {
   if (F.OrderBlocks) FunnelListSort(F.Sorted, [&](int32_t a, int32_t b) { return CompareTopLeft(F, a, b); });
 }
 
-void AppendBytes(std::u16string& Out, std::string_view Bytes) {
-  for (char c : Bytes) Out += static_cast<char16_t>(static_cast<unsigned char>(c));
-}
-
-void AppendNumber(std::u16string& Out, double V, int Decimals) {
-  char buf[kMaxRecordNumberText];
-  AppendBytes(Out, std::string_view(buf, RecordNumberText(V, Decimals, buf)));
-}
-
-// Carriage returns become spaces and double quotes get a backslash.
-void AppendEscaped(std::u16string& Out, std::u16string_view Text) {
-  for (char16_t c : Text) {
-    if (c == u'\r') {
-      Out += u' ';
-    } else {
-      if (c == u'"') Out += u'\\';
-      Out += c;
-    }
+// Room for the records of the sorted view, so that the result grows once:
+// each block's text, its fields and numbers, and its widths.
+size_t RecordRoom(TPDFTextFunnel& F, bool Records) {
+  size_t room = 0;
+  for (size_t i = 0; i < F.Sorted.size(); ++i) {
+    const TPDFTextFunnelBlock& b = F.SortedBlock(i);
+    room += b.Length + 2;
+    if (!Records) continue;
+    room += b.FontName.size() + b.ColorText.size() + 100;
+    if (F.EmitCharWidths) room += b.Length * 8 + 2;
   }
+  return room;
 }
 
 }  // namespace
@@ -46,6 +40,8 @@ void AppendEscaped(std::u16string& Out, std::u16string_view Text) {
 void FormatBlockList(TPDFTextFunnel& F, std::u16string& Text) {
   Text.clear();
   OrderForOutput(F);
+  Text.reserve(RecordRoom(F, true));
+  TUnitWriter out(Text);
   const bool mirrorX = F.CoordinateOrigin == 2 || F.CoordinateOrigin == 3;
   const bool mirrorY = F.CoordinateOrigin == 1 || F.CoordinateOrigin == 2;
   // Mirrored coordinates run from the page box's right or top edge.
@@ -53,47 +49,52 @@ void FormatBlockList(TPDFTextFunnel& F, std::u16string& Text) {
     double X = x * F.UnitScale, Y = y * F.UnitScale;
     if (mirrorX) X = F.HasPageBox() ? (F.BoxRight() - x) * F.UnitScale : F.PageWidth - X;
     if (mirrorY) Y = F.HasPageBox() ? (F.BoxTop() - y) * F.UnitScale : F.PageHeight - Y;
-    AppendNumber(Text, X, 4);
-    Text += u',';
-    AppendNumber(Text, Y, 4);
-    Text += u',';
+    out.Number(X, 4);
+    out.Unit(u',');
+    out.Number(Y, 4);
+    out.Unit(u',');
   };
   for (size_t i = 0; i < F.Sorted.size(); ++i) {
     const TPDFTextFunnelBlock& b = F.SortedBlock(i);
-    Text += u'"';
-    AppendBytes(Text, b.FontName);
-    Text += u"\",";
-    AppendBytes(Text, b.ColorText);
-    Text += u',';
-    AppendNumber(Text, b.FontSize, 2);
-    Text += u',';
+    out.Unit(u'"');
+    out.Bytes(b.FontName);
+    out.Units(u"\",");
+    out.Bytes(b.ColorText);
+    out.Unit(u',');
+    out.Number(b.FontSize, 2);
+    out.Unit(u',');
     coordinate(b.P1.x, b.P1.y);
     coordinate(b.P2.x, b.P2.y);
     coordinate(b.P3.x, b.P3.y);
     coordinate(b.P4.x, b.P4.y);
-    Text += u'"';
-    AppendEscaped(Text, b.Text);
-    Text += u"\"\r\n";
+    out.Unit(u'"');
+    out.Escaped(b.Text());
+    out.Units(u"\"\r\n");
     if (F.EmitCharWidths) {
-      const size_t n = b.Positions.size();
+      const std::span<const double> positions = b.Positions();
+      const size_t n = positions.size();
       for (size_t j = 0; j + 1 < n; ++j) {
-        AppendNumber(Text, (b.Positions[j + 1] - b.Positions[j]) * F.UnitScale, 4);
-        Text += u',';
+        out.Number((positions[j + 1] - positions[j]) * F.UnitScale, 4);
+        out.Unit(u',');
       }
       // The last character runs to the end of the baseline.
-      if (n > 0) AppendNumber(Text, (LinePosition(b, b.P2) - b.Positions[n - 1]) * F.UnitScale, 4);
-      Text += u"\r\n";
+      if (n > 0) out.Number((LinePosition(b, b.P2) - positions[n - 1]) * F.UnitScale, 4);
+      out.Units(u"\r\n");
     }
   }
+  out.Flush();
 }
 
 void FormatPlainBlocks(TPDFTextFunnel& F, std::u16string& Text) {
   Text.clear();
   OrderForOutput(F);
+  Text.reserve(RecordRoom(F, false));
+  TUnitWriter out(Text);
   for (size_t i = 0; i < F.Sorted.size(); ++i) {
-    AppendEscaped(Text, F.SortedBlock(i).Text);
-    Text += u"\r\n";
+    out.Escaped(F.SortedBlock(i).Text());
+    out.Units(u"\r\n");
   }
+  out.Flush();
 }
 
 }  // namespace pagelore

@@ -51,10 +51,6 @@ class TSeedIndex {
   std::vector<std::pair<int32_t, int32_t>> Keys_;
 };
 
-int64_t Abs64(int64_t v) {
-  return v < 0 ? -v : v;
-}
-
 // The sort keys of line heads (sorted-view indices): a line's top, and for
 // the columns of a band the band's top and their place from the right (1, 2, ...).
 void RankColumns(TPDFTextFunnel& F, const std::vector<int32_t>& Heads, std::vector<int32_t>& Top,
@@ -119,42 +115,28 @@ void AnalyseLayout(TPDFTextFunnel& F) {
   }
   TSeedIndex nearest;
   nearest.Build(seeds);
-  // Linking: each block follows the end of the chain of its nearest seed.
-  std::vector<int32_t> visited(static_cast<size_t>(n), -1);
-  // Steps along chains: each block walks its seed's chain from the start, so
-  // a page of blocks on one line would cost their count squared.
-  size_t steps = 0;
+  // Linking: each block follows the last block of its nearest seed's line.
+  // Lines only ever grow at their end, so each block's line (the block that
+  // heads it) and each line's last block are kept, and finding the end of a
+  // seed's line costs one look-up however long the line is.
+  std::vector<int32_t> lineOf(static_cast<size_t>(n)), lastOf(static_cast<size_t>(n));
+  for (int32_t k = 0; k < n; ++k) lineOf[static_cast<size_t>(k)] = lastOf[static_cast<size_t>(k)] = k;
   for (int32_t i = 0; i < n; ++i) {
     if (B(i).Vertical) continue;
-    int32_t s = nearest.Nearest(B(i).CenterY);
+    const int32_t s = nearest.Nearest(B(i).CenterY);
     if (s < 0) continue;
-    int32_t p = seeds[static_cast<size_t>(s)].second;
-    if (p == i) continue;
-    // Links can form a loop; a walk stops where it has been before.
-    visited[static_cast<size_t>(p)] = i;
-    while (B(p).Next != -1 && B(B(p).Next).Prev == p && visited[static_cast<size_t>(B(p).Next)] != i &&
-           steps < kMaxLayoutChainSteps) {
-      p = B(p).Next;
-      visited[static_cast<size_t>(p)] = i;
-      ++steps;
-    }
-    // Past the bound the remaining blocks stay unlinked.
-    if (steps >= kMaxLayoutChainSteps) break;
+    const int32_t seed = seeds[static_cast<size_t>(s)].second;
+    if (seed == i) continue;
+    const int32_t line = lineOf[static_cast<size_t>(seed)];
+    const int32_t p = lastOf[static_cast<size_t>(line)];
     TPDFTextFunnelBlock& bp = B(p);
     TPDFTextFunnelBlock& bi = B(i);
-    if (bp.Next == i) continue;
+    // A block that starts before the line's end would overlap it: it heads a line of its own.
     if (!(int64_t(bp.Right) < int64_t(bi.Left) + 5)) continue;
-    if (bp.Next == -1) {
-      if (bi.Prev == -1) bi.Prev = p;
-      bp.Next = i;
-    } else {
-      TPDFTextFunnelBlock& bn = B(bp.Next);
-      if (Abs64(int64_t(bi.CenterY) - bp.CenterY) < Abs64(int64_t(bn.CenterY) - bp.CenterY)) {
-        bn.Prev = -1;
-        bi.Prev = p;
-        bp.Next = i;
-      }
-    }
+    bp.Next = i;
+    bi.Prev = p;
+    lineOf[static_cast<size_t>(i)] = line;
+    lastOf[static_cast<size_t>(line)] = i;
   }
   for (int32_t k = 0; k < n; ++k)
     if (B(k).Next != -1) B(B(k).Next).Prev = k;
@@ -202,11 +184,12 @@ void FormatLayout(TPDFTextFunnel& F, std::u16string& Text) {
       if (lastCol + 1 >= col)
         col = blk.Height / xf >= double(int64_t(blk.Left) - lastRight) ? lastCol + 1 : lastCol + 2;
       if (!blk.Written) {
-        const int64_t len = static_cast<int64_t>(blk.Text.size());
+        const std::u16string_view text = blk.Text();
+        const int64_t len = static_cast<int64_t>(text.size());
         for (int64_t k = 1; k <= len; ++k) {
           int64_t c = col + k;
           if (c < 0 || c >= width) continue;
-          grid[static_cast<size_t>(c)] = blk.Text[static_cast<size_t>(k - 1)];
+          grid[static_cast<size_t>(c)] = text[static_cast<size_t>(k - 1)];
           if (c > high) high = c;
         }
         if (len > 0) lastCol = col + len;

@@ -19,7 +19,5 @@ void FormatLayout(TPDFTextFunnel& Funnel, std::u16string& Text);
 constexpr int64_t kMaxLayoutColumns = 20000;
 constexpr int64_t kMaxLayoutRow = 20000;
 constexpr size_t kMaxLayoutOutput = size_t(32) << 20;
-// Steps along block chains while linking one page's blocks.
-constexpr size_t kMaxLayoutChainSteps = size_t(1) << 26;
 
 }  // namespace pagelore

@@ -134,10 +134,16 @@ void MakeTextColor(const TPDFGraphicsState& State, bool AsCMYK, TPDFTextColor& C
     Color.Text.assign(buf, static_cast<size_t>(n));
     return;
   }
-  uint32_t v = State.FillColor;
-  unsigned r = v & 0xFF, g = (v >> 8) & 0xFF, b = (v >> 16) & 0xFF;
-  int n = std::snprintf(buf, sizeof buf, "#%02X%02X%02X", r, g, b);
-  Color.Text.assign(buf, static_cast<size_t>(n));
+  // "#RRGGBB", upper case; every shown string asks for it.
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const uint32_t v = State.FillColor;
+  buf[0] = '#';
+  for (int k = 0; k < 3; ++k) {
+    const uint32_t byte = (v >> (8 * k)) & 0xFF;
+    buf[1 + 2 * k] = kHex[byte >> 4];
+    buf[2 + 2 * k] = kHex[byte & 0xF];
+  }
+  Color.Text.assign(buf, 7);
 }
 
 // A Separation, DeviceN, Lab or Indexed space of the registry.

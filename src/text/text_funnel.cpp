@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "structure/fixed_point_text.h"
 #include "structure/numbers.h"
 
 namespace pagelore {
@@ -48,6 +49,14 @@ int32_t Saturate32(int64_t v) {
 }
 
 int32_t Round32(double v) {
+  // Page coordinates: the nearest integer, halves to even, without a call.
+  if (v > -0x1p30 && v < 0x1p30) {
+    const int32_t k = static_cast<int32_t>(v);  // toward zero
+    const double f = v - k;                     // exact
+    if (f > 0.5 || (f == 0.5 && (k & 1))) return k + 1;
+    if (f < -0.5 || (f == -0.5 && (k & 1))) return k - 1;
+    return k;
+  }
   return Saturate32(RoundToInt64(v));
 }
 
@@ -76,61 +85,6 @@ bool IsBlankText(std::u16string_view Text) {
   return true;
 }
 
-size_t FunnelNumberText(double V, int Decimals, char* Buf) {
-  static constexpr long double kPow10[10] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L};
-  if (Decimals < 0) Decimals = 0;
-  if (Decimals > 9) Decimals = 9;
-  // One product in extended precision, as the format is defined.
-  const long double scaled = static_cast<long double>(V) * kPow10[Decimals];
-  if (!std::isfinite(scaled)) {
-    Buf[0] = '0';
-    return 1;
-  }
-  if (std::fabs(scaled) >= 9.2e18L) {
-    // Beyond 64 bits nothing after the point is kept.
-    int n = std::snprintf(Buf, 64, "%.0f", V);
-    return n > 0 ? static_cast<size_t>(n) : 0;
-  }
-  // Nearest, halves to even.
-  int64_t k = static_cast<int64_t>(scaled);
-  const long double frac = scaled - static_cast<long double>(k);
-  if (frac > 0.5L || (frac == 0.5L && (k & 1)))
-    ++k;
-  else if (frac < -0.5L || (frac == -0.5L && (k & 1)))
-    --k;
-  if (k == 0) {
-    Buf[0] = '0';
-    return 1;
-  }
-  uint64_t mag = k < 0 ? 0 - static_cast<uint64_t>(k) : static_cast<uint64_t>(k);
-  char digits[32];
-  int nd = 0;
-  while (mag > 0) {
-    digits[nd++] = static_cast<char>('0' + mag % 10);
-    mag /= 10;
-  }
-  while (nd < Decimals + 1) digits[nd++] = '0';
-  size_t n = 0;
-  if (k < 0) Buf[n++] = '-';
-  for (int i = nd - 1; i >= Decimals; --i) Buf[n++] = digits[i];
-  if (Decimals > 0) {
-    int last = 0;  // the lowest fraction digit that is not zero, trailing zeros dropped
-    while (last < Decimals && digits[last] == '0') ++last;
-    if (last < Decimals) {
-      Buf[n++] = '.';
-      for (int i = Decimals - 1; i >= last; --i) Buf[n++] = digits[i];
-    }
-  }
-  return n;
-}
-
-size_t TPDFTextFunnel::TCellHash::operator()(const TCellKey& k) const {
-  uint64_t h = static_cast<uint32_t>(k.Group);
-  h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(k.X);
-  h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(k.Y);
-  return static_cast<size_t>(h ^ (h >> 29));
-}
-
 size_t TPDFTextFunnel::TLineHash::operator()(const TLineKey& k) const {
   uint64_t bits;
   std::memcpy(&bits, &k.Y, sizeof bits);
@@ -142,12 +96,14 @@ TPDFTextFunnel::TPDFTextFunnel() = default;
 
 void TPDFTextFunnel::ClearCapture() {
   Blocks_.clear();
+  Store_.Text.clear();
+  Store_.Positions.clear();
   BlockGroup_.clear();
   Sorted.clear();
   Characters_ = 0;
   Groups_.clear();
   GroupBlocks_.clear();
-  Cells_.clear();
+  Cells_.Clear();
   Lines_.clear();
   RepeatsReady_ = false;
   MaxFontSize_ = 0;
@@ -201,7 +157,7 @@ void TPDFTextFunnel::IndexBlock(int32_t I) {
   const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(I)];
   const int32_t g = BlockGroup_[static_cast<size_t>(I)];
   // An end with a NaN coordinate is at no distance from anything.
-  if (std::isfinite(b.P2.x) && std::isfinite(b.P2.y)) InsertSorted(Cells_[CellOf(g, b.P2)], I);
+  if (std::isfinite(b.P2.x) && std::isfinite(b.P2.y)) Cells_.Insert(CellOf(g, b.P2), I);
   if (!std::isnan(b.P2.y)) {
     auto [it, fresh] = Lines_.try_emplace(TLineKey{g, LineY(b.P2.y)});
     TLine& line = it->second;
@@ -219,8 +175,7 @@ void TPDFTextFunnel::UnindexBlock(int32_t I) {
   const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(I)];
   const int32_t g = BlockGroup_[static_cast<size_t>(I)];
   if (std::isfinite(b.P2.x) && std::isfinite(b.P2.y)) {
-    auto it = Cells_.find(CellOf(g, b.P2));
-    if (it != Cells_.end()) EraseSorted(it->second, I);
+    Cells_.Erase(CellOf(g, b.P2), I);
   }
   if (!std::isnan(b.P2.y)) {
     // The line keeps its bounds: they stay valid, if looser.
@@ -279,10 +234,9 @@ void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, do
   }
   for (int32_t cy = y0; cy <= y1; ++cy)
     for (int32_t cx = x0; cx <= x1; ++cx) {
-      auto it = Cells_.find(TCellKey{Group, cx, cy});
-      if (it == Cells_.end()) continue;
       // Ascending indices: a touching block ends the cell, a spaced one may yet be followed by a touching one.
-      for (int32_t i : it->second) {
+      for (int32_t node = Cells_.First(TCellKey{Group, cx, cy}); node >= 0; node = Cells_.Next(node)) {
+        const int32_t i = Cells_.BlockOf(node);
         if (i >= bestTouch) break;
         const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(i)];
         if (canTouch && touch > Distance(b.P2, S)) {
@@ -313,6 +267,34 @@ void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, do
   Spaced = bestSpaced == INT32_MAX ? -1 : bestSpaced;
 }
 
+void TPDFTextFunnel::MakeRoom(TPDFTextFunnelBlock& B, size_t Extra) {
+  const size_t need = size_t(B.Length) + Extra;
+  if (need <= B.Room) return;
+  const size_t end = Store_.Text.size();
+  if (size_t(B.At) + B.Room == end) {
+    // The last text in the stores grows where it is.
+    Store_.Text.resize(B.At + need);
+    Store_.Positions.resize(B.At + need);
+    B.Room = static_cast<uint32_t>(need);
+    return;
+  }
+  // Text followed by another block's moves to the end, with as much room
+  // again, so that a block that keeps growing moves a few times at most.
+  const size_t room = std::max<size_t>(2 * need, 16);
+  Store_.Text.resize(end + room);
+  Store_.Positions.resize(end + room);
+  std::copy_n(Store_.Text.data() + B.At, B.Length, Store_.Text.data() + end);
+  std::copy_n(Store_.Positions.data() + B.At, B.Length, Store_.Positions.data() + end);
+  B.At = static_cast<uint32_t>(end);
+  B.Room = static_cast<uint32_t>(room);
+}
+
+std::string_view TPDFTextFunnel::Keep(std::string_view Text) {
+  auto it = Names_.find(Text);
+  if (it == Names_.end()) it = Names_.emplace(Text).first;
+  return *it;
+}
+
 bool TPDFTextFunnel::Overlaps(const TPDFPoint& C) const {
   // Only with DropOverlaps, which no page text request sets: a plain scan.
   for (const TPDFTextFunnelBlock& b : Blocks_)
@@ -325,9 +307,9 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
                                  const TPDFTextColor& Color, bool Vertical) {
   // 1. The transformation key.
   if (!HaveKey_ || M.a != KeyMatrix_[0] || M.b != KeyMatrix_[1] || M.c != KeyMatrix_[2] || M.d != KeyMatrix_[3]) {
-    char num[64];
+    char num[kMaxRecordNumberText];
     LastKey_.clear();
-    for (double v : {M.a, M.b, M.c, M.d}) LastKey_.append(num, FunnelNumberText(v, 4, num));
+    for (double v : {M.a, M.b, M.c, M.d}) LastKey_.append(num, RecordNumberText(v, 4, num));
     KeyMatrix_[0] = M.a, KeyMatrix_[1] = M.b, KeyMatrix_[2] = M.c, KeyMatrix_[3] = M.d;
     KeyAlongX_ = M.b == 0 && M.a > 0;
     KeyScale_ = std::sqrt(M.a * M.a + M.b * M.b);
@@ -339,12 +321,13 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
       LastDirectionKey_.clear();
       if (length > 0 && std::isfinite(length))
         for (double v : {M.a / length, M.b / length}) {
-          LastDirectionKey_.append(num, FunnelNumberText(v, 2, num));
+          LastDirectionKey_.append(num, RecordNumberText(v, 2, num));
           LastDirectionKey_ += ',';
         }
     }
     HaveKey_ = true;
     ++KeyGeneration_;
+    KeptKey_ = {};
   }
   const std::string& blockKey = LastKey_;
   // 2. Positions relative to the first character.
@@ -408,11 +391,11 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   if (checkRepeat) {
     size_t budget = kMaxFunnelScanSteps > RepeatSteps_ ? kMaxFunnelScanSteps - RepeatSteps_ : 0;
     const size_t before = budget;
-    const bool repeat = Repeats_.Find(
-        static_cast<uint32_t>(count), P1.x, P1.y, P2.x, P2.y, tolerance, budget, [&](const TRepeatedRuns::TRun& k) {
-          const std::u16string& t = Blocks_[static_cast<size_t>(k.Block)].Text;
-          return k.Offset + k.Length <= t.size() && std::u16string_view(t).substr(k.Offset, k.Length) == Text;
-        });
+    const bool repeat = Repeats_.Find(static_cast<uint32_t>(count), P1.x, P1.y, P2.x, P2.y, tolerance, budget,
+                                      [&](const TRepeatedRuns::TRun& k) {
+                                        const std::u16string_view t = Blocks_[static_cast<size_t>(k.Block)].Text();
+                                        return k.Offset + k.Length <= t.size() && t.substr(k.Offset, k.Length) == Text;
+                                      });
     RepeatSteps_ += before - budget;
     if (repeat) return;
   }
@@ -424,6 +407,7 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     GroupCacheVertical_ = Vertical;
     GroupCacheFont_.assign(FontName);
     GroupCacheColor_ = Color.Text;
+    KeptFont_ = KeptColor_ = {};
   }
   const int32_t group = GroupCache_;
   // The run's direction along its baseline.
@@ -466,17 +450,22 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   if (joins) {
     TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(match)];
     const double end = LinePosition(b, b.P2);
-    if (spaced && !close) {
-      b.Text += u' ';
-      b.Positions.push_back(end);
+    const bool space = spaced && !close;
+    MakeRoom(b, count + (space ? 1 : 0));
+    char16_t* text = Store_.Text.data() + b.At + b.Length;
+    double* positions = Store_.Positions.data() + b.At + b.Length;
+    if (space) {
+      *text++ = u' ';
+      *positions++ = end;
+      ++b.Length;
       ++Characters_;
     }
     kept = match;
-    keptOffset = static_cast<uint32_t>(b.Text.size());
-    b.Text += Text;
-    size_t from = b.Positions.size();
-    b.Positions.insert(b.Positions.end(), N_.begin(), N_.end());
-    if (spaced && close && OneItemPerWord && count > 0) b.Positions[from] = end;
+    keptOffset = b.Length;
+    std::copy_n(Text.data(), count, text);
+    std::copy_n(N_.data(), count, positions);
+    if (spaced && close && OneItemPerWord && count > 0) positions[0] = end;
+    b.Length += static_cast<uint32_t>(count);
     Characters_ += count;
     const bool moves = CellCoordinate(P2.x) != CellCoordinate(b.P2.x) ||
                        CellCoordinate(P2.y) != CellCoordinate(b.P2.y) || LineY(P2.y) != LineY(b.P2.y) ||
@@ -491,16 +480,25 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     }
   } else {
     if (Blocks_.size() >= kMaxFunnelBlocks) return;
+    if (KeptKey_.data() == nullptr) KeptKey_ = Keep(blockKey);
+    if (KeptFont_.data() == nullptr) {
+      KeptFont_ = Keep(FontName);
+      KeptColor_ = Keep(Color.Text);
+    }
     TPDFTextFunnelBlock& b = Blocks_.emplace_back();
     b.P1 = P1;
     b.P2 = P2;
     b.P3 = P3;
     b.P4 = P4;
-    b.Text.assign(Text);
-    b.Positions.assign(N_.begin(), N_.end());
-    b.FontName.assign(FontName);
-    b.BlockKey = blockKey;
-    b.ColorText = Color.Text;
+    // The new text goes at the end of the stores.
+    b.Store = &Store_;
+    b.At = static_cast<uint32_t>(Store_.Text.size());
+    b.Length = b.Room = static_cast<uint32_t>(count);
+    Store_.Text.insert(Store_.Text.end(), Text.begin(), Text.end());
+    Store_.Positions.insert(Store_.Positions.end(), N_.begin(), N_.end());
+    b.FontName = KeptFont_;
+    b.BlockKey = KeptKey_;
+    b.ColorText = KeptColor_;
     b.FontSize = E;
     if (E > MaxFontSize_) MaxFontSize_ = E;
     b.Vertical = Vertical;
@@ -541,12 +539,12 @@ void TPDFTextFunnel::PrepareBlocks() {
     b.Height = Saturate32(int64_t(b.Bottom) - b.Top);
     b.Prev = -1;
     b.Next = -1;
-    b.CenterY = Saturate32(RoundToInt64(b.Height / 2.0) + b.Top);
+    b.CenterY = Saturate32(int64_t(Round32(b.Height / 2.0)) + b.Top);
   }
   // Blocks of white space only are no text to report.
   Sorted.clear();
   for (size_t i = 0; i < Blocks_.size(); ++i)
-    if (!IsBlankTextFast(Blocks_[i].Text)) Sorted.push_back(static_cast<int32_t>(i));
+    if (!IsBlankTextFast(Blocks_[i].Text())) Sorted.push_back(static_cast<int32_t>(i));
 }
 
 }  // namespace pagelore

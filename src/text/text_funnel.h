@@ -12,8 +12,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "text/cell_index.h"
 #include "text/graphics_state.h"
 #include "text/repeated_runs.h"
 #include "text/text_colour.h"
@@ -24,14 +26,24 @@ struct TPDFPoint {
   double x = 0, y = 0;
 };
 
+// The text of every block, and the user-space x of each of its characters
+// (one position per unit of text), kept in two lists that grow for the whole
+// page instead of two lists per block.
+struct TPDFTextStore {
+  std::vector<char16_t> Text;
+  std::vector<double> Positions;
+};
+
 struct TPDFTextFunnelBlock {
   // User space: P1 start of the baseline box, P2 its end, P3 top right, P4 top left.
   TPDFPoint P1, P2, P3, P4;
-  std::u16string Text;
-  std::vector<double> Positions;  // user-space x of each character of Text
-  std::string FontName;
-  std::string BlockKey;
-  std::string ColorText;
+  // Views into the funnel's stores: valid until the next capture.
+  std::u16string_view Text() const { return {Store->Text.data() + At, Length}; }
+  std::span<const double> Positions() const { return {Store->Positions.data() + At, Length}; }
+  // Names of the first run, kept by the funnel for the page.
+  std::string_view FontName;
+  std::string_view BlockKey;
+  std::string_view ColorText;
   double FontSize = 0;
   bool Vertical = false;  // a column of vertical writing, read top to bottom
   // The first run's direction: the unit vector of its baseline; AlongX when
@@ -44,6 +56,10 @@ struct TPDFTextFunnelBlock {
   int32_t Prev = -1, Next = -1;  // line links of the layout (sorted-view indices)
   bool Written = false;
   int32_t CenterY = 0;
+  // Where the text lies in the stores: Length units from At, with Room for
+  // more before the next block's text.
+  const TPDFTextStore* Store = nullptr;
+  uint32_t At = 0, Length = 0, Room = 0;
 };
 
 // Text that shows nothing: empty, or white space only.
@@ -60,11 +76,6 @@ inline double LinePosition(const TPDFTextFunnelBlock& B, const TPDFPoint& P) {
   if (B.AlongX) return P.x;
   return B.P1.x + ((P.x - B.P1.x) * B.Dir.x + (P.y - B.P1.y) * B.Dir.y);
 }
-
-// v with Decimals decimals: v x 10^Decimals rounded (halves to even) in
-// extended precision, "." before the last Decimals digits, trailing zeros and
-// a bare point removed, "0" for zero. Buf needs 64 bytes; returns the length.
-size_t FunnelNumberText(double V, int Decimals, char* Buf);
 
 // The funnel's list sort, a quicksort whose order of equal items is part of
 // the output. Compare returns -1, 0 or 1. Sub-ranges are kept on a list
@@ -185,13 +196,7 @@ class TPDFTextFunnel {
   // one in capture order that the run touches or continues. Blocks are
   // indexed by their compatibility group and by where their baseline ends
   // (P2), so a run looks only at the blocks near its start.
-  struct TCellKey {
-    int32_t Group, X, Y;
-    bool operator==(const TCellKey&) const = default;
-  };
-  struct TCellHash {
-    size_t operator()(const TCellKey& k) const;
-  };
+  using TCellKey = TCellIndex::TKey;
   struct TLineKey {
     int32_t Group;
     double Y;
@@ -223,6 +228,10 @@ class TPDFTextFunnel {
   void FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, bool AlongX, const TPDFPoint& Dir,
                    int32_t& Touching, int32_t& Spaced);
   bool Overlaps(const TPDFPoint& C) const;
+  // Room in the stores for Extra more units of B's text.
+  void MakeRoom(TPDFTextFunnelBlock& B, size_t Extra);
+  // Text kept for the page: the view stays valid.
+  std::string_view Keep(std::string_view Text);
   // Kept runs, to tell the same text drawn again at nearly the same place.
   TRepeatedRuns Repeats_;
   bool RepeatsReady_ = false;
@@ -231,11 +240,14 @@ class TPDFTextFunnel {
   bool HasPageBox_ = false;
   double BoxLeft_ = 0, BoxBottom_ = 0, BoxRight_ = 0, BoxTop_ = 0;
   std::vector<TPDFTextFunnelBlock> Blocks_;
+  TPDFTextStore Store_;
+  // Font names, colour texts and keys of the blocks (nodes do not move).
+  std::unordered_set<std::string, TStringHash, std::equal_to<>> Names_;
   std::vector<int32_t> BlockGroup_;
   size_t Characters_ = 0;
   std::unordered_map<std::string, int32_t, TStringHash, std::equal_to<>> Groups_;
   std::vector<std::vector<int32_t>> GroupBlocks_;
-  std::unordered_map<TCellKey, std::vector<int32_t>, TCellHash> Cells_;
+  TCellIndex Cells_;
   std::unordered_map<TLineKey, TLine, TLineHash> Lines_;
   size_t ScanSteps_ = 0;    // of kMaxFunnelScanSteps
   size_t RepeatSteps_ = 0;  // the same bound, for the repeat search
@@ -246,6 +258,7 @@ class TPDFTextFunnel {
   double KeyScale_ = 1;
   TPDFPoint KeyDir_{1, 0};
   std::string LastKey_, LastDirectionKey_;
+  std::string_view KeptKey_;
   bool HaveKey_ = false;
   uint64_t KeyGeneration_ = 0;
   // The group of the last run, found again without a lookup.
@@ -253,6 +266,7 @@ class TPDFTextFunnel {
   uint64_t GroupCacheKey_ = 0;
   bool GroupCacheVertical_ = false;
   std::string GroupCacheFont_, GroupCacheColor_;
+  std::string_view KeptFont_, KeptColor_;
   // Scratch of one capture.
   std::string Key_;
   std::vector<double> Rel_, N_;

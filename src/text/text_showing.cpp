@@ -227,8 +227,14 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
       } else if (!cid && State.Tw > 1 && space) {
         R = P + I;  // wide word spacing: the space itself is dropped
       } else {
-        T += Ch;
-        for (size_t k = 0; k < Ch.size(); ++k) Q.push_back(P);
+        // Mostly one unit: appended as such, without a copy of a string.
+        if (Ch.size() == 1) {
+          T.push_back(Ch[0]);
+          Q.push_back(P);
+        } else {
+          T += Ch;
+          Q.insert(Q.end(), Ch.size(), P);
+        }
         // A run this long can never be captured (the funnel drops it): the rest
         // of the shown text ends here rather than making gigabytes of it.
         if (T.size() > kMaxFunnelCharacters) {

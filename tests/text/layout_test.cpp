@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+
 #include "platform/unicode.h"
 #include "text/text_funnel.h"
 
@@ -22,11 +26,12 @@ struct TPage {
   }
   // Text with its baseline at y (user space), Height points tall, 6 points a
   // character; it never joins an earlier block.
-  void Add(double X, double Y, std::u16string Text, double Height = 10) {
+  void Add(double X, double Y, std::u16string Text, double Height = 10, bool Vertical = false, double Advance = 6) {
     std::vector<double> pos;
-    for (size_t i = 0; i < Text.size(); ++i) pos.push_back(i * 6.0);
+    for (size_t i = 0; i < Text.size(); ++i) pos.push_back(double(i) * Advance);
     F.SetMergeAllowed(false);
-    F.CaptureText(TPDFMatrix{1, 0, 0, 1, X, Y}, Text, pos, 0, 0, Text.size() * 6.0, Height, Height, "F", kBlack);
+    F.CaptureText(TPDFMatrix{1, 0, 0, 1, X, Y}, Text, pos, 0, 0, double(Text.size()) * Advance, Height, Height, "F",
+                  kBlack, Vertical);
   }
   std::u16string Layout() {
     AnalyseLayout(F);
@@ -118,6 +123,125 @@ TEST(Layout, AbsurdCoordinatesStayBounded) {
   p.Add(-5e11, 20, u"left");
   std::u16string t = p.Layout();
   EXPECT_LE(t.size(), size_t(kMaxLayoutRow + 10) * 2 + size_t(kMaxLayoutColumns) * 4);
+}
+
+// The linking as it was: every block walks the chain of its nearest seed
+// from the seed to its end (so a line of k blocks costs k squared steps),
+// and past a bound of steps the blocks left stay unlinked.
+constexpr size_t kReferenceChainSteps = size_t(1) << 26;
+
+void ReferenceAnalyseLayout(TPDFTextFunnel& F) {
+  F.PrepareBlocks();
+  FunnelListSort(F.Sorted, [&](int32_t a, int32_t b) {
+    const TPDFTextFunnelBlock &x = F.Block(static_cast<size_t>(a)), &y = F.Block(static_cast<size_t>(b));
+    if (x.Left != y.Left) return x.Left < y.Left ? -1 : 1;
+    if (x.Top != y.Top) return x.Top < y.Top ? -1 : 1;
+    return 0;
+  });
+  const int32_t n = static_cast<int32_t>(F.Sorted.size());
+  auto B = [&](int32_t i) -> TPDFTextFunnelBlock& { return F.SortedBlock(static_cast<size_t>(i)); };
+  std::vector<int32_t> owner(10000, -1);
+  std::vector<std::pair<int32_t, int32_t>> seeds;
+  for (int32_t i = 0; i < n; ++i) {
+    if (B(i).Vertical || B(i).Height > 175) continue;
+    int64_t claimed = 0;
+    for (int64_t y = std::max<int64_t>(B(i).Top, 0); y <= std::min<int64_t>(B(i).Bottom, 9999); ++y)
+      if (owner[static_cast<size_t>(y)] == -1) {
+        owner[static_cast<size_t>(y)] = i;
+        ++claimed;
+      }
+    if (claimed > 0 && static_cast<double>(claimed) > B(i).Height / 2.0) seeds.emplace_back(B(i).CenterY, i);
+  }
+  std::vector<int32_t> visited(static_cast<size_t>(n), -1);
+  size_t steps = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (B(i).Vertical || seeds.empty()) continue;
+    size_t best = 0;  // the first seed at the least distance
+    for (size_t k = 1; k < seeds.size(); ++k)
+      if (std::llabs(int64_t(seeds[k].first) - B(i).CenterY) < std::llabs(int64_t(seeds[best].first) - B(i).CenterY))
+        best = k;
+    int32_t p = seeds[best].second;
+    if (p == i) continue;
+    visited[static_cast<size_t>(p)] = i;
+    while (B(p).Next != -1 && B(B(p).Next).Prev == p && visited[static_cast<size_t>(B(p).Next)] != i &&
+           steps < kReferenceChainSteps) {
+      p = B(p).Next;
+      visited[static_cast<size_t>(p)] = i;
+      ++steps;
+    }
+    if (steps >= kReferenceChainSteps) break;
+    if (B(p).Next == i || !(int64_t(B(p).Right) < int64_t(B(i).Left) + 5)) continue;
+    if (B(p).Next == -1) {
+      if (B(i).Prev == -1) B(i).Prev = p;
+      B(p).Next = i;
+    } else if (std::llabs(int64_t(B(i).CenterY) - B(p).CenterY) <
+               std::llabs(int64_t(B(B(p).Next).CenterY) - B(p).CenterY)) {
+      B(B(p).Next).Prev = -1;
+      B(i).Prev = p;
+      B(p).Next = i;
+    }
+  }
+  for (int32_t k = 0; k < n; ++k)
+    if (B(k).Next != -1) B(B(k).Next).Prev = k;
+}
+
+struct TLinks {
+  std::vector<int32_t> Sorted, Prev, Next;
+  std::u16string Text;
+  bool operator==(const TLinks&) const = default;
+};
+
+TLinks LinksAndText(TPDFTextFunnel& F) {
+  TLinks l;
+  l.Sorted = F.Sorted;
+  for (size_t i = 0; i < F.Sorted.size(); ++i) {
+    l.Prev.push_back(F.SortedBlock(i).Prev);
+    l.Next.push_back(F.SortedBlock(i).Next);
+  }
+  FormatLayout(F, l.Text);
+  return l;
+}
+
+TEST(Layout, LinkingMatchesTheChainWalkItReplaces) {
+  std::mt19937 rng(18);
+  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  for (int round = 0; round < 400; ++round) {
+    TPage p;
+    // Blocks on a few baselines (long lines), some anywhere, some tall,
+    // some overlapping, some narrow, some columns of vertical writing.
+    const int count = 1 + static_cast<int>(rng() % 300);
+    const int baselines = 1 + static_cast<int>(rng() % 8);
+    for (int k = 0; k < count; ++k) {
+      const double y = rng() % 4 ? 700 - 20.0 * double(rng() % baselines) + uniform(-8, 8) : uniform(-50, 850);
+      const double height = rng() % 10 ? uniform(1, 40) : uniform(150, 260);
+      std::u16string text(1 + rng() % 6, u'a' + static_cast<char16_t>(rng() % 26));
+      p.Add(uniform(-20, 640), y, text, height, rng() % 25 == 0, rng() % 3 ? 6 : uniform(0.2, 3));
+    }
+    ReferenceAnalyseLayout(p.F);
+    const TLinks expected = LinksAndText(p.F);
+    AnalyseLayout(p.F);
+    ASSERT_EQ(LinksAndText(p.F), expected) << "round " << round << "\n" << Utf16ToUtf8(expected.Text);
+  }
+}
+
+TEST(Layout, EveryBlockOfALongLineIsLinked) {
+  // 20,000 blocks on one baseline: the chain walk would have spent its
+  // bound of steps after some 11,600 of them and left the rest unlinked,
+  // each at the head of a line of its own. Now they form one line, left to
+  // right (the grid then holds what fits in its columns).
+  TPage p;
+  p.F.PageWidth = 200100;
+  constexpr int kBlocks = 20000;
+  for (int k = 0; k < kBlocks; ++k) p.Add(10.0 * k, 700, u"ab");
+  AnalyseLayout(p.F);
+  ASSERT_EQ(p.F.Sorted.size(), size_t(kBlocks));
+  for (int32_t i = 0; i < kBlocks; ++i) {
+    ASSERT_EQ(p.F.SortedBlock(static_cast<size_t>(i)).Prev, i - 1) << i;
+    ASSERT_EQ(p.F.SortedBlock(static_cast<size_t>(i)).Next, i + 1 < kBlocks ? i + 1 : -1) << i;
+  }
+  std::u16string t;
+  FormatLayout(p.F, t);
+  EXPECT_EQ(std::count(t.begin(), t.end(), u'\n'), 9);  // eight empty lines, then the one line
 }
 
 }  // namespace

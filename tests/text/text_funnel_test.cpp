@@ -8,6 +8,8 @@
 #include <cmath>
 #include <random>
 
+#include "structure/fixed_point_text.h"
+
 namespace pagelore {
 namespace {
 
@@ -33,9 +35,13 @@ void Capture(TPDFTextFunnel& F, const TRun& r) {
   F.CaptureText(m, r.Text, pos, 0, 0, r.Text.size() * r.Advance, r.E, r.E, r.Font, *r.Color);
 }
 
+std::vector<double> Positions(const TPDFTextFunnelBlock& B) {
+  return {B.Positions().begin(), B.Positions().end()};
+}
+
 std::vector<std::u16string> Texts(const TPDFTextFunnel& F) {
   std::vector<std::u16string> t;
-  for (size_t i = 0; i < F.BlockCount(); ++i) t.push_back(F.Block(i).Text);
+  for (size_t i = 0; i < F.BlockCount(); ++i) t.emplace_back(F.Block(i).Text());
   return t;
 }
 
@@ -83,7 +89,27 @@ TEST(TextFunnel, PositionsOfJoinedText) {
   Capture(f, {0, 100, u"ab"});
   Capture(f, {20, 100, u"cd"});
   // The inserted space stands at the old end of the block.
-  EXPECT_EQ(f.Block(0).Positions, (std::vector<double>{0, 6, 12, 20, 26}));
+  EXPECT_EQ(Positions(f.Block(0)), (std::vector<double>{0, 6, 12, 20, 26}));
+}
+
+TEST(TextFunnel, BlocksGrowingInTurnKeepTheirTextAndPositions) {
+  // Three lines filled a run at a time in turn, each run touching the one
+  // before: every block grows after others were made, and keeps all of its
+  // text and positions.
+  TPDFTextFunnel f;
+  std::vector<std::u16string> texts(3);
+  std::vector<std::vector<double>> positions(3);
+  std::vector<double> pen(3, 0);
+  for (int k = 0; k < 40; ++k)
+    for (size_t line = 0; line < 3; ++line) {
+      const std::u16string text = k % 5 == 4 ? u"xyz" : u"a";
+      Capture(f, {pen[line], 100.0 + 50 * double(line), text});
+      texts[line] += text;
+      for (size_t i = 0; i < text.size(); ++i) positions[line].push_back(pen[line] + 6 * double(i));
+      pen[line] += 6 * double(text.size());
+    }
+  ASSERT_EQ(Texts(f), texts);
+  for (size_t line = 0; line < 3; ++line) EXPECT_EQ(Positions(f.Block(line)), positions[line]) << line;
 }
 
 TEST(TextFunnel, WordMode) {
@@ -94,7 +120,7 @@ TEST(TextFunnel, WordMode) {
   Capture(f, {32, 100, u"ef"});    // touching "cd": joins it
   Capture(f, {45.5, 100, u"gh"});  // close: joins without a space, its first position at the old end
   EXPECT_EQ(Texts(f), (std::vector<std::u16string>{u"ab", u"cdefgh"}));
-  EXPECT_EQ(f.Block(1).Positions, (std::vector<double>{20, 26, 32, 38, 44, 51.5}));
+  EXPECT_EQ(Positions(f.Block(1)), (std::vector<double>{20, 26, 32, 38, 44, 51.5}));
 }
 
 TEST(TextFunnel, MergeAllowedAndFilters) {
@@ -126,7 +152,7 @@ TEST(TextFunnel, MergeAllowedAndFilters) {
   ASSERT_EQ(Texts(cut), std::vector<std::u16string>{u"bcd"});
   EXPECT_DOUBLE_EQ(cut.Block(0).P1.x, 10);
   EXPECT_DOUBLE_EQ(cut.Block(0).P2.x, 28);
-  EXPECT_EQ(cut.Block(0).Positions, (std::vector<double>{10, 16, 22}));
+  EXPECT_EQ(Positions(cut.Block(0)), (std::vector<double>{10, 16, 22}));
 
   // Overlaps: a run whose centre is inside an earlier block, and a run of spaces only.
   TPDFTextFunnel o;
@@ -197,6 +223,19 @@ TEST(TextFunnel, PrepareBlocksBoxes) {
   turned.PrepareBlocks();
   const TPDFTextFunnelBlock& t = turned.Block(0);
   EXPECT_EQ((std::vector<int32_t>{t.Left, t.Top, t.Right, t.Bottom}), (std::vector<int32_t>{290, 480, 300, 492}));
+  // Halves go to the even neighbour on both sides of zero (text left of and above the page).
+  struct {
+    double X, Y;
+    int32_t Left, Bottom;
+  } halves[] = {{-2.5, 792.5, -2, 0}, {-3.5, 793.5, -4, -2}, {2.5, 789.5, 2, 2}, {3.5, 788.5, 4, 4}};
+  for (auto& h : halves) {
+    TPDFTextFunnel e;
+    e.PageHeight = 792;
+    Capture(e, {h.X, h.Y, u"e"});
+    e.PrepareBlocks();
+    EXPECT_EQ(e.Block(0).Left, h.Left) << h.X;
+    EXPECT_EQ(e.Block(0).Bottom, h.Bottom) << h.Y;
+  }
   // Absurd coordinates saturate instead of wrapping.
   TPDFTextFunnel g;
   Capture(g, {1e300, -1e300, u"x"});
@@ -224,9 +263,9 @@ TEST(TextFunnel, NumberText) {
                {12.345, 2, "12.35"},
                {-3, 4, "-3"},
                {1e17, 4, "100000000000000000"}};
-  char buf[512];
+  char buf[kMaxRecordNumberText];
   for (auto& c : cases) {
-    EXPECT_EQ(std::string(buf, FunnelNumberText(c.v, c.decimals, buf)), c.text) << c.v;
+    EXPECT_EQ(std::string(buf, RecordNumberText(c.v, c.decimals, buf)), c.text) << c.v;
   }
 }
 
@@ -265,9 +304,9 @@ struct TReferenceFunnel {
   double Ratio = 0.7;
 
   void Capture(const TRun& r) {
-    char num[64];
+    char num[kMaxRecordNumberText];
     std::string key;
-    for (double v : {r.ScaleX, 0.0, 0.0, 1.0}) key.append(num, FunnelNumberText(v, 4, num));
+    for (double v : {r.ScaleX, 0.0, 0.0, 1.0}) key.append(num, RecordNumberText(v, 4, num));
     std::string group = r.Font + "|" + r.Color->Text + "|" + key;
     TPDFPoint S{r.X, r.Y};
     double width = r.Text.size() * r.Advance * r.ScaleX;
@@ -345,7 +384,7 @@ TEST(TextFunnel, IndexedSearchMatchesThePlainSearch) {
     }
     ASSERT_EQ(f.BlockCount(), ref.Blocks.size()) << round;
     for (size_t i = 0; i < ref.Blocks.size(); ++i) {
-      ASSERT_EQ(f.Block(i).Text, ref.Blocks[i].Text) << round << " block " << i;
+      ASSERT_EQ(f.Block(i).Text(), ref.Blocks[i].Text) << round << " block " << i;
       ASSERT_EQ(f.Block(i).P2.x, ref.Blocks[i].P2.x) << round << " block " << i;
       ASSERT_EQ(f.Block(i).P2.y, ref.Blocks[i].P2.y) << round << " block " << i;
     }

@@ -7,6 +7,9 @@
 #include <fcntl.h>
 #include <io.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "cli_options.h"
 #include "commands.h"
@@ -62,6 +65,12 @@ int wmain(int argc, wchar_t** argv) {
 }
 #else
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+  // Each page's request frees what it built; the next builds as much again.
+  // Keeping some of it (untouched pages cost nothing) spares the faults of
+  // handing it back to the system and touching it afresh for every page.
+  mallopt(M_TOP_PAD, 16 << 20);
+#endif
   return Guarded(std::vector<std::string>(argv + 1, argv + argc));
 }
 #endif

@@ -1,6 +1,8 @@
 #include "output.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,18 +14,89 @@
 
 #include "platform/unicode.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace pagelore::cli {
 
-std::string Utf8WithEol(std::u16string_view Text, TEol Eol) {
-  std::string out = Utf16ToUtf8(Text);
-  if (Eol == TEol::Dos) return out;
-  std::string r;
-  r.reserve(out.size());
-  for (size_t i = 0; i < out.size(); ++i) {
-    if (out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n') continue;
-    r += out[i];
+namespace {
+
+#ifdef __SSE2__
+// Every lane of V zero.
+inline bool AllZero(__m128i V) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(V, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
+// Bytes of the conversion buffer: pages pass through it a piece at a time.
+constexpr size_t kConversionBytes = size_t(64) << 10;
+
+// Converts Text from At on into Out (Room bytes, at least 4) and returns the
+// bytes written; At moves past the units converted. Lone surrogates become
+// U+FFFD; with Unix line ends the CR of a CR LF pair is left out.
+size_t ConvertUtf8(std::u16string_view Text, size_t& At, TEol Eol, bool FormFeedsAsSpaces, char* Out, size_t Room) {
+  const size_t n = Text.size();
+  const bool dropCr = Eol == TEol::Unix;
+  char* o = Out;
+  // A unit gives at most three bytes, a pair of them four: one byte spare.
+  size_t i = At;
+  const size_t end = i + std::min(n - i, (Room - 1) / 3);
+  while (i < end) {
+#ifdef __SSE2__
+    // Eight units at a time while they are all plain ASCII (no control
+    // character below the space, where the line ends and form feeds are).
+    while (end - i >= 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + i));
+      const __m128i offset = _mm_sub_epi16(v, _mm_set1_epi16(0x20));
+      if (!AllZero(_mm_subs_epu16(offset, _mm_set1_epi16(0x7F - 0x20)))) break;
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+      o += 8;
+      i += 8;
+    }
+    if (i == end) break;
+#endif
+    uint32_t u = Text[i++];
+    if (u < 0x80) {
+      if (u == u'\r' && dropCr && i < n && Text[i] == u'\n') continue;
+      if (u == u'\f' && FormFeedsAsSpaces) u = u' ';
+      *o++ = static_cast<char>(u);
+      continue;
+    }
+    if (u >= 0xD800 && u <= 0xDBFF && i < n && Text[i] >= 0xDC00 && Text[i] <= 0xDFFF) {
+      u = 0x10000 + ((u - 0xD800) << 10) + (Text[i] - 0xDC00u);
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      u = 0xFFFD;
+    }
+    if (u < 0x800) {
+      o[0] = static_cast<char>(0xC0 | u >> 6);
+      o[1] = static_cast<char>(0x80 | (u & 0x3F));
+      o += 2;
+    } else if (u < 0x10000) {
+      o[0] = static_cast<char>(0xE0 | u >> 12);
+      o[1] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+      o[2] = static_cast<char>(0x80 | (u & 0x3F));
+      o += 3;
+    } else {
+      o[0] = static_cast<char>(0xF0 | u >> 18);
+      o[1] = static_cast<char>(0x80 | (u >> 12 & 0x3F));
+      o[2] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+      o[3] = static_cast<char>(0x80 | (u & 0x3F));
+      o += 4;
+    }
   }
-  return r;
+  At = i;
+  return static_cast<size_t>(o - Out);
+}
+
+}  // namespace
+
+std::string Utf8WithEol(std::u16string_view Text, TEol Eol) {
+  std::string out(Text.size() * 3 + 4, '\0');
+  size_t at = 0;
+  out.resize(ConvertUtf8(Text, at, Eol, false, out.data(), out.size()));
+  return out;
 }
 
 std::string WithEol(std::string_view Text, TEol Eol) {
@@ -92,6 +165,18 @@ bool TOutput::Open(const std::string& Name) {
 
 void TOutput::Write(std::string_view Bytes) {
   if (File_ && !Bytes.empty()) std::fwrite(Bytes.data(), 1, Bytes.size(), File_);
+}
+
+char TOutput::WriteUtf8(std::u16string_view Text, TEol Eol, bool FormFeedsAsSpaces) {
+  if (!Buffer_) Buffer_ = std::make_unique_for_overwrite<char[]>(kConversionBytes);
+  char last = 0;
+  for (size_t at = 0; at < Text.size();) {
+    const size_t n = ConvertUtf8(Text, at, Eol, FormFeedsAsSpaces, Buffer_.get(), kConversionBytes);
+    if (n == 0) continue;
+    last = Buffer_[n - 1];
+    Write(std::string_view(Buffer_.get(), n));
+  }
+  return last;
 }
 
 bool TOutput::Finish() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,10 @@ class TOutput {
   // Name empty or "-": standard output. False (with a message printed) when the file cannot be made.
   bool Open(const std::string& Name);
   void Write(std::string_view Bytes);
+  // Text as UTF-8 with its CR LF pairs as Eol asks (and form feeds as
+  // spaces when asked), converted piece by piece into a buffer kept from one
+  // call to the next. Returns the last byte written, 0 when none was.
+  char WriteUtf8(std::u16string_view Text, TEol Eol, bool FormFeedsAsSpaces = false);
   // Flushes and closes; false (with a message printed) when anything could not be written.
   bool Finish();
   bool ToStandardOutput() const { return File_ == stdout; }
@@ -32,6 +37,7 @@ class TOutput {
  private:
   FILE* File_ = nullptr;
   std::string Name_;
+  std::unique_ptr<char[]> Buffer_;
 };
 
 bool IsTerminal(FILE* File);

@@ -47,8 +47,9 @@ int RunText(TEngine& engine, TOptions& o) {
                      o.Last);
   const std::string eol = o.Eol == TEol::Dos ? "\r\n" : "\n";
   std::vector<TPageRecord> records;
+  // Kept from page to page, with its room.
+  std::u16string text;
   for (int page = o.First; page <= o.Last; ++page) {
-    std::u16string text;
     engine.SelectPage(page);
     engine.GetPageText(o.Mode, text);
     if (o.Json) {
@@ -61,14 +62,11 @@ int RunText(TEngine& engine, TOptions& o) {
       out.Write(WithEol(JsonOfRecords(records, o.Mode, page), o.Eol));
     } else {
       // A form feed inside the text (some fonts map a glyph to that code) would read as a page break.
-      for (char16_t& c : text)
-        if (c == u'\f') c = u' ';
-      std::string bytes = Utf8WithEol(text, o.Eol);
+      const char last = out.WriteUtf8(text, o.Eol, true);
       if (o.PageBreaks)
-        bytes += '\f';
-      else if (!bytes.empty() && bytes.back() != '\n')
-        bytes += eol;  // so that the next page does not run on in the same line
-      out.Write(bytes);
+        out.Write("\f");
+      else if (last != 0 && last != '\n')
+        out.Write(eol);  // so that the next page does not run on in the same line
     }
     progress.Page(page);
   }

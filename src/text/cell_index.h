@@ -1,0 +1,53 @@
+// Block indices filed by cell: each cell's blocks kept in ascending order, so
+// that a search can stop at the first one that matches. The lists live in one
+// pool of nodes and the cells in one open-addressing table, so filing a block
+// costs no allocation of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace pagelore {
+
+class TCellIndex {
+ public:
+  // A compatibility group and the cell's column and row.
+  struct TKey {
+    int32_t Group = 0, X = 0, Y = 0;
+    bool operator==(const TKey&) const = default;
+  };
+
+  void Clear();
+  // Files Block under Key (it is not filed there yet).
+  void Insert(const TKey& Key, int32_t Block);
+  // Takes Block out of Key's list, when it is there.
+  void Erase(const TKey& Key, int32_t Block);
+
+  // Key's blocks in ascending order: for (n = First(k); n != -1; n = Next(n)) BlockOf(n).
+  int32_t First(const TKey& Key) const;
+  int32_t Next(int32_t Node) const { return Nodes_[static_cast<size_t>(Node)].Next; }
+  int32_t BlockOf(int32_t Node) const { return Nodes_[static_cast<size_t>(Node)].Block; }
+
+ private:
+  struct TSlot {
+    TKey Key;
+    int32_t Head = -1, Tail = -1;
+    bool Used = false;
+  };
+  struct TNode {
+    int32_t Block = 0, Next = -1;
+  };
+  static size_t Hash(const TKey& Key);
+  // The slot of Key, or the empty slot where it would go.
+  size_t Find(const TKey& Key) const;
+  void Grow();
+  int32_t NewNode(int32_t Block, int32_t Next);
+
+  std::vector<TSlot> Slots_;  // a power of two in size, at most half used
+  size_t Used_ = 0;
+  std::vector<TNode> Nodes_;
+  int32_t Free_ = -1;  // nodes given back, linked through Next
+};
+
+}  // namespace pagelore

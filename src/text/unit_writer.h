@@ -1,0 +1,116 @@
+// Page text written through a small buffer of UTF-16 units and appended to
+// the result in bulk: a record is many short pieces (numbers, names, quotes),
+// and appending each unit on its own costs more than writing it.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "structure/fixed_point_text.h"
+
+namespace pagelore {
+
+class TUnitWriter {
+ public:
+  explicit TUnitWriter(std::u16string& Out) : Out_(Out) {}
+  TUnitWriter(const TUnitWriter&) = delete;
+  TUnitWriter& operator=(const TUnitWriter&) = delete;
+
+  void Unit(char16_t C) {
+    if (N_ == kRoom) Flush();
+    Buffer_[N_++] = C;
+  }
+  // Bytes widened one to one (byte value = unit).
+  void Bytes(std::string_view B) {
+    while (!B.empty()) {
+      if (N_ == kRoom) Flush();
+      const size_t n = B.size() < kRoom - N_ ? B.size() : kRoom - N_;
+      for (size_t i = 0; i < n; ++i) Buffer_[N_ + i] = static_cast<unsigned char>(B[i]);
+      N_ += n;
+      B.remove_prefix(n);
+    }
+  }
+  void Units(std::u16string_view U) {
+    if (U.size() > kRoom - N_) {
+      Flush();
+      Out_.append(U);
+      return;
+    }
+    U.copy(Buffer_ + N_, U.size());
+    N_ += U.size();
+  }
+  // A record number (see RecordNumberText). Records repeat their numbers
+  // (the corners of upright text share their coordinates, a line its
+  // heights, a font its sizes), so the texts of recent ones are kept.
+  void Number(double V, int Decimals) {
+    const uint64_t bits = std::bit_cast<uint64_t>(V);
+    TRecentNumber& r = Recent_[static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits))];
+    if ((r.Bits != bits || r.Decimals != Decimals) && !Remember(V, Decimals, r)) return;
+    // The whole kept text is copied (a copy of fixed size costs less); only its length counts.
+    if (kRoom - N_ < kRecentUnits) Flush();
+    std::memcpy(Buffer_ + N_, r.Text, sizeof r.Text);
+    N_ += r.Length;
+  }
+  // Text with every carriage return as a space and a backslash before every double quote.
+  void Escaped(std::u16string_view Text) {
+    while (!Text.empty()) {
+      if (kRoom - N_ < 2) Flush();
+      // Two units at most for each one.
+      const size_t n = Text.size() < (kRoom - N_) / 2 ? Text.size() : (kRoom - N_) / 2;
+      char16_t* o = Buffer_ + N_;
+      for (size_t i = 0; i < n; ++i) {
+        const char16_t c = Text[i];
+        if (c == u'\r') {
+          *o++ = u' ';
+        } else {
+          if (c == u'"') *o++ = u'\\';
+          *o++ = c;
+        }
+      }
+      N_ = static_cast<size_t>(o - Buffer_);
+      Text.remove_prefix(n);
+    }
+  }
+  // Appends what is buffered; call it before the result is read.
+  void Flush() {
+    Out_.append(Buffer_, N_);
+    N_ = 0;
+  }
+
+ private:
+  struct TRecentNumber;
+  // Formats V into R; false (with V written out) when its text is too long to keep.
+  [[gnu::noinline]] bool Remember(double V, int Decimals, TRecentNumber& R) {
+    char text[kMaxRecordNumberText];
+    const size_t n = RecordNumberText(V, Decimals, text);
+    if (n > kRecentUnits) {
+      Bytes(std::string_view(text, n));
+      return false;
+    }
+    R.Bits = std::bit_cast<uint64_t>(V);
+    R.Decimals = Decimals;
+    R.Length = static_cast<uint8_t>(n);
+    for (size_t i = 0; i < n; ++i) R.Text[i] = static_cast<unsigned char>(text[i]);
+    return true;
+  }
+
+  static constexpr size_t kRoom = 4096;
+  static constexpr int kRecentBits = 8;
+  static constexpr size_t kRecentUnits = 24;
+  struct TRecentNumber {
+    uint64_t Bits = 0;
+    int Decimals = -1;  // none yet
+    uint8_t Length = 0;
+    char16_t Text[kRecentUnits] = {};
+  };
+  std::u16string& Out_;
+  size_t N_ = 0;
+  char16_t Buffer_[kRoom];
+  TRecentNumber Recent_[size_t(1) << kRecentBits];
+};
+
+}  // namespace pagelore
