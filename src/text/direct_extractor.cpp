@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "content/content_limits.h"
+#include "content/content_tokenizer.h"
+#include "content/inline_image.h"
+#include "content/nested_content.h"
 #include "fonts/font_collection.h"
 #include "platform/platform.h"
 #include "structure/fixed_point_text.h"
 #include "structure/numbers.h"
 #include "structure/parser.h"
 #include "structure/stream_decode.h"
-#include "text/content_tokenizer.h"
-#include "text/inline_image.h"
-#include "text/nested_content.h"
-#include "text/page_text.h"
 
 namespace pagelore {
 

@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "content/font_resource.h"
+#include "content/optional_content.h"
 #include "structure/pdf_object.h"
-#include "text/font_resource.h"
-#include "text/optional_content.h"
 
 namespace pagelore {
 

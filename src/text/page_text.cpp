@@ -1,10 +1,11 @@
 #include "text/page_text.h"
 
+#include "content/content_interpreter.h"
+#include "content/content_limits.h"
 #include "fonts/font_collection.h"
 #include "pages/page_tree.h"
 #include "structure/document.h"
 #include "structure/stream_decode.h"
-#include "text/content_interpreter.h"
 #include "text/direct_extractor.h"
 #include "text/positional_text.h"
 

@@ -2,15 +2,11 @@
 // page's content text, modes 3 to 8 through the content interpreter.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 namespace pagelore {
 
 class TPDFDocument;
-
-// The decoded content streams of one page, together, are read up to this size.
-constexpr size_t kMaxPageContentSize = size_t(256) << 20;
 
 // Text of the current page of Doc in Mode (0 to 8; other modes give empty text).
 void ExtractPageText(TPDFDocument& Doc, int Mode, std::u16string& Text);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/content_interpreter.h"
+#include "funnel/funnel_output.h"
+#include "funnel/layout.h"
+#include "funnel/text_funnel.h"
 #include "pages/page_tree.h"
 #include "structure/document.h"
-#include "text/content_interpreter.h"
-#include "text/funnel_output.h"
-#include "text/layout.h"
-#include "text/text_funnel.h"
 
 namespace pagelore {
 

@@ -7,11 +7,11 @@
 #include <iterator>
 #include <sstream>
 
+#include "content/nested_content.h"
 #include "engine/engine.h"
 #include "platform/unicode.h"
-#include "positional_pages.h"
 #include "support/pdf_builder.h"
-#include "text/nested_content.h"
+#include "support/positional_pages.h"
 
 namespace pagelore {
 namespace {

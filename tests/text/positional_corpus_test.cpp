@@ -11,8 +11,8 @@
 
 #include "engine/engine.h"
 #include "platform/unicode.h"
-#include "positional_pages.h"
 #include "support/corpus.h"
+#include "support/positional_pages.h"
 
 namespace pagelore {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
+#include "funnel/layout.h"
+#include "funnel/text_funnel.h"
 #include "platform/unicode.h"
-#include "positional_pages.h"
-#include "text/layout.h"
-#include "text/text_funnel.h"
+#include "support/positional_pages.h"
 
 namespace pagelore {
 namespace {

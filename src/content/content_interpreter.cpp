@@ -1,0 +1,538 @@
+#include "content/content_interpreter.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "content/content_limits.h"
+#include "content/content_tokenizer.h"
+#include "content/inline_image.h"
+#include "content/nested_content.h"
+#include "funnel/text_funnel.h"
+#include "graphics/operand_stack.h"
+#include "structure/numbers.h"
+#include "structure/parser.h"
+#include "structure/stream_decode.h"
+#include "structure/text_string.h"
+
+namespace pagelore {
+
+namespace {
+
+// A /Parent chain longer than this is a loop.
+constexpr int kMaxParentDepth = 64;
+
+// The resources of a page: its own, else the nearest ancestor's.
+TPDFDictionary* PageResourcesOf(TPDFDictionary* Page) {
+  TPDFDictionary* node = Page;
+  for (int depth = 0; node && depth < kMaxParentDepth; ++depth) {
+    if (TPDFObject* r = node->Get("Resources")) return As<TPDFDictionary>(ResolveOnce(r));
+    node = As<TPDFDictionary>(DictGet(node, "Parent", true));
+  }
+  return nullptr;
+}
+
+// The tokens of a property list given in place that BDC looks through.
+constexpr size_t kMaxInlinePropertyTokens = 64;
+
+// The /ActualText of a property list given in place, from its text.
+bool InlineActualText(std::string_view Dict, std::u16string& Text) {
+  size_t at = Dict.find("/ActualText");
+  if (at == std::string_view::npos) return false;
+  at += 11;
+  while (at < Dict.size() && IsPDFWhitespace(static_cast<unsigned char>(Dict[at]))) ++at;
+  if (at >= Dict.size()) return false;
+  size_t end = at;
+  if (Dict[at] == '(') {
+    int depth = 0;
+    for (; end < Dict.size(); ++end) {
+      if (Dict[end] == '\\') {
+        ++end;
+      } else if (Dict[end] == '(') {
+        ++depth;
+      } else if (Dict[end] == ')' && --depth == 0) {
+        break;
+      }
+    }
+    if (end >= Dict.size()) return false;
+    Text = DecodeTextString(DecodeLiteralString(Dict.substr(at, end - at + 1)));
+    return true;
+  }
+  if (Dict[at] == '<') {
+    end = Dict.find('>', at);
+    if (end == std::string_view::npos) return false;
+    Text = DecodeTextString(DecodeHexString(Dict.substr(at, end - at + 1)));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Content inside hidden content stays hidden.
+bool TPDFRenderer::OptionalContentVisibility(TPDFObject* Entry, bool Visible) {
+  return Visible && (!Entry || OptionalContent_->IsVisible(Entry));
+}
+
+struct TPDFRenderer::TInterpretation {
+  std::string Content;
+  TContentTokenizer Tokens{std::string_view()};
+  TPDFDictionary* Resources = nullptr;
+  TContentOperands Ops;
+  size_t ShowCount = 0;
+  std::vector<TPDFGraphicsState> States;
+  size_t Overflow = 0;  // q beyond the stack bound
+  TPDFGraphicsState State;
+  bool Visible = true;
+  std::vector<bool> Marked;
+  // The outermost span with replacement text, and the depth of Marked it began at.
+  TReplacementText Replacement;
+  size_t ReplacementDepth = 0;
+  bool ColorLocked = false;
+};
+
+TPDFRenderer::TPDFRenderer(TInterpreterFonts& Fonts, TPDFTextFunnel& Funnel)
+    : FontSet_(Fonts), Fonts_(Fonts.Fonts), Funnel_(Funnel) {}
+
+TPDFRenderer::~TPDFRenderer() = default;
+
+void TPDFRenderer::RenderPage(TPDFDictionary* Page) {
+  Fonts_.KeepDifferences = true;
+  Funnel_.ClearCapture();
+  CTM_ = TPDFMatrix{};
+  Guard_.Reset();
+  InlineInflateBudget_ = kMaxInlineInflatePerPage;
+  if (!Page) return;
+  TPDFGraphicsState last;
+  InterpretContent(Page, nullptr, &last);
+  if (RenderError_.empty()) RenderAnnotations(Page, PageResourcesOf(Page), last);
+}
+
+void TPDFRenderer::InterpretContent(TPDFObject* Content, const TPDFGraphicsState* Pending, TPDFGraphicsState* Final) {
+  RenderError_.clear();
+  TInterpretation I;
+  try {
+    // Resources and content text.
+    if (TPDFDictionary* page = As<TPDFDictionary>(Content)) {
+      I.Resources = PageResourcesOf(page);
+      TPDFObject* contents = DictGet(page, "Contents", true);
+      if (TPDFStream* s = As<TPDFStream>(contents)) {
+        I.Content = DecodeStream(s);
+      } else if (TPDFArray* a = As<TPDFArray>(contents)) {
+        // Bounded together like one stream: a page can name one decompression bomb many times.
+        size_t room = kMaxPageContentSize;
+        for (TPDFObject* item : a->ItemVector()) {
+          if (room == 0) break;
+          if (TPDFStream* part = As<TPDFStream>(ResolveOnce(item))) {
+            std::string data = DecodeStream(part, room);
+            room -= data.size();
+            I.Content += data;
+            I.Content += ' ';
+          }
+        }
+      }
+    } else if (TPDFStream* s = As<TPDFStream>(Content)) {
+      I.Resources = NestedResources(*s, InheritedResources_);
+      I.Content = DecodeStream(s);
+    } else if (TPDFString* str = As<TPDFString>(Content)) {
+      I.Content = str->Value;
+    }
+    Guard_.CountBytes(I.Content.size());
+    I.Tokens = TContentTokenizer(I.Content);
+    // The state: fresh, or the one a form inherits.
+    if (Pending) I.State = *Pending;
+    I.State.Tm = TPDFMatrix{};
+    I.State.Tlm = TPDFMatrix{};
+    I.State.CTM = CTM_;
+    I.Ops.Reserve(100);
+    Run(I);
+    FinishReplacementText(I.Replacement, Funnel_);
+  } catch (const std::exception& e) {
+    RenderError_ = std::string("Rendering exception: ") + e.what() + "\r\nToken position " +
+                   IntText(static_cast<int64_t>(I.Tokens.Position()) + 1);
+  } catch (...) {
+    RenderError_ = "Rendering exception: \r\nToken position " + IntText(static_cast<int64_t>(I.Tokens.Position()) + 1);
+  }
+  if (Final) *Final = I.State;
+}
+
+void TPDFRenderer::Run(TInterpretation& I) {
+  for (;;) {
+    std::string_view tok = I.Tokens.Next();
+    if (tok.empty()) return;
+    Dispatch(I, tok);
+  }
+}
+
+void TPDFRenderer::SelectFont(const TPDFGraphicsState& State, TPDFDictionary* Resources) {
+  const std::string& name = State.FontName;
+  if (name.size() >= 2 && name.compare(name.size() - 2, 2, " R") == 0) {
+    // Set by an ExtGState: the reference it named.
+    if (State.FontRef) Fonts_.SelectFontByRef(State.FontRef);
+    return;
+  }
+  if (!Resources || name.empty() || name[0] != '/') return;
+  TPDFDictionary* fonts = As<TPDFDictionary>(DictGet(Resources, "Font", true));
+  SelectFontEntry(Fonts_, FontSet_.DirectFonts, fonts ? fonts->Get(std::string_view(name).substr(1)) : nullptr);
+}
+
+void TPDFRenderer::Save(TInterpretation& I) {
+  if (I.States.size() < kMaxStateDepth) {
+    I.States.push_back(I.State);
+  } else {
+    ++I.Overflow;
+  }
+}
+
+void TPDFRenderer::Restore(TInterpretation& I) {
+  if (I.Overflow > 0) {
+    // Beyond the bound the deepest saved state stands in for the unsaved ones.
+    --I.Overflow;
+    I.State = I.States.back();
+  } else if (!I.States.empty()) {
+    I.State = std::move(I.States.back());
+    I.States.pop_back();
+  }
+  CTM_ = I.State.CTM;
+  SelectFont(I.State, I.Resources);
+}
+
+void TPDFRenderer::Show(TInterpretation& I) {
+  // Hidden text moves the text matrix all the same.
+  if (ShowTextCapture(I.Ops.Top(I.ShowCount), I.State, CTM_, Fonts_, Funnel_, Scratch_, I.Visible, &I.Replacement))
+    I.ShowCount = 0;
+}
+
+void TPDFRenderer::ApplyExtGState(TInterpretation& I, std::string_view Name) {
+  TPDFDictionary* states = As<TPDFDictionary>(DictGet(I.Resources, "ExtGState", true));
+  if (!states || Name.empty()) return;
+  TPDFDictionary* gs = As<TPDFDictionary>(DictGet(states, Name.substr(1), true));
+  if (!gs) return;
+  std::string_view type = DictGetType(gs);
+  if (!type.empty() && type != "ExtGState") return;
+  // Line, alpha and blend entries only paint.
+  TPDFArray* font = As<TPDFArray>(DictGet(gs, "Font", true));
+  if (font && font->Count() == 2) {
+    TPDFIndRef* ref = As<TPDFIndRef>(font->Items(0));
+    TPDFNumeric* size = As<TPDFNumeric>(font->Items(1));
+    if (ref && size) {
+      I.State.FontName = ref->Text();
+      I.State.FontRef = ref;
+      I.State.Tfs = size->Value;
+      SelectFont(I.State, I.Resources);
+    }
+  }
+}
+
+void TPDFRenderer::DrawXObject(TInterpretation& I, std::string_view Operand) {
+  if (!I.Visible) return;
+  TPDFStream* form = FormXObject(I.Resources, Operand);
+  if (!form || !OptionalContentVisibility(form->Dictionary->Get("OC"), I.Visible)) return;
+  if (!Guard_.MayEnter(form)) return;
+  if (TPDFMatrix m; ReadMatrix(form->Dictionary->Get("Matrix"), m)) CTM_ = Multiply(m, CTM_);
+  InheritedResources_ = I.Resources;
+  Guard_.Enter(form);
+  InterpretContent(form, &I.State, nullptr);
+  Guard_.Leave();
+  // The form ran on its own copy of the state: only the matrix and the
+  // selected font come back (not through q/Q, whose depth is bounded).
+  CTM_ = I.State.CTM;
+  SelectFont(I.State, I.Resources);
+}
+
+void TPDFRenderer::BeginMarkedContent(TInterpretation& I, std::string_view Tag, std::string_view Properties) {
+  I.Marked.push_back(I.Visible);
+  if (Properties.empty()) return;
+  TPDFDictionary* named = nullptr;
+  if (Properties[0] == '/')
+    if (TPDFDictionary* props = As<TPDFDictionary>(DictGet(I.Resources, "Properties", true))) {
+      TPDFObject* entry = props->Get(Properties.substr(1));
+      if (Tag == "/OC") I.Visible = OptionalContentVisibility(entry, I.Visible);
+      named = As<TPDFDictionary>(ResolveOnce(entry));
+    }
+  // Replacement text: what the glyphs of the span read (ligatures, for one).
+  if (I.Replacement.Active) return;
+  if (named) {
+    if (TPDFString* text = As<TPDFString>(DictGet(named, "ActualText", true)))
+      I.Replacement.Text = DecodeTextString(text->Value);
+    else
+      return;
+  } else if (Properties[0] != '<' || !InlineActualText(Properties, I.Replacement.Text)) {
+    return;
+  }
+  I.Replacement.Active = true;
+  I.Replacement.HaveRun = false;
+  I.ReplacementDepth = I.Marked.size();
+}
+
+void TPDFRenderer::EndMarkedContent(TInterpretation& I) {
+  if (I.Marked.empty()) {
+    I.Visible = true;
+    return;
+  }
+  if (I.Replacement.Active && I.Marked.size() == I.ReplacementDepth) FinishReplacementText(I.Replacement, Funnel_);
+  I.Visible = I.Marked.back();
+  I.Marked.pop_back();
+}
+
+void TPDFRenderer::RenderAnnotations(TPDFDictionary* Page, TPDFDictionary* PageResources,
+                                     const TPDFGraphicsState& PageState) {
+  TPDFArray* annots = As<TPDFArray>(DictGet(Page, "Annots", true));
+  if (!annots) return;
+  for (TPDFObject* item : annots->ItemVector()) {
+    const TAnnotationAppearance appearance = AnnotationAppearance(item);
+    if (!appearance.Stream || !OptionalContent_->IsVisible(appearance.Annotation->Get("OC"))) continue;
+    if (!Guard_.MayEnter(appearance.Stream)) continue;
+    // Each appearance is placed on the page from the page's starting matrix.
+    CTM_ = appearance.Placement;
+    InheritedResources_ = PageResources;
+    Guard_.Enter(appearance.Stream);
+    InterpretContent(appearance.Stream, nullptr, nullptr);
+    Guard_.Leave();
+    CTM_ = TPDFMatrix{};
+    // As by Q: the page's own state and font come back.
+    SelectFont(PageState, PageResources);
+  }
+}
+
+void TPDFRenderer::Dispatch(TInterpretation& I, std::string_view t) {
+  TContentOperands& ops = I.Ops;
+  TPDFGraphicsState& st = I.State;
+  auto nextLine = [&] {
+    st.Tlm = Multiply(TPDFMatrix{1, 0, 0, 1, 0, -st.TL}, st.Tlm);
+    st.Tm = st.Tlm;
+  };
+  auto moveLine = [&](double tx, double ty) {
+    st.Tlm = Multiply(TPDFMatrix{1, 0, 0, 1, tx, ty}, st.Tlm);
+    st.Tm = st.Tlm;
+  };
+  auto popMatrix = [&] {
+    double f = ops.PopNumber(), e = ops.PopNumber(), d = ops.PopNumber(), c = ops.PopNumber(), b = ops.PopNumber(),
+           a = ops.PopNumber();
+    return TPDFMatrix{a, b, c, d, e, f};
+  };
+  auto fill = [&](TColorSpaceKind Kind) {
+    if (I.ColorLocked) return;
+    st.FillSpace = {Kind, 0, {}};
+    ColorSpaces_.SetFillColor(st, ops, I.Resources);
+  };
+  auto stroke = [&](TColorSpaceKind Kind) {
+    if (I.ColorLocked) return;
+    st.StrokeSpace = {Kind, 0, {}};
+    ColorSpaces_.SetStrokeColor(st, ops, I.Resources);
+  };
+  auto setColor = [&](bool Fill) {
+    if (I.ColorLocked) return;
+    TColorSpaceName& space = Fill ? st.FillSpace : st.StrokeSpace;
+    if (space.Kind == TColorSpaceKind::Pattern)
+      space = {TColorSpaceKind::NamedPattern, 0, std::string(ops.PopString())};
+    if (Fill)
+      ColorSpaces_.SetFillColor(st, ops, I.Resources);
+    else
+      ColorSpaces_.SetStrokeColor(st, ops, I.Resources);
+  };
+  const char c0 = t[0];
+  switch (t.size()) {
+    case 1:
+      switch (c0) {
+        case '"': {
+          std::string_view s = ops.PopString();
+          st.Tc = ops.PopNumber();
+          st.Tw = ops.PopNumber();
+          nextLine();
+          ops.Push(s);
+          I.ShowCount = 1;
+          Show(I);
+          return;
+        }
+        case '\'':
+          nextLine();
+          I.ShowCount = 1;
+          Show(I);
+          return;
+        case '[':
+          I.ShowCount = 0;
+          for (std::string_view e = I.Tokens.Next(); !e.empty() && e != "]"; e = I.Tokens.Next()) {
+            ops.Push(e);
+            ++I.ShowCount;
+          }
+          return;
+        case 'q': Save(I); return;
+        case 'Q': Restore(I); return;
+        case 'g': fill(TColorSpaceKind::DeviceGray); return;
+        case 'k': fill(TColorSpaceKind::DeviceCMYK); return;
+        case 'G': stroke(TColorSpaceKind::DeviceGray); return;
+        case 'K': stroke(TColorSpaceKind::DeviceCMYK); return;
+        case 'm':
+        case 'l': ops.Pop(2); return;
+        case 'c': ops.Pop(6); return;
+        case 'v':
+        case 'y': ops.Pop(4); return;
+        case 'w':
+        case 'J':
+        case 'j':
+        case 'M': ops.Pop(1); return;
+        case 'd': ops.Pop(1 + I.ShowCount); return;
+        case 'h':
+        case 'S':
+        case 's':
+        case 'F':
+        case 'f':
+        case 'B':
+        case 'b':
+        case 'n':
+        case 'W': return;
+        default: break;
+      }
+      break;
+    case 2: {
+      const char c1 = t[1];
+      if (c0 == 'T') {
+        switch (c1) {
+          case 'f': {
+            double size = ops.PopNumber();
+            st.FontName.assign(ops.PopString());
+            st.FontRef = nullptr;
+            st.Tfs = size;
+            SelectFont(st, I.Resources);
+            return;
+          }
+          case 'm': st.Tm = st.Tlm = popMatrix(); return;
+          case 'd': {
+            double ty = ops.PopNumber(), tx = ops.PopNumber();
+            moveLine(tx, ty);
+            return;
+          }
+          case 'D': {
+            double ty = ops.PopNumber(), tx = ops.PopNumber();
+            st.TL = -ty;
+            moveLine(tx, ty);
+            return;
+          }
+          case '*': nextLine(); return;
+          case 'z': st.Th = ops.PopNumber(); return;
+          case 's': st.Ts = ops.PopNumber(); return;
+          case 'r':
+            st.Tr = static_cast<int32_t>(std::clamp<int64_t>(RoundToInt64(ops.PopNumber()), INT32_MIN, INT32_MAX));
+            return;
+          case 'c': st.Tc = ops.PopNumber(); return;
+          case 'w': st.Tw = ops.PopNumber(); return;
+          case 'L': st.TL = ops.PopNumber(); return;
+          case 'j':
+            I.ShowCount = 1;
+            Show(I);
+            return;
+          case 'J':
+            if (I.ShowCount > 0) Show(I);
+            return;
+          default: break;
+        }
+        break;
+      }
+      if (c0 == 'B' && c1 == 'T') {
+        st.Tm = st.Tlm = TPDFMatrix{};
+        return;
+      }
+      if (c0 == 'c' && c1 == 'm') {
+        CTM_ = Multiply(popMatrix(), CTM_);
+        st.CTM = CTM_;
+        return;
+      }
+      if (c0 == 'g' && c1 == 's') {
+        std::string_view name = ops.PopString();
+        ApplyExtGState(I, name);
+        return;
+      }
+      if (c0 == 'r' && c1 == 'g') {
+        fill(TColorSpaceKind::DeviceRGB);
+        return;
+      }
+      if (c0 == 'R' && c1 == 'G') {
+        stroke(TColorSpaceKind::DeviceRGB);
+        return;
+      }
+      if ((c0 == 'c' && c1 == 's') || (c0 == 'C' && c1 == 'S')) {
+        std::string_view operand = ops.PopString();
+        if (I.ColorLocked) return;
+        (c0 == 'c' ? st.FillSpace : st.StrokeSpace) = ColorSpaces_.ResolveColorSpaceName(operand, I.Resources);
+        return;
+      }
+      if (c0 == 's' && c1 == 'c') {
+        setColor(true);
+        return;
+      }
+      if (c0 == 'S' && c1 == 'C') {
+        setColor(false);
+        return;
+      }
+      if (c0 == 's' && c1 == 'h') {
+        // A shading paints with its own colours: the fill state stays.
+        ops.PopString();
+        return;
+      }
+      if (c0 == 'D' && c1 == 'o') {
+        std::string_view name = ops.PopString();
+        DrawXObject(I, name);
+        return;
+      }
+      if (c0 == 'B' && c1 == 'I') {
+        SkipInlineImage(I.Tokens, InlineInflateBudget_);
+        return;
+      }
+      if (c0 == 'd' && c1 == '1') {
+        I.ColorLocked = true;
+        return;
+      }
+      if (c0 == 'r' && c1 == 'e') {
+        ops.Pop(4);
+        return;
+      }
+      if ((c0 == 'f' || c0 == 'B' || c0 == 'b' || c0 == 'W') && c1 == '*') return;
+      break;
+    }
+    case 3:
+      if (t == "scn") {
+        setColor(true);
+        return;
+      }
+      if (t == "SCN") {
+        setColor(false);
+        return;
+      }
+      if (t == "BMC") {
+        std::string_view tag = ops.PopString();
+        BeginMarkedContent(I, tag, {});
+        return;
+      }
+      if (t == "BDC") {
+        // A property list given in place comes in several tokens: its text
+        // runs from the token that opens it to the last one.
+        std::string_view props = ops.Size() > 0 ? ops.Top(1)[0] : std::string_view();
+        size_t count = 1;
+        if (!props.empty() && props[0] != '/') {
+          for (size_t k = 1; k <= std::min<size_t>(ops.Size(), kMaxInlinePropertyTokens); ++k) {
+            std::string_view first = ops.Top(k)[0];
+            if (first.substr(0, 2) != "<<") continue;
+            if (first.data() >= I.Content.data() &&
+                props.data() + props.size() <= I.Content.data() + I.Content.size() && first.data() <= props.data()) {
+              props = std::string_view(first.data(), static_cast<size_t>(props.data() + props.size() - first.data()));
+              count = k;
+            }
+            break;
+          }
+        }
+        ops.Pop(count);
+        std::string_view tag = ops.PopString();
+        BeginMarkedContent(I, tag, props);
+        return;
+      }
+      if (t == "EMC") {
+        EndMarkedContent(I);
+        return;
+      }
+      break;
+    default: break;
+  }
+  ops.Push(t);
+}
+
+}  // namespace pagelore

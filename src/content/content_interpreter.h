@@ -1,0 +1,86 @@
+// TPDFRenderer in text capture: interprets a page's content streams with a
+// graphics and text state, following forms, marked content and annotation
+// appearances, and hands every shown run to a text funnel. Nothing is
+// painted: operators that only paint consume their operands and no more.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "content/font_resource.h"
+#include "content/nested_content.h"
+#include "content/optional_content.h"
+#include "content/text_showing.h"
+#include "fonts/font_collection.h"
+#include "graphics/graphics_state.h"
+#include "graphics/text_colour.h"
+
+namespace pagelore {
+
+class TPDFTextFunnel;
+class TContentTokenizer;
+
+// The fonts the interpreter reads: a collection that keeps /Differences of
+// code-named fonts, and the records of fonts given as direct dictionaries
+// (read once per dictionary: a record depends on nothing but its objects).
+struct TInterpreterFonts {
+  TInterpreterFonts() {
+    Fonts.LoadFontPrograms = true;
+    Fonts.KeepDifferences = true;
+  }
+  TPDFFontCollection Fonts;
+  TDirectFontRecords DirectFonts;
+};
+
+// q without Q saves at most this many states (the bounds on forms are those of nested_content.h).
+constexpr size_t kMaxStateDepth = 4096;
+
+class TPDFRenderer {
+ public:
+  TPDFRenderer(TInterpreterFonts& Fonts, TPDFTextFunnel& Funnel);
+  ~TPDFRenderer();
+  TPDFRenderer(const TPDFRenderer&) = delete;
+  TPDFRenderer& operator=(const TPDFRenderer&) = delete;
+
+  // Which optional content is shown (not owned); without one every group is on.
+  void SetOptionalContent(TOptionalContent* Content) { OptionalContent_ = Content ? Content : &AllOn_; }
+  // The page's content, then its annotation appearances, into the funnel.
+  void RenderPage(TPDFDictionary* Page);
+  // The fault that ended the last interpretation; empty when none.
+  const std::string& RenderError() const { return RenderError_; }
+
+ private:
+  struct TInterpretation;
+
+  void InterpretContent(TPDFObject* Content, const TPDFGraphicsState* Pending, TPDFGraphicsState* Final);
+  void Run(TInterpretation& I);
+  void Dispatch(TInterpretation& I, std::string_view Op);
+  void SelectFont(const TPDFGraphicsState& State, TPDFDictionary* Resources);
+  void Save(TInterpretation& I);
+  void Restore(TInterpretation& I);
+  void ApplyExtGState(TInterpretation& I, std::string_view Name);
+  void DrawXObject(TInterpretation& I, std::string_view Name);
+  // Properties is a name of the resources' /Properties, or the text of a dictionary given in place.
+  void BeginMarkedContent(TInterpretation& I, std::string_view Tag, std::string_view Properties);
+  void EndMarkedContent(TInterpretation& I);
+  void Show(TInterpretation& I);
+  void RenderAnnotations(TPDFDictionary* Page, TPDFDictionary* PageResources, const TPDFGraphicsState& PageState);
+  bool OptionalContentVisibility(TPDFObject* Entry, bool Visible);
+
+  TInterpreterFonts& FontSet_;
+  TPDFFontCollection& Fonts_;
+  TPDFTextFunnel& Funnel_;
+  TPDFColorSpaces ColorSpaces_;
+  TPDFMatrix CTM_;
+  TPDFDictionary* InheritedResources_ = nullptr;
+  std::string RenderError_;
+  TNestedContentGuard Guard_;
+  uint64_t InlineInflateBudget_ = 0;
+  TOptionalContent AllOn_{nullptr};
+  TOptionalContent* OptionalContent_ = &AllOn_;
+  TTextShowingScratch Scratch_;
+};
+
+}  // namespace pagelore

@@ -1,0 +1,59 @@
+#include "content/content_tokenizer.h"
+
+#include <cstring>
+
+namespace pagelore {
+
+size_t LiteralStringEnd(std::string_view C, size_t Pos) {
+  const size_t L = C.size();
+  const char* d = C.data();
+  // The usual string holds neither a nested "(" nor a backslash before its ")".
+  if (const void* close = std::memchr(d + Pos + 1, ')', L - Pos - 1)) {
+    size_t end = static_cast<size_t>(static_cast<const char*>(close) - d);
+    size_t n = end - Pos - 1;
+    if (!std::memchr(d + Pos + 1, '(', n) && !std::memchr(d + Pos + 1, '\\', n)) return end + 1;
+  }
+  int depth = 1;
+  ++Pos;
+  while (Pos < L && depth > 0) {
+    char c = d[Pos];
+    if (c == '\\') {
+      Pos += 2;
+      continue;
+    }
+    if (c == '(')
+      ++depth;
+    else if (c == ')')
+      --depth;
+    ++Pos;
+  }
+  return Pos > L ? L : Pos;
+}
+
+size_t HexStringEnd(std::string_view C, size_t Pos) {
+  const void* gt = std::memchr(C.data() + Pos, '>', C.size() - Pos);
+  return gt ? static_cast<size_t>(static_cast<const char*>(gt) - C.data()) + 1 : C.size();
+}
+
+std::string_view TContentTokenizer::Next() {
+  const size_t L = C_.size();
+  // Only past the last byte is the content at its end: a last byte right
+  // after a token (a form ending in "(x)'") is a token of its own.
+  if (Pos_ >= L) return {};
+  Pos_ = SkipWhiteAndComments(C_, Pos_);
+  if (Pos_ >= L) return {};
+  const size_t start = Pos_;
+  if (Pos_ == L - 1) {
+    ++Pos_;
+    return C_.substr(start, 1);
+  }
+  switch (C_[Pos_]) {
+    case '(': Pos_ = LiteralStringEnd(C_, Pos_); break;
+    case '<': Pos_ = HexStringEnd(C_, Pos_); break;
+    case '\'': ++Pos_; break;
+    default: Pos_ = PlainTokenEnd(C_, Pos_);
+  }
+  return C_.substr(start, Pos_ - start);
+}
+
+}  // namespace pagelore

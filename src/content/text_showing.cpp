@@ -1,0 +1,262 @@
+#include "content/text_showing.h"
+
+#include <cmath>
+
+#include "fonts/font_collection.h"
+#include "funnel/text_funnel.h"
+#include "structure/parser.h"
+
+namespace pagelore {
+
+namespace {
+
+bool IsSpace(const std::u16string& s) {
+  return s.size() == 1 && s[0] == u' ';
+}
+
+// A run inside a span with replacement text: where the span starts and how far it reaches.
+[[gnu::noinline]] void MeasureForSpan(TReplacementText& Span, const TPDFMatrix& W, double X, double Y, double Width,
+                                      double Height, double E, const TPDFFontCollectionData& Font,
+                                      const TPDFGraphicsState& State, bool AsCMYK, bool Vertical) {
+  if (!Span.HaveRun) {
+    Span.HaveRun = true;
+    Span.W = W;
+    Span.X = X;
+    Span.Y = Y;
+    Span.Height = Height;
+    Span.E = E;
+    Span.FontName = Font.FontName;
+    MakeTextColor(State, AsCMYK, Span.Color);
+    Span.Vertical = Vertical;
+  }
+  Span.EndX = W.X(X + Width, Y);
+  Span.EndY = W.Y(X + Width, Y);
+}
+
+}  // namespace
+
+void FinishReplacementText(TReplacementText& R, TPDFTextFunnel& Funnel) {
+  if (R.Active && R.HaveRun && !R.Text.empty()) {
+    // The span's extent along the first run's line, in its glyph units.
+    const TPDFMatrix& W = R.W;
+    const double sx = W.X(R.X, R.Y), sy = W.Y(R.X, R.Y), scale = W.a * W.a + W.b * W.b;
+    const double width = scale > 0 ? ((R.EndX - sx) * W.a + (R.EndY - sy) * W.b) / scale : 0.0;
+    std::vector<double> positions(R.Text.size());
+    for (size_t k = 0; k < positions.size(); ++k) positions[k] = R.X + width * double(k) / double(positions.size());
+    Funnel.CaptureText(W, R.Text, positions, R.X, R.Y, width, R.Height, R.E, R.FontName, R.Color, R.Vertical);
+  }
+  R.Active = R.HaveRun = false;
+}
+
+bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsState& State, const TPDFMatrix& CTM,
+                     TPDFFontCollection& Fonts, TPDFTextFunnel& Funnel, TTextShowingScratch& S, bool Visible,
+                     TReplacementText* Span) {
+  const TPDFFontCollectionData* font = Fonts.CurrentFont;
+  if (!font || State.Tfs == 0) return false;
+  // Vertical metrics: the descriptor's, else the font box, kept to a sane height.
+  double A = font->Ascent, Dd = font->Descent;
+  if (A == 0 && Dd == 0) {
+    A = font->FontBBox[1];
+    Dd = font->FontBBox[3];
+  }
+  if (A - Dd > 1500) {
+    const double k = 1000 / (A - Dd);
+    A *= k;
+    Dd *= k;
+  }
+  if (Funnel.DropDescenders) Dd = 0;
+  const TFontProgram* program = font->FontProgram.get();
+  const TType3GlyphSet* type3 =
+      program && program->Kind() == TFontProgramKind::Type3 ? static_cast<const TType3GlyphSet*>(program) : nullptr;
+  const double u = type3 ? 1 : 1000;
+  const bool cid = font->IsCIDFont, vertical = cid && font->VerticalWriting;
+  // W maps glyph units of the text line to user space. A vertical line runs
+  // down the column: its first coordinate goes down, its second to the right.
+  TPDFMatrix W = Multiply(State.Tm, CTM);
+  TPDFMatrix fontMatrix{0.001, 0, 0, 0.001, 0, 0};
+  if (type3) {
+    const double* m = type3->FontMatrix;
+    fontMatrix = {m[0], m[1], m[2], m[3], m[4], m[5]};
+    W = Multiply(fontMatrix, W);
+  }
+  const double across = State.Tfs * State.Th / (100 * u);
+  W = Multiply(
+      vertical ? TPDFMatrix{0, -State.Tfs / u, across, 0, 0, 0} : TPDFMatrix{across, 0, 0, State.Tfs / u, 0, 0}, W);
+  const double h = type3 ? A - Dd : u;
+  const double e0x = W.X(0, 0), e0y = W.Y(0, 0), dx = W.X(0, h) - e0x, dy = W.Y(0, h) - e0y;
+  const double E = std::sqrt(dx * dx + dy * dy);
+
+  // Spacing and rise are text-space lengths: in glyph units they go through
+  // the size (with its sign, which turns the line round) and, for Type 3
+  // fonts, the font's own matrix.
+  auto toGlyphUnits = [&](double V, double Scale) {
+    if (!type3) return V * u / State.Tfs;
+    return Scale != 0 ? V / (State.Tfs * Scale) : 0.0;
+  };
+  const double charSpacing = toGlyphUnits(State.Tc, fontMatrix.a), wordSpacing = toGlyphUnits(State.Tw, fontMatrix.a);
+  // A column's box is one em wide, centred on the pen.
+  const double boxY = vertical ? -u / 2 : Dd + toGlyphUnits(State.Ts, fontMatrix.d);
+  const double boxHeight = vertical ? u : A - Dd;
+  const bool words = Funnel.OneItemPerWord, doubleSpace = Funnel.BreakAtDoubleSpace;
+  // Character spacing of at least the font's space advance parts every pair
+  // of glyphs: letter-spaced text, or the edge letters of two words that a
+  // writer puts in one string and parts by the spacing. Each glyph is then a
+  // run as wide as its own advance, so the funnel sees the gaps, and spaces
+  // only move the pen.
+  bool wordGaps = false;
+  if (!cid && !type3 && State.Tc > 1) {
+    const double space = font->Unicode[32] == u" " && font->Widths[32] > 0 ? font->Widths[32] : 280.0;
+    wordGaps = charSpacing >= space * (1 - 1e-9);
+  }
+  bool haveColor = false;
+  const bool replaced = Span && Span->Active;
+  auto capture = [&](const std::u16string& Text, const std::vector<double>& Positions, double X, double Width) {
+    if (!Visible) return;
+    if (replaced) {
+      MeasureForSpan(*Span, W, X, boxY, Width, boxHeight, E, *font, State, Funnel.ColourAsCMYK, vertical);
+      return;
+    }
+    if (!haveColor) {
+      MakeTextColor(State, Funnel.ColourAsCMYK, S.Color);
+      haveColor = true;
+    }
+    Funnel.CaptureText(W, Text, Positions, X, boxY, Width, boxHeight, E, font->FontName, S.Color, vertical);
+  };
+
+  auto allowMerge = [&](bool Allowed) {
+    if (Visible && !replaced) Funnel.SetMergeAllowed(Allowed);
+  };
+  double P = 0, R = 0, G = 0;
+  bool overflow = false;
+  std::u16string& T = S.Run;
+  std::vector<double>& Q = S.Positions;
+  T.clear();
+  Q.clear();
+  for (std::string_view op : Operands) {
+    if (op.empty() || (op[0] != '(' && op[0] != '<')) {
+      // A TJ adjustment ends the pending run; the next one may join it again.
+      const double J = ParseRealToken(op);
+      if (!T.empty()) {
+        capture(T, Q, R, P - R - G);
+        T.clear();
+        Q.clear();
+        allowMerge(true);
+      }
+      // A positive adjustment moves back along a line and further down a column.
+      if (vertical)
+        P += J;
+      else if (!type3)
+        P -= J;
+      else if (fontMatrix.a != 0)
+        P -= J / (1000 * fontMatrix.a);
+      R = P;
+      continue;
+    }
+    S.Bytes = op[0] == '(' ? DecodeLiteralString(op) : DecodeHexString(op);
+    if (cid) {
+      Fonts.SplitCodes(S.Bytes, S.Codes);
+    } else {
+      S.Codes.resize(S.Bytes.size());
+      for (size_t i = 0; i < S.Bytes.size(); ++i) S.Codes[i] = static_cast<unsigned char>(S.Bytes[i]);
+    }
+    for (uint32_t c : S.Codes) {
+      std::u16string& Ch = S.Ch;
+      Ch.clear();
+      AppendRecordUnicode(*font, c, Ch);
+      double I;
+      if (!cid) {
+        G = charSpacing;
+        if (IsSpace(Ch)) G += wordSpacing;
+        I = (c < 256 ? font->Widths[c] : 0) + G;
+      } else {
+        if (Ch.empty() || Ch[0] < u' ') Ch.assign(1, u' ');
+        G = charSpacing;
+        // Metrics belong to CIDs: the code goes through the encoding CMap first.
+        const int32_t cidValue =
+            font->EncodingCMapIndex >= 0 ? Fonts.CMapLookup(font->EncodingCMapIndex, c) : static_cast<int32_t>(c);
+        double w = u;
+        if (vertical) {
+          const TVerticalMetric* m = font->CIDVerticalMetrics && cidValue >= 0
+                                         ? font->CIDVerticalMetrics->Find(static_cast<uint32_t>(cidValue))
+                                         : nullptr;
+          w = -(m ? m->W1y : font->VerticalMetrics[1]);
+        } else if (font->CIDWidths) {
+          w = cidValue >= 0 ? font->CIDWidths->WidthOf(static_cast<uint32_t>(cidValue)) : font->CIDWidths->Default;
+        }
+        I = w + G;
+      }
+      const bool space = IsSpace(Ch);
+      if (doubleSpace && space && !T.empty() && T.back() == u' ') {
+        // Two spaces in a row end the run before them; what follows starts anew.
+        if (!IsSpace(T)) capture(T, Q, R, P - R);
+        T.clear();
+        Q.clear();
+        allowMerge(false);
+        R = P + I;
+      } else if (!cid && State.Tw > 1 && !T.empty() && space) {
+        capture(T, Q, R, P - R);
+        T.clear();
+        Q.clear();
+        allowMerge(true);
+        R = P + I;
+      } else if (space && !T.empty() && words) {
+        capture(T, Q, R, P - R - G);
+        T.clear();
+        Q.clear();
+        allowMerge(false);
+        R = P + I;
+      } else if (space && T.empty() && words) {
+        allowMerge(false);
+        R = P + I;
+      } else if (wordGaps) {
+        if (!space) {
+          S.One.assign(Ch.size(), P);
+          capture(Ch, S.One, P, I - G);
+        }
+        allowMerge(true);
+        R = P + I;
+      } else if (State.Tc > 1) {
+        // Letter-spaced text: every code is a run of its own.
+        if (cid) allowMerge(!space || !words);
+        S.One.assign(Ch.size(), P);
+        capture(Ch, S.One, R, I);
+        allowMerge(cid ? !words : true);
+        T.clear();
+        Q.clear();
+        R = P + I;
+      } else if (!cid && State.Tw > 1 && space) {
+        R = P + I;  // wide word spacing: the space itself is dropped
+      } else {
+        // Mostly one unit: appended as such, without a copy of a string.
+        if (Ch.size() == 1) {
+          T.push_back(Ch[0]);
+          Q.push_back(P);
+        } else {
+          T += Ch;
+          Q.insert(Q.end(), Ch.size(), P);
+        }
+        // A run this long can never be captured (the funnel drops it): the rest
+        // of the shown text ends here rather than making gigabytes of it.
+        if (T.size() > kMaxFunnelCharacters) {
+          overflow = true;
+          break;
+        }
+      }
+      P += I;
+    }
+    if (overflow) break;
+  }
+  if (!T.empty() && (!IsSpace(T) || !words)) capture(T, Q, R, P - R - G);
+  // The text matrix moves by the advance of everything shown: the widths
+  // alone give it (a font program's own matrix scales only its outlines),
+  // and a negative size turns it round like the glyphs.
+  if (vertical) {
+    State.Tm = Multiply(TPDFMatrix{1, 0, 0, 1, 0, -State.Tfs * P / u}, State.Tm);
+  } else {
+    const double tx = State.Tfs * P * fontMatrix.a * State.Th / 100;
+    State.Tm = Multiply(TPDFMatrix{1, 0, 0, 1, tx, 0}, State.Tm);
+  }
+  return true;
+}
+
+}  // namespace pagelore

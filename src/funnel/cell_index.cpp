@@ -1,0 +1,99 @@
+#include "funnel/cell_index.h"
+
+namespace pagelore {
+
+void TCellIndex::Clear() {
+  Slots_.clear();
+  Used_ = 0;
+  Nodes_.clear();
+  Free_ = -1;
+}
+
+size_t TCellIndex::Hash(const TKey& k) {
+  uint64_t h = static_cast<uint32_t>(k.Group);
+  h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(k.X);
+  h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(k.Y);
+  h *= 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h ^ (h >> 32));
+}
+
+size_t TCellIndex::Find(const TKey& Key) const {
+  const size_t mask = Slots_.size() - 1;
+  for (size_t i = Hash(Key) & mask;; i = (i + 1) & mask)
+    if (!Slots_[i].Used || Slots_[i].Key == Key) return i;
+}
+
+void TCellIndex::Grow() {
+  std::vector<TSlot> old;
+  old.swap(Slots_);
+  Slots_.assign(old.empty() ? 64 : old.size() * 2, TSlot{});
+  for (const TSlot& s : old)
+    if (s.Used) Slots_[Find(s.Key)] = s;
+}
+
+int32_t TCellIndex::NewNode(int32_t Block, int32_t Next) {
+  if (Free_ >= 0) {
+    const int32_t n = Free_;
+    Free_ = Nodes_[static_cast<size_t>(n)].Next;
+    Nodes_[static_cast<size_t>(n)] = {Block, Next};
+    return n;
+  }
+  Nodes_.push_back({Block, Next});
+  return static_cast<int32_t>(Nodes_.size() - 1);
+}
+
+void TCellIndex::Insert(const TKey& Key, int32_t Block) {
+  if (2 * (Used_ + 1) > Slots_.size()) Grow();
+  TSlot& s = Slots_[Find(Key)];
+  if (!s.Used) {
+    s.Used = true;
+    s.Key = Key;
+    ++Used_;
+  }
+  if (s.Head < 0) {
+    s.Head = s.Tail = NewNode(Block, -1);
+    return;
+  }
+  // New blocks come last; a block filed again after it moved may not.
+  if (BlockOf(s.Tail) < Block) {
+    const int32_t n = NewNode(Block, -1);
+    Nodes_[static_cast<size_t>(s.Tail)].Next = n;
+    s.Tail = n;
+    return;
+  }
+  if (Block < BlockOf(s.Head)) {
+    s.Head = NewNode(Block, s.Head);
+    return;
+  }
+  int32_t at = s.Head;
+  while (Next(at) >= 0 && BlockOf(Next(at)) < Block) at = Next(at);
+  const int32_t n = NewNode(Block, Next(at));
+  Nodes_[static_cast<size_t>(at)].Next = n;
+}
+
+void TCellIndex::Erase(const TKey& Key, int32_t Block) {
+  if (Slots_.empty()) return;
+  TSlot& s = Slots_[Find(Key)];
+  if (!s.Used) return;
+  int32_t before = -1;
+  for (int32_t n = s.Head; n >= 0; before = n, n = Next(n)) {
+    if (BlockOf(n) != Block) continue;
+    const int32_t after = Next(n);
+    if (before < 0)
+      s.Head = after;
+    else
+      Nodes_[static_cast<size_t>(before)].Next = after;
+    if (s.Tail == n) s.Tail = before;
+    Nodes_[static_cast<size_t>(n)].Next = Free_;
+    Free_ = n;
+    return;
+  }
+}
+
+int32_t TCellIndex::First(const TKey& Key) const {
+  if (Slots_.empty()) return -1;
+  const TSlot& s = Slots_[Find(Key)];
+  return s.Used ? s.Head : -1;
+}
+
+}  // namespace pagelore

@@ -1,0 +1,100 @@
+#include "funnel/funnel_output.h"
+
+#include "funnel/text_funnel.h"
+#include "funnel/unit_writer.h"
+#include "structure/fixed_point_text.h"
+
+namespace pagelore {
+
+namespace {
+
+int CompareTopLeft(const TPDFTextFunnel& F, int32_t A, int32_t B) {
+  const TPDFTextFunnelBlock &a = F.Block(static_cast<size_t>(A)), &b = F.Block(static_cast<size_t>(B));
+  if (a.Top != b.Top) return a.Top < b.Top ? -1 : 1;
+  if (a.Left != b.Left) return a.Left < b.Left ? -1 : 1;
+  return 0;
+}
+
+// Blocks in output order: capture order, or top to bottom and left to right.
+void OrderForOutput(TPDFTextFunnel& F) {
+  F.PrepareBlocks();
+  if (F.OrderBlocks) FunnelListSort(F.Sorted, [&](int32_t a, int32_t b) { return CompareTopLeft(F, a, b); });
+}
+
+// Room for the records of the sorted view, so that the result grows once:
+// each block's text, its fields and numbers, and its widths.
+size_t RecordRoom(TPDFTextFunnel& F, bool Records) {
+  size_t room = 0;
+  for (size_t i = 0; i < F.Sorted.size(); ++i) {
+    const TPDFTextFunnelBlock& b = F.SortedBlock(i);
+    room += b.Length + 2;
+    if (!Records) continue;
+    room += b.FontName.size() + b.ColorText.size() + 100;
+    if (F.EmitCharWidths) room += b.Length * 8 + 2;
+  }
+  return room;
+}
+
+}  // namespace
+
+void FormatBlockList(TPDFTextFunnel& F, std::u16string& Text) {
+  Text.clear();
+  OrderForOutput(F);
+  Text.reserve(RecordRoom(F, true));
+  TUnitWriter out(Text);
+  const bool mirrorX = F.CoordinateOrigin == 2 || F.CoordinateOrigin == 3;
+  const bool mirrorY = F.CoordinateOrigin == 1 || F.CoordinateOrigin == 2;
+  // Mirrored coordinates run from the page box's right or top edge.
+  auto coordinate = [&](double x, double y) {
+    double X = x * F.UnitScale, Y = y * F.UnitScale;
+    if (mirrorX) X = F.HasPageBox() ? (F.BoxRight() - x) * F.UnitScale : F.PageWidth - X;
+    if (mirrorY) Y = F.HasPageBox() ? (F.BoxTop() - y) * F.UnitScale : F.PageHeight - Y;
+    out.Number(X, 4);
+    out.Unit(u',');
+    out.Number(Y, 4);
+    out.Unit(u',');
+  };
+  for (size_t i = 0; i < F.Sorted.size(); ++i) {
+    const TPDFTextFunnelBlock& b = F.SortedBlock(i);
+    out.Unit(u'"');
+    out.Bytes(b.FontName);
+    out.Units(u"\",");
+    out.Bytes(b.ColorText);
+    out.Unit(u',');
+    out.Number(b.FontSize, 2);
+    out.Unit(u',');
+    coordinate(b.P1.x, b.P1.y);
+    coordinate(b.P2.x, b.P2.y);
+    coordinate(b.P3.x, b.P3.y);
+    coordinate(b.P4.x, b.P4.y);
+    out.Unit(u'"');
+    out.Escaped(b.Text());
+    out.Units(u"\"\r\n");
+    if (F.EmitCharWidths) {
+      const std::span<const double> positions = b.Positions();
+      const size_t n = positions.size();
+      for (size_t j = 0; j + 1 < n; ++j) {
+        out.Number((positions[j + 1] - positions[j]) * F.UnitScale, 4);
+        out.Unit(u',');
+      }
+      // The last character runs to the end of the baseline.
+      if (n > 0) out.Number((LinePosition(b, b.P2) - positions[n - 1]) * F.UnitScale, 4);
+      out.Units(u"\r\n");
+    }
+  }
+  out.Flush();
+}
+
+void FormatPlainBlocks(TPDFTextFunnel& F, std::u16string& Text) {
+  Text.clear();
+  OrderForOutput(F);
+  Text.reserve(RecordRoom(F, false));
+  TUnitWriter out(Text);
+  for (size_t i = 0; i < F.Sorted.size(); ++i) {
+    out.Escaped(F.SortedBlock(i).Text());
+    out.Units(u"\r\n");
+  }
+  out.Flush();
+}
+
+}  // namespace pagelore

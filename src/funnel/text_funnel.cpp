@@ -1,0 +1,550 @@
+#include "funnel/text_funnel.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "structure/fixed_point_text.h"
+#include "structure/numbers.h"
+
+namespace pagelore {
+
+namespace {
+
+// A run repeats a kept one when both ends lie within this part of its size.
+constexpr double kRepeatTolerance = 0.1;
+
+// Side of the cells that index block ends, in user-space units: a run of
+// ordinary size looks at a handful of cells around its start.
+constexpr double kCellSize = 32.0;
+// A query wider than this many cells (huge text) walks the group instead.
+constexpr double kMaxQueryCells = 1024;
+
+double Distance(const TPDFPoint& A, const TPDFPoint& B) {
+  double dx = A.x - B.x, dy = A.y - B.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+TPDFPoint Apply(const TPDFMatrix& M, double u, double v) {
+  return {M.X(u, v), M.Y(u, v)};
+}
+
+int32_t CellCoordinate(double v) {
+  double c = std::floor(v / kCellSize);
+  constexpr double kLimit = 1 << 30;
+  if (!(c > -kLimit)) return -(1 << 30);  // also NaN
+  if (c > kLimit) return 1 << 30;
+  return static_cast<int32_t>(c);
+}
+
+// -0 and 0 are one height.
+double LineY(double y) {
+  return y == 0 ? 0.0 : y;
+}
+
+int32_t Saturate32(int64_t v) {
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+int32_t Round32(double v) {
+  // Page coordinates: the nearest integer, halves to even, without a call.
+  if (v > -0x1p30 && v < 0x1p30) {
+    const int32_t k = static_cast<int32_t>(v);  // toward zero
+    const double f = v - k;                     // exact
+    if (f > 0.5 || (f == 0.5 && (k & 1))) return k + 1;
+    if (f < -0.5 || (f == -0.5 && (k & 1))) return k - 1;
+    return k;
+  }
+  return Saturate32(RoundToInt64(v));
+}
+
+void InsertSorted(std::vector<int32_t>& List, int32_t I) {
+  if (List.empty() || List.back() < I) {
+    List.push_back(I);
+    return;
+  }
+  List.insert(std::lower_bound(List.begin(), List.end(), I), I);
+}
+
+void EraseSorted(std::vector<int32_t>& List, int32_t I) {
+  auto it = std::lower_bound(List.begin(), List.end(), I);
+  if (it != List.end() && *it == I) List.erase(it);
+}
+
+}  // namespace
+
+bool IsBlankText(std::u16string_view Text) {
+  for (char16_t c : Text) {
+    const bool space = c == u' ' || (c >= 0x09 && c <= 0x0D) || c == 0x00A0 || c == 0x1680 ||
+                       (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+                       c == 0x3000 || c == 0xFEFF;
+    if (!space) return false;
+  }
+  return true;
+}
+
+size_t TPDFTextFunnel::TLineHash::operator()(const TLineKey& k) const {
+  uint64_t bits;
+  std::memcpy(&bits, &k.Y, sizeof bits);
+  uint64_t h = (static_cast<uint32_t>(k.Group) * 0x9E3779B97F4A7C15ull) ^ bits;
+  return static_cast<size_t>(h ^ (h >> 31));
+}
+
+TPDFTextFunnel::TPDFTextFunnel() = default;
+
+void TPDFTextFunnel::ClearCapture() {
+  Blocks_.clear();
+  Store_.Text.clear();
+  Store_.Positions.clear();
+  BlockGroup_.clear();
+  Sorted.clear();
+  Characters_ = 0;
+  Groups_.clear();
+  GroupBlocks_.clear();
+  Cells_.Clear();
+  Lines_.clear();
+  RepeatsReady_ = false;
+  MaxFontSize_ = 0;
+  ScanSteps_ = 0;
+  RepeatSteps_ = 0;
+  GroupCache_ = -1;
+}
+
+void TPDFTextFunnel::SetCaptureArea(double X, double Y, double Width, double Height) {
+  AreaEnabled = true;
+  AreaLeft = X;
+  AreaTop = Y;
+  AreaRight = X + Width;
+  AreaBottom = Y - Height;
+}
+
+void TPDFTextFunnel::SetPageBox(double Left, double Bottom, double Right, double Top) {
+  HasPageBox_ = true;
+  BoxLeft_ = std::min(Left, Right);
+  BoxRight_ = std::max(Left, Right);
+  BoxBottom_ = std::min(Bottom, Top);
+  BoxTop_ = std::max(Bottom, Top);
+}
+
+int32_t TPDFTextFunnel::GroupOf(std::string_view FontName, std::string_view ColorText, std::string_view BlockKey,
+                                std::string_view DirectionKey, bool Vertical) {
+  // Colour text and key never hold a zero byte, so the font name can come last unescaped.
+  // Columns and lines never join, whatever is disregarded.
+  Key_.assign(1, Vertical ? 'V' : 'H');
+  if (!DisregardColour) Key_ += ColorText;
+  Key_ += '\0';
+  if (PlainLines)
+    Key_ += DirectionKey;
+  else if (!DisregardBlocks)
+    Key_ += BlockKey;
+  Key_ += '\0';
+  if (!DisregardFont) Key_ += FontName;
+  auto it = Groups_.find(std::string_view(Key_));
+  if (it != Groups_.end()) return it->second;
+  int32_t id = static_cast<int32_t>(GroupBlocks_.size());
+  Groups_.emplace(Key_, id);
+  GroupBlocks_.emplace_back();
+  return id;
+}
+
+TPDFTextFunnel::TCellKey TPDFTextFunnel::CellOf(int32_t Group, const TPDFPoint& P) const {
+  return {Group, CellCoordinate(P.x), CellCoordinate(P.y)};
+}
+
+void TPDFTextFunnel::IndexBlock(int32_t I) {
+  const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(I)];
+  const int32_t g = BlockGroup_[static_cast<size_t>(I)];
+  // An end with a NaN coordinate is at no distance from anything.
+  if (std::isfinite(b.P2.x) && std::isfinite(b.P2.y)) Cells_.Insert(CellOf(g, b.P2), I);
+  if (!std::isnan(b.P2.y)) {
+    auto [it, fresh] = Lines_.try_emplace(TLineKey{g, LineY(b.P2.y)});
+    TLine& line = it->second;
+    if (fresh) {
+      line.Lo = std::numeric_limits<double>::infinity();
+      line.Hi = -std::numeric_limits<double>::infinity();
+    }
+    if (b.P1.x < line.Lo) line.Lo = b.P1.x;
+    if (b.P2.x > line.Hi) line.Hi = b.P2.x;
+    InsertSorted(line.Blocks, I);
+  }
+}
+
+void TPDFTextFunnel::UnindexBlock(int32_t I) {
+  const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(I)];
+  const int32_t g = BlockGroup_[static_cast<size_t>(I)];
+  if (std::isfinite(b.P2.x) && std::isfinite(b.P2.y)) {
+    Cells_.Erase(CellOf(g, b.P2), I);
+  }
+  if (!std::isnan(b.P2.y)) {
+    // The line keeps its bounds: they stay valid, if looser.
+    auto it = Lines_.find(TLineKey{g, LineY(b.P2.y)});
+    if (it != Lines_.end()) EraseSorted(it->second.Blocks, I);
+  }
+}
+
+void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, bool AlongX,
+                                 const TPDFPoint& Dir, int32_t& Touching, int32_t& Spaced) {
+  Touching = Spaced = -1;
+  const double touch = E / 10;
+  // Both tests compare a distance (never negative) with a bound.
+  const bool canTouch = touch > 0, canSpace = Reach > 0;
+  if ((!canTouch && !canSpace) || std::isnan(S.x) || std::isnan(S.y)) return;
+  auto touches = [&](const TPDFTextFunnelBlock& b) {
+    double d = (b.P1.x < S.x && S.x < b.P2.x && b.P2.y == S.y) ? 0.0 : Distance(b.P2, S);
+    return touch > d;
+  };
+  auto across = [&](const TPDFTextFunnelBlock& b) {
+    if (AlongX) return std::fabs(b.P2.y - S.y);
+    return std::fabs(Dir.x * (S.y - b.P2.y) - Dir.y * (S.x - b.P2.x));
+  };
+  auto continues = [&](const TPDFTextFunnelBlock& b) {
+    if (!(Distance(b.P2, S) < Reach)) return false;
+    const double off = across(b);
+    return off < 2 || (PlainLines && off < 0.5 * std::max(E, b.FontSize));
+  };
+  // The cells that can hold an end meeting either test, a little wider than
+  // the tests so that rounding in them cannot reach past the cells.
+  const double rx = std::max(canTouch ? touch : 0.0, canSpace ? Reach : 0.0);
+  // Across an upright line a spaced end is within 2, or within half the
+  // largest size on the page for plain lines.
+  const double acrossReach =
+      !AlongX ? Reach : std::min(Reach, PlainLines ? std::max(2.0, 0.5 * std::max(E, MaxFontSize_)) : 2.0);
+  const double ry = std::max(canTouch ? touch : 0.0, canSpace ? acrossReach : 0.0);
+  const double ex = (std::fabs(S.x) + rx) * 1e-9 + 1e-300, ey = (std::fabs(S.y) + ry) * 1e-9 + 1e-300;
+  const int32_t x0 = CellCoordinate(S.x - rx - ex), x1 = CellCoordinate(S.x + rx + ex);
+  const int32_t y0 = CellCoordinate(S.y - ry - ey), y1 = CellCoordinate(S.y + ry + ey);
+  int32_t bestTouch = INT32_MAX, bestSpaced = INT32_MAX;
+  if ((double(x1) - x0 + 1) * (double(y1) - y0 + 1) > kMaxQueryCells) {
+    // Huge text: the group in capture order.
+    const std::vector<int32_t>& group = GroupBlocks_[static_cast<size_t>(Group)];
+    if (ScanSteps_ + group.size() > kMaxFunnelScanSteps) return;
+    ScanSteps_ += group.size();
+    for (int32_t i : group) {
+      const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(i)];
+      if (canTouch && touches(b)) {
+        Touching = i;
+        return;
+      }
+      if (bestSpaced == INT32_MAX && canSpace && continues(b)) bestSpaced = i;
+    }
+    Spaced = bestSpaced == INT32_MAX ? -1 : bestSpaced;
+    return;
+  }
+  for (int32_t cy = y0; cy <= y1; ++cy)
+    for (int32_t cx = x0; cx <= x1; ++cx) {
+      // Ascending indices: a touching block ends the cell, a spaced one may yet be followed by a touching one.
+      for (int32_t node = Cells_.First(TCellKey{Group, cx, cy}); node >= 0; node = Cells_.Next(node)) {
+        const int32_t i = Cells_.BlockOf(node);
+        if (i >= bestTouch) break;
+        const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(i)];
+        if (canTouch && touch > Distance(b.P2, S)) {
+          bestTouch = i;
+          break;
+        }
+        if (i < bestSpaced && canSpace && continues(b)) bestSpaced = i;
+      }
+    }
+  // Runs that start inside a block on exactly its baseline.
+  auto line = canTouch ? Lines_.find(TLineKey{Group, LineY(S.y)}) : Lines_.end();
+  if (line != Lines_.end() && line->second.Lo < S.x && S.x < line->second.Hi &&
+      ScanSteps_ + line->second.Blocks.size() <= kMaxFunnelScanSteps) {
+    ScanSteps_ += line->second.Blocks.size();
+    for (int32_t i : line->second.Blocks) {
+      if (i >= bestTouch) break;
+      const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(i)];
+      if (b.P1.x < S.x && S.x < b.P2.x) {
+        bestTouch = i;
+        break;
+      }
+    }
+  }
+  if (bestTouch != INT32_MAX) {
+    Touching = bestTouch;
+    return;
+  }
+  Spaced = bestSpaced == INT32_MAX ? -1 : bestSpaced;
+}
+
+void TPDFTextFunnel::MakeRoom(TPDFTextFunnelBlock& B, size_t Extra) {
+  const size_t need = size_t(B.Length) + Extra;
+  if (need <= B.Room) return;
+  const size_t end = Store_.Text.size();
+  if (size_t(B.At) + B.Room == end) {
+    // The last text in the stores grows where it is.
+    Store_.Text.resize(B.At + need);
+    Store_.Positions.resize(B.At + need);
+    B.Room = static_cast<uint32_t>(need);
+    return;
+  }
+  // Text followed by another block's moves to the end, with as much room
+  // again, so that a block that keeps growing moves a few times at most.
+  const size_t room = std::max<size_t>(2 * need, 16);
+  Store_.Text.resize(end + room);
+  Store_.Positions.resize(end + room);
+  std::copy_n(Store_.Text.data() + B.At, B.Length, Store_.Text.data() + end);
+  std::copy_n(Store_.Positions.data() + B.At, B.Length, Store_.Positions.data() + end);
+  B.At = static_cast<uint32_t>(end);
+  B.Room = static_cast<uint32_t>(room);
+}
+
+std::string_view TPDFTextFunnel::Keep(std::string_view Text) {
+  auto it = Names_.find(Text);
+  if (it == Names_.end()) it = Names_.emplace(Text).first;
+  return *it;
+}
+
+bool TPDFTextFunnel::Overlaps(const TPDFPoint& C) const {
+  // Only with DropOverlaps, which no page text request sets: a plain scan.
+  for (const TPDFTextFunnelBlock& b : Blocks_)
+    if (b.P1.x <= C.x && C.x <= b.P3.x && b.P1.y <= C.y && C.y <= b.P3.y) return true;
+  return false;
+}
+
+void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, std::span<const double> Positions,
+                                 double X, double Y, double Width, double Height, double E, std::string_view FontName,
+                                 const TPDFTextColor& Color, bool Vertical) {
+  // 1. The transformation key.
+  if (!HaveKey_ || M.a != KeyMatrix_[0] || M.b != KeyMatrix_[1] || M.c != KeyMatrix_[2] || M.d != KeyMatrix_[3]) {
+    char num[kMaxRecordNumberText];
+    LastKey_.clear();
+    for (double v : {M.a, M.b, M.c, M.d}) LastKey_.append(num, RecordNumberText(v, 4, num));
+    KeyMatrix_[0] = M.a, KeyMatrix_[1] = M.b, KeyMatrix_[2] = M.c, KeyMatrix_[3] = M.d;
+    KeyAlongX_ = M.b == 0 && M.a > 0;
+    KeyScale_ = std::sqrt(M.a * M.a + M.b * M.b);
+    KeyDir_ = {1, 0};
+    if (!KeyAlongX_ && KeyScale_ > 0 && std::isfinite(KeyScale_)) KeyDir_ = {M.a / KeyScale_, M.b / KeyScale_};
+    if (PlainLines) {
+      // The way the line runs, to a hundredth of a radian or so.
+      const double length = std::sqrt(M.a * M.a + M.b * M.b);
+      LastDirectionKey_.clear();
+      if (length > 0 && std::isfinite(length))
+        for (double v : {M.a / length, M.b / length}) {
+          LastDirectionKey_.append(num, RecordNumberText(v, 2, num));
+          LastDirectionKey_ += ',';
+        }
+    }
+    HaveKey_ = true;
+    ++KeyGeneration_;
+    KeptKey_ = {};
+  }
+  const std::string& blockKey = LastKey_;
+  // 2. Positions relative to the first character.
+  if (Positions.size() < Text.size()) Text = Text.substr(0, Positions.size());
+  const size_t n = Text.size();
+  Rel_.resize(n);
+  for (size_t i = 0; i < n; ++i) Rel_[i] = Positions[i] - Positions[0];
+  // 3. and 4. The capture area.
+  TPDFPoint S = Apply(M, X, Y);
+  if (AreaEnabled) {
+    if (S.y > AreaTop || S.y < AreaBottom) return;
+    if (!TrimToArea) {
+      if (S.x < AreaLeft || S.x > AreaRight) return;
+    } else {
+      if (!(AreaBottom < S.y && S.y < AreaTop)) return;
+      size_t first = n, last = 0;
+      for (size_t i = 0; i < n; ++i) {
+        double x = Rel_[i] * M.a + S.x;
+        if (AreaLeft < x && x < AreaRight) {
+          if (first == n) first = i;
+          last = i;
+        }
+      }
+      if (first == n) return;
+      Width = last + 1 < n ? Rel_[last + 1] - Rel_[first] : Width - Rel_[first];
+      X += Rel_[first];
+      Cut_.assign(Text.substr(first, last - first + 1));
+      Text = Cut_;
+      Rel_.resize(last - first + 1);
+      for (size_t k = 0; k < Rel_.size(); ++k) Rel_[k] = Positions[first + k] - Positions[first];
+    }
+  }
+  const size_t count = Text.size();
+  // 7. (early) Corners: a run wholly outside the page box is not on the page.
+  const TPDFPoint P1 = Apply(M, X, Y), P2 = Apply(M, X + Width, Y), P3 = Apply(M, X + Width, Y + Height),
+                  P4 = Apply(M, X, Y + Height);
+  if (HasPageBox_ && !(P1.x >= BoxLeft_ && P1.x <= BoxRight_ && P1.y >= BoxBottom_ && P1.y <= BoxTop_)) {
+    const double left = std::min({P1.x, P2.x, P3.x, P4.x}), right = std::max({P1.x, P2.x, P3.x, P4.x});
+    const double low = std::min({P1.y, P2.y, P3.y, P4.y}), high = std::max({P1.y, P2.y, P3.y, P4.y});
+    if (right < BoxLeft_ || left > BoxRight_ || high < BoxBottom_ || low > BoxTop_) return;
+  }
+  // 5. Overlaps.
+  if (DropOverlaps) {
+    if (Text.find_first_not_of(u' ') == std::u16string_view::npos) return;
+    if (Overlaps(Apply(M, X + Width / 2, Y + Height / 2))) return;
+  }
+  // Hostile pages: the capture stops growing here.
+  if (Characters_ + count + 1 > kMaxFunnelCharacters) return;
+  // The same text again at (nearly) the same place is a repeat, not more text.
+  const double tolerance = E * kRepeatTolerance;
+  const bool checkRepeat = count > 0 && tolerance > 0 && std::isfinite(tolerance) && std::isfinite(P1.x) &&
+                           std::isfinite(P1.y) && !IsBlankTextFast(Text);
+  if (checkRepeat && !RepeatsReady_) {
+    // The grid covers the page box, or the page, where most runs start.
+    if (HasPageBox_)
+      Repeats_.Reset(BoxLeft_, BoxBottom_, BoxRight_, BoxTop_);
+    else
+      Repeats_.Reset(0, 0, PageWidth > 0 ? PageWidth : 612, PageHeight > 0 ? PageHeight : 792);
+    RepeatsReady_ = true;
+  }
+  if (checkRepeat) {
+    size_t budget = kMaxFunnelScanSteps > RepeatSteps_ ? kMaxFunnelScanSteps - RepeatSteps_ : 0;
+    const size_t before = budget;
+    const bool repeat = Repeats_.Find(static_cast<uint32_t>(count), P1.x, P1.y, P2.x, P2.y, tolerance, budget,
+                                      [&](const TRepeatedRuns::TRun& k) {
+                                        const std::u16string_view t = Blocks_[static_cast<size_t>(k.Block)].Text();
+                                        return k.Offset + k.Length <= t.size() && t.substr(k.Offset, k.Length) == Text;
+                                      });
+    RepeatSteps_ += before - budget;
+    if (repeat) return;
+  }
+  // 6. The merge search.
+  if (GroupCache_ < 0 || GroupCacheKey_ != KeyGeneration_ || GroupCacheVertical_ != Vertical ||
+      GroupCacheFont_ != FontName || GroupCacheColor_ != Color.Text) {
+    GroupCache_ = GroupOf(FontName, Color.Text, blockKey, LastDirectionKey_, Vertical);
+    GroupCacheKey_ = KeyGeneration_;
+    GroupCacheVertical_ = Vertical;
+    GroupCacheFont_.assign(FontName);
+    GroupCacheColor_ = Color.Text;
+    KeptFont_ = KeptColor_ = {};
+  }
+  const int32_t group = GroupCache_;
+  // The run's direction along its baseline.
+  const bool alongX = KeyAlongX_;
+  const double scale = KeyScale_;
+  const TPDFPoint dir = KeyDir_;
+  int32_t match = -1;
+  bool spaced = false, close = false;
+  S = Apply(M, X, Y);
+  if (MergeAllowed) {
+    const double reach = E * SpaceGapRatio / 0.7;
+    int32_t touching, continuing;
+    FindMatches(group, S, E, reach, alongX, dir, touching, continuing);
+    match = touching;
+    if (match < 0 && continuing >= 0) {
+      match = continuing;
+      spaced = true;
+      const TPDFPoint& end = Blocks_[static_cast<size_t>(match)].P2;
+      const double off = alongX ? std::fabs(end.y - S.y) : std::fabs(dir.x * (S.y - end.y) - dir.y * (S.x - end.x));
+      // Off the line (a super- or subscript, or back from one) the gap along it counts.
+      const double gap = off < 2 ? Distance(end, S) : std::fabs(dir.x * (S.x - end.x) + dir.y * (S.y - end.y));
+      close = gap < reach * 0.15;
+    }
+  }
+  // 7. Character positions, measured along the line of the block the run joins (or starts).
+  const bool joins = match >= 0 && !(spaced && !close && OneItemPerWord);
+  const TPDFTextFunnelBlock* line = joins ? &Blocks_[static_cast<size_t>(match)] : nullptr;
+  N_.resize(count);
+  if (alongX && (!line || line->AlongX)) {
+    for (size_t i = 0; i < count; ++i) N_[i] = Rel_[i] * M.a + P1.x;
+  } else {
+    const TPDFPoint lineDir = line ? line->Dir : dir;
+    const double start = line ? LinePosition(*line, P1) : P1.x;
+    const double step = scale * (dir.x * lineDir.x + dir.y * lineDir.y);
+    for (size_t i = 0; i < count; ++i) N_[i] = start + Rel_[i] * step;
+  }
+  // 8. Joining.
+  int32_t kept = -1;
+  uint32_t keptOffset = 0;
+  if (joins) {
+    TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(match)];
+    const double end = LinePosition(b, b.P2);
+    const bool space = spaced && !close;
+    MakeRoom(b, count + (space ? 1 : 0));
+    char16_t* text = Store_.Text.data() + b.At + b.Length;
+    double* positions = Store_.Positions.data() + b.At + b.Length;
+    if (space) {
+      *text++ = u' ';
+      *positions++ = end;
+      ++b.Length;
+      ++Characters_;
+    }
+    kept = match;
+    keptOffset = b.Length;
+    std::copy_n(Text.data(), count, text);
+    std::copy_n(N_.data(), count, positions);
+    if (spaced && close && OneItemPerWord && count > 0) positions[0] = end;
+    b.Length += static_cast<uint32_t>(count);
+    Characters_ += count;
+    const bool moves = CellCoordinate(P2.x) != CellCoordinate(b.P2.x) ||
+                       CellCoordinate(P2.y) != CellCoordinate(b.P2.y) || LineY(P2.y) != LineY(b.P2.y) ||
+                       std::isfinite(P2.x) != std::isfinite(b.P2.x) || std::isfinite(P2.y) != std::isfinite(b.P2.y);
+    if (moves) UnindexBlock(match);
+    b.P2 = P2;
+    b.P3 = P3;
+    if (moves) {
+      IndexBlock(match);
+    } else if (auto it = Lines_.find(TLineKey{group, LineY(P2.y)}); it != Lines_.end() && P2.x > it->second.Hi) {
+      it->second.Hi = P2.x;
+    }
+  } else {
+    if (Blocks_.size() >= kMaxFunnelBlocks) return;
+    if (KeptKey_.data() == nullptr) KeptKey_ = Keep(blockKey);
+    if (KeptFont_.data() == nullptr) {
+      KeptFont_ = Keep(FontName);
+      KeptColor_ = Keep(Color.Text);
+    }
+    TPDFTextFunnelBlock& b = Blocks_.emplace_back();
+    b.P1 = P1;
+    b.P2 = P2;
+    b.P3 = P3;
+    b.P4 = P4;
+    // The new text goes at the end of the stores.
+    b.Store = &Store_;
+    b.At = static_cast<uint32_t>(Store_.Text.size());
+    b.Length = b.Room = static_cast<uint32_t>(count);
+    Store_.Text.insert(Store_.Text.end(), Text.begin(), Text.end());
+    Store_.Positions.insert(Store_.Positions.end(), N_.begin(), N_.end());
+    b.FontName = KeptFont_;
+    b.BlockKey = KeptKey_;
+    b.ColorText = KeptColor_;
+    b.FontSize = E;
+    if (E > MaxFontSize_) MaxFontSize_ = E;
+    b.Vertical = Vertical;
+    b.Dir = dir;
+    b.AlongX = alongX;
+    b.Upright = alongX && M.d > 0;
+    Characters_ += count;
+    const int32_t index = static_cast<int32_t>(Blocks_.size() - 1);
+    BlockGroup_.push_back(group);
+    GroupBlocks_[static_cast<size_t>(group)].push_back(index);
+    IndexBlock(index);
+    kept = index;
+  }
+  if (checkRepeat) Repeats_.Keep(P1.x, P1.y, {kept, keptOffset, static_cast<uint32_t>(count), P1.x, P1.y, P2.x, P2.y});
+  // 9.
+  MergeAllowed = true;
+}
+
+void TPDFTextFunnel::PrepareBlocks() {
+  // From the top left corner of the page box.
+  const double x0 = BoxLeft(), top = BoxTop();
+  for (TPDFTextFunnelBlock& b : Blocks_) {
+    if (b.Upright) {
+      b.Left = Round32(b.P1.x - x0);
+      b.Top = Round32(top - b.P3.y);
+      b.Right = Round32(b.P3.x - x0);
+      b.Bottom = Round32(top - b.P1.y);
+    } else {
+      // Turned text: the box that holds its four corners.
+      const double left = std::min({b.P1.x, b.P2.x, b.P3.x, b.P4.x}),
+                   right = std::max({b.P1.x, b.P2.x, b.P3.x, b.P4.x});
+      const double low = std::min({b.P1.y, b.P2.y, b.P3.y, b.P4.y}), high = std::max({b.P1.y, b.P2.y, b.P3.y, b.P4.y});
+      b.Left = Round32(left - x0);
+      b.Top = Round32(top - high);
+      b.Right = Round32(right - x0);
+      b.Bottom = Round32(top - low);
+    }
+    b.Height = Saturate32(int64_t(b.Bottom) - b.Top);
+    b.Prev = -1;
+    b.Next = -1;
+    b.CenterY = Saturate32(int64_t(Round32(b.Height / 2.0)) + b.Top);
+  }
+  // Blocks of white space only are no text to report.
+  Sorted.clear();
+  for (size_t i = 0; i < Blocks_.size(); ++i)
+    if (!IsBlankTextFast(Blocks_[i].Text())) Sorted.push_back(static_cast<int32_t>(i));
+}
+
+}  // namespace pagelore

@@ -1,0 +1,65 @@
+// The buffered writer of page text gives what appending piece by piece gives,
+// wherever its buffer fills: escaped text, widened bytes and long pieces.
+#include "funnel/unit_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace pagelore {
+namespace {
+
+std::u16string EscapedOneByOne(std::u16string_view Text) {
+  std::u16string r;
+  for (char16_t c : Text) {
+    if (c == u'\r') {
+      r += u' ';
+    } else {
+      if (c == u'"') r += u'\\';
+      r += c;
+    }
+  }
+  return r;
+}
+
+TEST(UnitWriter, PiecesAcrossTheBufferAreWrittenWhole) {
+  std::mt19937 rng(7);
+  const char16_t alphabet[] = {u'a', u'"', u'\r', u'\n', u'\\', u'\u00E9', u'\xD83D'};
+  for (int round = 0; round < 200; ++round) {
+    std::u16string written, expected;
+    TUnitWriter out(written);
+    for (int piece = 0; piece < 40; ++piece) {
+      // Lengths from none to more than the buffer holds.
+      const size_t n = rng() % 3 == 0 ? rng() % 9000 : rng() % 40;
+      std::u16string text;
+      for (size_t k = 0; k < n; ++k) text += alphabet[rng() % 7];
+      std::string bytes;
+      for (size_t k = 0; k < n % 300; ++k) bytes += static_cast<char>(rng() % 256);
+      switch (rng() % 5) {
+        case 0:
+          out.Escaped(text);
+          expected += EscapedOneByOne(text);
+          break;
+        case 1:
+          out.Units(text);
+          expected += text;
+          break;
+        case 2:
+          out.Bytes(bytes);
+          for (char c : bytes) expected += static_cast<char16_t>(static_cast<unsigned char>(c));
+          break;
+        case 3:
+          out.Number(-709.51649, 4);
+          expected += u"-709.5165";
+          break;
+        default: out.Unit(u','); expected += u',';
+      }
+    }
+    out.Flush();
+    ASSERT_EQ(written, expected) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace pagelore
