@@ -1,0 +1,67 @@
+// Hostile and damaged files through the engine: what they cost is bounded,
+// what was lost is said, and what can be read still is.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/engine.h"
+#include "platform/unicode.h"
+#include "support/pdf_builder.h"
+
+namespace pagelore {
+namespace {
+
+using test::SimpleDocument;
+using test::TPdfBuilder;
+
+// The text of page 1 in Mode of a document loaded from Bytes ("<refused>" when it does not load).
+std::string PageText(const std::string& Bytes, int Mode = 0, int Page = 1) {
+  TEngine e;
+  if (e.LoadBytes(Bytes, u"") != 1) return "<refused>";
+  std::u16string text;
+  e.SelectPage(Page);
+  e.GetPageText(Mode, text);
+  return Utf16ToUtf8(text);
+}
+
+TEST(HostileFiles, AValueTooDeepIsNullWhereItStands) {
+  const std::string deep = std::string(300, '[') + "1" + std::string(300, ']');
+  const std::string deepDicts = [] {
+    std::string s;
+    for (int i = 0; i < 300; ++i) s += "<< /K ";
+    s += "(a ] >> string)";
+    for (int i = 0; i < 300; ++i) s += " >>";
+    return s;
+  }();
+  for (const std::string& value : {deep, deepDicts}) {
+    TPdfBuilder b = SimpleDocument({"BT /F1 12 Tf 72 700 Td (Still read) Tj ET"}, "/Unused " + value + " /Lang (en)");
+    TEngine e;
+    ASSERT_EQ(e.LoadBytes(b.Build(), u""), 1);
+    TPDFDictionary* root = e.CurrentDocument()->GetRoot();
+    // The value is kept down to the bound, null past it; the keys after it are read as ever.
+    EXPECT_NE(root->Get("Unused"), nullptr);
+    EXPECT_TRUE(Is<TPDFString>(root->Get("Lang")));
+    std::u16string text;
+    e.GetPageText(0, text);
+    EXPECT_NE(text.find(u"Still read"), std::u16string::npos);
+  }
+}
+
+// Integers chosen to overflow: the sanitizer build holds these to no undefined behaviour.
+TEST(HostileFiles, ExtremeIntegersSaturate) {
+  std::string pdf = SimpleDocument({"BT /F1 12 Tf 72 700 Td (Saturated) Tj ET"}).Build();
+  const size_t at = pdf.rfind("startxref");
+  ASSERT_NE(at, std::string::npos);
+  for (const char* offset : {"-9223372036854775808", "9223372036854775807", "-1"}) {
+    std::string bad = pdf.substr(0, at) + "startxref\n" + offset + "\n%%EOF\n";
+    EXPECT_NE(PageText(bad).find("Saturated"), std::string::npos) << offset;
+  }
+  TPdfBuilder b = SimpleDocument({"BT /F1 12 Tf 72 700 Td (AB) Tj ET"});
+  b.Set(3,
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences "
+        "[9223372036854775807 /x /y 65 /B /C] >> >>");
+  EXPECT_NE(PageText(b.Build()).find("BC"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pagelore
