@@ -63,5 +63,22 @@ TEST(HostileFiles, ExtremeIntegersSaturate) {
   EXPECT_NE(PageText(b.Build()).find("BC"), std::string::npos);
 }
 
+// Real files of a few hundred bytes claim hundreds of millions of pages.
+TEST(HostileFiles, APageCountTheFileCannotHold) {
+  for (const char* count : {"9999999999", "213804087", "2"}) {
+    TPdfBuilder b = SimpleDocument({"BT /F1 12 Tf 72 700 Td (Only page) Tj ET"});
+    b.Set(2, std::string("<< /Type /Pages /Count ") + count + " /Kids [4 0 R] >>");
+    TEngine e;
+    ASSERT_EQ(e.LoadBytes(b.Build(), u""), 1) << count;
+    EXPECT_EQ(e.PageCount(), 1) << count;
+    EXPECT_EQ(e.SelectPage(1), 1);
+    EXPECT_EQ(e.SelectPage(2), 0);
+    std::u16string text;
+    e.SelectPage(1);
+    e.GetPageText(8, text);
+    EXPECT_NE(text.find(u"Only page"), std::u16string::npos) << count;
+  }
+}
+
 }  // namespace
 }  // namespace pagelore
