@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <exception>
+#include <new>
 
 #include "engine/pdf_date.h"
 #include "pages/page_tree.h"
@@ -223,8 +224,13 @@ int32_t TEngine::LoadBytes(TFileBytes Bytes, std::u16string_view Password) {
   LoadFailureReason.clear();
   try {
     auto doc = std::make_unique<TPDFDocument>(&MakePageTree);
+    doc->DecodeLimits() = DecodeLimits;
     TLoadResult r = doc->LoadFromBytes(std::move(Bytes), Password);
     return FinishLoad(std::move(doc), r);
+  } catch (const std::bad_alloc&) {
+    LastErrorCode = kErrorNotLoadable;
+    LoadFailureReason = "out of memory";
+    return 0;
   } catch (...) {
     LastErrorCode = kErrorNotLoadable;
     return 0;
@@ -240,6 +246,10 @@ int32_t TEngine::FinishLoad(std::unique_ptr<TPDFDocument> Doc, TLoadResult Resul
       return 1;
     }
     case TLoadResult::PasswordNotAccepted: LastErrorCode = kErrorPassword; return 0;
+    case TLoadResult::OutOfMemory:
+      LastErrorCode = kErrorNotLoadable;
+      LoadFailureReason = "out of memory";
+      return 0;
     case TLoadResult::NotLoadable:
     default: LastErrorCode = kErrorNotLoadable; return 0;
   }

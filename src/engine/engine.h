@@ -77,6 +77,12 @@ class TEngine {
   TPDFDocument* CurrentDocument() const { return CurrentDocument_; }
   TPDFPageTree* CurrentPageTree() const;
   int32_t LastErrorCode = kErrorNone;
+  // Why the last page text request failed, when it did ("out of memory");
+  // empty otherwise. A failed request gives no text: an empty page and a
+  // failure are never confused.
+  std::string PageFailure;
+  // Given to every document loaded from now on.
+  TDecodeLimits DecodeLimits;
   // Why the last load failed, when more can be said than its code (a file
   // too large to hold); empty otherwise.
   std::string LoadFailureReason;

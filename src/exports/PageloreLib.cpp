@@ -65,6 +65,9 @@ PAGELORE_API char16_t* PAGELORE_CALL GetPDFPageText(int32_t Page, int32_t Mode) 
   try {
     CurrentEngine->SelectPage(Page);
     CurrentEngine->GetPageText(Mode, text);
+    // A request that failed (out of memory, the file changed) gives no
+    // string at all: an empty one would read as a page without text.
+    if (!CurrentEngine->PageFailure.empty()) return nullptr;
   } catch (...) {
     text.clear();
   }

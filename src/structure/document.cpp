@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 #include "structure/parser.h"
 
@@ -89,6 +90,8 @@ TLoadResult TPDFDocument::LoadFromBytes(TFileBytes FileText, std::u16string_view
         r = Open(Password);
       }
     }
+  } catch (const std::bad_alloc&) {
+    r = TLoadResult::OutOfMemory;
   } catch (...) {
     r = TLoadResult::NotLoadable;
   }

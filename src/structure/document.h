@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "filters/flate.h"
 #include "platform/file_bytes.h"
 #include "security/standard_security.h"
 #include "structure/pdf_structure.h"
@@ -94,7 +95,16 @@ struct TTextOptions {
   double LayoutYFactor = 8.0;
 };
 
-enum class TLoadResult { Loaded = 0, PasswordNotAccepted = 1, NotLoadable = 2 };
+// What decoding may cost, settable per document: one stream is decoded up
+// to StreamBytes, one page's content streams together up to
+// PageContentBytes; past that the text decoded so far is the result.
+struct TDecodeLimits {
+  size_t StreamBytes = kMaxDecodedStreamSize;
+  size_t PageContentBytes = size_t(256) << 20;
+};
+
+// OutOfMemory: the load ran out of memory, which says nothing of the file.
+enum class TLoadResult { Loaded = 0, PasswordNotAccepted = 1, NotLoadable = 2, OutOfMemory = 3 };
 
 class TPDFDocument : private TXRefSink {
  public:
@@ -171,6 +181,7 @@ class TPDFDocument : private TXRefSink {
   void BuildPageTree(TPDFDictionary* Root);
 
   const TTextOptions& TextOptions() const { return TextOptions_; }
+  TDecodeLimits& DecodeLimits() { return DecodeLimits_; }
   std::u16string FileName;
   bool UserAccepted = false;
   bool OwnerAccepted = false;
@@ -215,6 +226,7 @@ class TPDFDocument : private TXRefSink {
   std::unique_ptr<TDocumentExtension> PageTree_;
   std::unique_ptr<TDocumentExtension> TextCache_;
   TTextOptions TextOptions_;
+  TDecodeLimits DecodeLimits_;
 
   std::string_view FileText_;  // File_ from the header on
   int64_t FileSize_ = 0;

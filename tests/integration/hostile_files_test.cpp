@@ -80,5 +80,38 @@ TEST(HostileFiles, APageCountTheFileCannotHold) {
   }
 }
 
+// A stream that inflates far past the bound: decoding stops there and the
+// text before it is kept, in both extractors, and the bound is settable.
+TEST(HostileFiles, DecompressionBombsStopAtTheBound) {
+  const std::string text = "BT /F1 12 Tf 72 700 Td (Before the bomb) Tj ET ";
+  const std::string bomb = test::FlateBytes(text + std::string(size_t(64) << 20, ' ') + "BT (After) Tj ET");
+  TPdfBuilder b = SimpleDocument({""});
+  b.SetStream(5, "/Filter /FlateDecode", bomb);
+  const std::string pdf = b.Build();
+  for (size_t bound : {size_t(1) << 20, size_t(256) << 20}) {
+    TEngine e;
+    e.DecodeLimits.StreamBytes = bound;
+    ASSERT_EQ(e.LoadBytes(pdf, u""), 1);
+    for (int mode : {0, 3, 8}) {
+      std::u16string out;
+      e.SelectPage(1);
+      e.GetPageText(mode, out);
+      EXPECT_TRUE(e.PageFailure.empty()) << e.PageFailure;
+      EXPECT_NE(out.find(u"Before the bomb"), std::u16string::npos) << mode;
+      EXPECT_EQ(out.find(u"After") != std::u16string::npos, bound > (size_t(64) << 20)) << mode << " " << bound;
+    }
+  }
+  // The page's streams together: the same bomb named twice is read once.
+  TEngine e;
+  e.DecodeLimits.PageContentBytes = size_t(1) << 20;
+  b.Set(4,
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+        "/Contents [5 0 R 5 0 R] >>");
+  ASSERT_EQ(e.LoadBytes(b.Build(), u""), 1);
+  std::u16string out;
+  e.GetPageText(0, out);
+  EXPECT_EQ(out.find(u"Before the bomb"), out.rfind(u"Before the bomb"));
+}
+
 }  // namespace
 }  // namespace pagelore
