@@ -49,6 +49,13 @@ class TDocumentEngine {
     return e.LastErrorCode == pagelore::kErrorPassword ? pagelore::kErrorPassword : pagelore::kErrorNotLoadable;
   }
 
+  // What the load had to rebuild because the file was damaged.
+  std::vector<std::string> Repairs() {
+    py::gil_scoped_release unlocked;
+    std::lock_guard<std::mutex> guard(Lock_);
+    return Live().Repairs();
+  }
+
   int PageCount() {
     py::gil_scoped_release unlocked;
     std::lock_guard<std::mutex> guard(Lock_);
@@ -204,6 +211,7 @@ PYBIND11_MODULE(_engine, m) {
       .def(py::init<>())
       .def("load_bytes", &TDocumentEngine::LoadBytes, py::arg("data"), py::arg("password"))
       .def("page_count", &TDocumentEngine::PageCount)
+      .def("repairs", &TDocumentEngine::Repairs)
       .def("page_text", &TDocumentEngine::PageText, py::arg("page"), py::arg("mode"))
       .def("page_size", &TDocumentEngine::PageSize, py::arg("page"))
       .def("info", &TDocumentEngine::Info, py::arg("kind"))

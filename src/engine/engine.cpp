@@ -237,7 +237,23 @@ int32_t TEngine::LoadBytes(TFileBytes Bytes, std::u16string_view Password) {
   }
 }
 
+std::vector<std::string> TEngine::Repairs() const {
+  if (!CurrentDocument_) return {};
+  std::vector<std::string> r = CurrentDocument_->Repairs();
+  if (TPDFPageTree* tree = CurrentPageTree();
+      tree && tree->PagesCounted() && tree->PageCount() != tree->DeclaredCount())
+    r.push_back("page count");
+  return r;
+}
+
 int32_t TEngine::FinishLoad(std::unique_ptr<TPDFDocument> Doc, TLoadResult Result) {
+  // A repaired file of which no page's content survived gives nothing but
+  // empty pages: it is refused, as one damaged beyond repair.
+  if (Result == TLoadResult::Loaded && !Doc->Repairs().empty())
+    if (TPDFPageTree* tree = PageTreeOf(*Doc); tree && !tree->AnyPageHasContent()) {
+      LoadFailureReason = "is a PDF file damaged beyond repair (no page's content survives)";
+      Result = TLoadResult::NotLoadable;
+    }
   switch (Result) {
     case TLoadResult::Loaded: {
       TPDFDocument* raw = Doc.get();

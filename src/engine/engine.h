@@ -55,6 +55,10 @@ class TEngine {
   double PageWidth();
   double PageHeight();
   int32_t PageCount();
+  // What the load of the current document had to rebuild because the file was
+  // damaged (the document's repairs, and "page count" when /Count could not be
+  // believed); empty for a sound file.
+  std::vector<std::string> Repairs() const;
 
   void GetPageText(int32_t Mode, std::u16string& Text);
   void GetDocumentInfo(int32_t Kind, std::u16string& Text);

@@ -31,8 +31,8 @@ TPDFPageTree::TPDFPageTree(TPDFDictionary* root, size_t ObjectsInFile) : Root(ro
   // file is a lie (files of a few hundred bytes claim billions of pages), and
   // so is one whose last page is not there.
   TPDFNumeric* count = As<TPDFNumeric>(DictGet(Root, "Count", true));
-  const double declared = count ? count->Value : 0;
-  if (declared > static_cast<double>(ObjectsInFile)) CountLeaves();
+  Declared_ = count ? count->Value : 0;
+  if (Declared_ > static_cast<double>(ObjectsInFile)) CountLeaves();
   SetCurrentPage(1);
   if (!Counted_ && PageCount() > 0 && !FindPage(PageCount())) {
     CountLeaves();
@@ -314,6 +314,25 @@ TPDFDictionary* TPDFPageTree::GetResources() {
   TPDFDictionary* d = Structure->CreateDictionary();
   CurrentPage->SetValue("Resources", d);
   return d;
+}
+
+bool TPDFPageTree::AnyPageHasContent() {
+  auto holdsBytes = [](TPDFObject* o) {
+    TPDFStream* s = As<TPDFStream>(ResolveOnce(o));
+    return s && !s->RawData().empty();
+  };
+  const int32_t count = PageCount();
+  for (int32_t n = 1; n <= count; ++n) {
+    TPDFDictionary* page = FindPage(n);
+    if (!page) continue;
+    if (TPDFArray* annots = As<TPDFArray>(DictGet(page, "Annots", true)); annots && annots->Count() > 0) return true;
+    TPDFObject* contents = DictGet(page, "Contents", true);
+    if (holdsBytes(contents)) return true;
+    if (TPDFArray* parts = As<TPDFArray>(contents))
+      for (TPDFObject* part : parts->ItemVector())
+        if (holdsBytes(part)) return true;
+  }
+  return false;
 }
 
 TPDFObject* TPDFPageTree::PageRefOfNumber(int32_t N) {

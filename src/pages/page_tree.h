@@ -25,6 +25,8 @@ class TPDFPageTree final : public TDocumentExtension {
   // file has objects, or a page it promises is not there) and the pages were
   // counted instead.
   bool PagesCounted() const { return Counted_; }
+  // The root's /Count as the file gives it.
+  double DeclaredCount() const { return Declared_; }
   TPDFDictionary* FindPage(int32_t N);
   void SetCurrentPage(int32_t N);
   TPDFDictionary* GetResources();
@@ -32,6 +34,9 @@ class TPDFPageTree final : public TDocumentExtension {
   double BoxHeight();
   int32_t PageNumberOfRef(const TPDFIndRef* Ref);
   TPDFObject* PageRefOfNumber(int32_t N);
+  // True when some page has content left to read (a content stream with
+  // bytes in it, or annotations): a damaged file without one has nothing to give.
+  bool AnyPageHasContent();
 
   TPDFStructure* Structure = nullptr;
   TPDFDictionary* Root = nullptr;
@@ -65,6 +70,7 @@ class TPDFPageTree final : public TDocumentExtension {
     TPDFDictionary* Parent;
   };
   bool Counted_ = false;
+  double Declared_ = 0;
   std::vector<TLeaf> Leaves_;
 
   std::unordered_map<int32_t, TPDFDictionary*> PageCache_;

@@ -10,6 +10,8 @@ namespace {
 
 // Streams of unknown size (pipes) are read in pieces of this size.
 constexpr int64_t kStreamChunk = int64_t(1) << 16;
+// A stream's header must lie in its first kilobyte.
+constexpr int64_t kHeaderWindow = 1024;
 
 std::string SizeText(int64_t Bytes) {
   return std::to_string(Bytes) + " bytes";
@@ -51,16 +53,25 @@ bool TFileBytes::Read(platform::TFileHandle File, int64_t MaxBytes, TFileBytes& 
   const int64_t size = platform::SeekFile(File, 0, 2);
   try {
     if (size < 0) {
-      // No size to ask for (a pipe): read to its end from where it stands.
-      std::string bytes;
+      // No size to ask for (a pipe): read to its end from where it stands,
+      // once its first kilobyte shows a PDF header (a pipe of anything else
+      // could run on without end), and up to a bound.
+      const int64_t bound = std::min(MaxBytes, kMaxStreamBytes);
+      std::string bytes(kHeaderWindow, '\0');
+      bytes.resize(static_cast<size_t>(platform::ReadFile(File, bytes.data(), kHeaderWindow)));
+      const std::string_view head = bytes;
+      if (head.find("%PDF-") == std::string_view::npos && head.find("%!PS-Adobe-") == std::string_view::npos) {
+        Reason = "is not a PDF file (it has no PDF header)";
+        return false;
+      }
       for (;;) {
         const size_t at = bytes.size();
         bytes.resize(at + static_cast<size_t>(kStreamChunk));
         const int64_t got = platform::ReadFile(File, bytes.data() + at, kStreamChunk);
         bytes.resize(at + static_cast<size_t>(got));
         if (got <= 0) break;
-        if (static_cast<int64_t>(bytes.size()) > MaxBytes) {
-          Reason = "the stream holds more than the " + SizeText(MaxBytes) + " this process can hold";
+        if (static_cast<int64_t>(bytes.size()) > bound) {
+          Reason = "the stream holds more than the " + SizeText(bound) + " read from a stream";
           return false;
         }
       }

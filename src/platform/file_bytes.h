@@ -12,6 +12,9 @@
 
 namespace pagelore {
 
+// The most bytes read from a stream of unknown size (a pipe, standard input).
+constexpr int64_t kMaxStreamBytes = sizeof(void*) >= 8 ? int64_t(4) << 30 : int64_t(1) << 30;
+
 class TFileBytes {
  public:
   TFileBytes() = default;

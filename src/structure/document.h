@@ -168,6 +168,9 @@ class TPDFDocument : private TXRefSink {
   const std::string& VersionText() const { return VersionText_; }
   void SetVersionText(std::string Version) { VersionText_ = std::move(Version); }
   bool Rebuilt() const { return Rebuilt_; }
+  // What the load had to rebuild because the file was damaged ("cross-reference
+  // table", "trailer", "page tree"); empty for a sound file.
+  std::vector<std::string> Repairs() const;
   bool Linearized() const { return Linearized_; }
   int64_t FileSize() const { return FileSize_; }
   const std::vector<TXRefEntry>& Entries() const { return Entries_; }
@@ -260,6 +263,7 @@ class TPDFDocument : private TXRefSink {
   int LoadDepth_ = 0;
 
   bool Rebuilt_ = false;
+  bool PagesRebuilt_ = false;
   bool Linearized_ = false;
 
   // Security state.

@@ -71,6 +71,7 @@ TEST(HostileFiles, APageCountTheFileCannotHold) {
     TEngine e;
     ASSERT_EQ(e.LoadBytes(b.Build(), u""), 1) << count;
     EXPECT_EQ(e.PageCount(), 1) << count;
+    EXPECT_EQ(e.Repairs(), std::vector<std::string>{"page count"}) << count;
     EXPECT_EQ(e.SelectPage(1), 1);
     EXPECT_EQ(e.SelectPage(2), 0);
     std::u16string text;
@@ -111,6 +112,31 @@ TEST(HostileFiles, DecompressionBombsStopAtTheBound) {
   std::u16string out;
   e.GetPageText(0, out);
   EXPECT_EQ(out.find(u"Before the bomb"), out.rfind(u"Before the bomb"));
+}
+
+// A file cut short: what survives is given and the repair is said; a file of
+// which no page's content survives is refused.
+TEST(HostileFiles, TruncatedFilesSayTheyWereRepaired) {
+  TPdfBuilder b = SimpleDocument({"BT /F1 12 Tf 72 700 Td (First page) Tj ET", "BT (Second) Tj ET"});
+  const std::string pdf = b.Build();
+  {
+    TEngine e;
+    ASSERT_EQ(e.LoadBytes(pdf, u""), 1);
+    EXPECT_TRUE(e.Repairs().empty());
+  }
+  // Cut after the first page's content: the second page is gone.
+  const std::string cut = pdf.substr(0, static_cast<size_t>(b.OffsetOf(6)));
+  TEngine e;
+  ASSERT_EQ(e.LoadBytes(cut, u""), 1);
+  EXPECT_EQ(e.Repairs(), std::vector<std::string>({"cross-reference table", "trailer"}));
+  std::u16string text;
+  e.GetPageText(0, text);
+  EXPECT_NE(text.find(u"First page"), std::u16string::npos);
+  // Cut inside the first content stream's object header: no page keeps any content.
+  TEngine refused;
+  EXPECT_EQ(refused.LoadBytes(pdf.substr(0, static_cast<size_t>(b.OffsetOf(5)) + 3), u""), 0);
+  EXPECT_EQ(refused.LastErrorCode, kErrorNotLoadable);
+  EXPECT_NE(refused.LoadFailureReason.find("damaged beyond repair"), std::string::npos);
 }
 
 }  // namespace

@@ -52,13 +52,17 @@ TEST(FileBytes, FilesAreMappedAndPipesRead) {
   EXPECT_TRUE(mapped.Mapped());
   EXPECT_TRUE(mapped.View() == bytes);  // and still there after the close
 
-  // A pipe has no size and cannot be mapped: it is read to its end.
-  const std::string piped = Pattern(40000);
+  // A pipe has no size and cannot be mapped: it is read to its end, once its
+  // first kilobyte shows a PDF header (a pipe of anything else may never end).
+  const std::string piped = std::string(1000, ' ') + "%PDF-1.4\n" + Pattern(40000);
   TPipe pipe(piped);
   TFileBytes read;
   ASSERT_TRUE(TFileBytes::Read(pipe.Handle(), INT64_MAX, read, reason)) << reason;
   EXPECT_FALSE(read.Mapped());
   EXPECT_TRUE(read.View() == piped);
+  TPipe noHeader(std::string(1020, ' ') + "%PDF-1.4\n" + Pattern(40000));
+  EXPECT_FALSE(TFileBytes::Read(noHeader.Handle(), INT64_MAX, read, reason));
+  EXPECT_EQ(reason, "is not a PDF file (it has no PDF header)");
 
   test::TTempFile empty("");
   h = Open(empty);
