@@ -13,6 +13,7 @@
 namespace pagelore {
 
 const char16_t kEngineBanner[] = u"Pagelore 0.1";
+const char kFileChangedFailure[] = "the file was changed or cut short by another program after it was opened";
 
 namespace {
 
@@ -207,7 +208,7 @@ int32_t TEngine::LoadDocument(TWideFileStream& Stream, std::u16string_view Passw
   TFileBytes bytes;
   try {
     std::string reason;
-    if (!Stream.ReadWhole(MaxFileBytes, bytes, reason)) {
+    if (!Stream.ReadWhole(MaxFileBytes, bytes, reason, CopyFilesBelow)) {
       LastErrorCode = kErrorNotLoadable;
       LoadFailureReason = std::move(reason);
       return 0;

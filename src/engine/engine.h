@@ -24,6 +24,9 @@ constexpr int32_t kErrorNotLoadable = 401;
 constexpr int32_t kErrorPassword = 404;
 constexpr int32_t kErrorBadDate = 999;
 
+// Why a request on a file that another program changed fails.
+extern const char kFileChangedFailure[];
+
 // The most bytes one file may hold: what a pointer difference can span.
 constexpr int64_t kMaxFileBytes = static_cast<int64_t>(PTRDIFF_MAX);
 
@@ -59,6 +62,9 @@ class TEngine {
   // damaged (the document's repairs, and "page count" when /Count could not be
   // believed); empty for a sound file.
   std::vector<std::string> Repairs() const;
+  // True when the current document's file was changed or cut by another
+  // program since it was opened: requests then fail rather than read it.
+  bool FileChanged() const { return CurrentDocument_ && CurrentDocument_->FileChanged(); }
 
   void GetPageText(int32_t Mode, std::u16string& Text);
   void GetDocumentInfo(int32_t Kind, std::u16string& Text);
@@ -93,6 +99,8 @@ class TEngine {
   // Files that hold more bytes than this are refused (401) rather than read:
   // on a 32-bit system a larger one cannot be addressed at all.
   int64_t MaxFileBytes = kMaxFileBytes;
+  // Files up to this size are read into memory, larger ones mapped (see TFileBytes).
+  int64_t CopyFilesBelow = kCopyFilesBelow;
   bool ComInitialized = false;
 
  private:

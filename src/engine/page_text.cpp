@@ -14,6 +14,10 @@ void TEngine::GetPageText(int32_t Mode, std::u16string& Text) {
   Text.clear();
   if (Mode < 0 || Mode > 8) return;
   if (!CurrentDocument_) return;
+  if (FileChanged()) {
+    PageFailure = kFileChangedFailure;
+    return;
+  }
   try {
     ExtractPageText(*CurrentDocument_, Mode, Text);
   } catch (const std::bad_alloc&) {

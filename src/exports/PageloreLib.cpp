@@ -78,6 +78,7 @@ PAGELORE_API char16_t* PAGELORE_CALL GetPDFInfo(int32_t Kind) {
   TInterfaceGuard guard;
   if (!CurrentEngine) return nullptr;
   std::u16string text;
+  if (CurrentEngine->FileChanged()) return nullptr;
   try {
     CurrentEngine->GetDocumentInfo(Kind, text);
   } catch (...) {
@@ -90,6 +91,7 @@ PAGELORE_API char16_t* PAGELORE_CALL ExportBookmark(void) {
   TInterfaceGuard guard;
   if (!CurrentEngine) return nullptr;
   std::u16string text;
+  if (CurrentEngine->FileChanged()) return nullptr;
   try {
     pagelore::TBookmarkTree tree(*CurrentEngine);
     tree.BuildListing(text);

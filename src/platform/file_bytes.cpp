@@ -33,6 +33,9 @@ TFileBytes& TFileBytes::operator=(TFileBytes&& Other) noexcept {
   if (this == &Other) return *this;
   Release();
   Mapping_ = std::exchange(Other.Mapping_, {});
+  File_ = std::exchange(Other.File_, {});
+  Opened_ = Other.Opened_;
+  Checked_ = Other.Checked_;
   Held_ = std::move(Other.Held_);
   // A moved string may have moved its bytes (short strings live inside it).
   View_ = Mapping_.Data ? std::string_view(Mapping_.Data, Mapping_.Size) : std::string_view(Held_);
@@ -43,11 +46,20 @@ TFileBytes& TFileBytes::operator=(TFileBytes&& Other) noexcept {
 
 void TFileBytes::Release() {
   platform::UnmapFile(Mapping_);
+  platform::CloseFile(File_);
+  File_ = {};
   Held_.clear();
   View_ = {};
 }
 
-bool TFileBytes::Read(platform::TFileHandle File, int64_t MaxBytes, TFileBytes& Out, std::string& Reason) {
+bool TFileBytes::Changed() const {
+  if (!Mapping_.Data || !Checked_) return false;
+  platform::TFileIdentity now;
+  return !platform::FileIdentityOf(File_, now) || !(now == Opened_);
+}
+
+bool TFileBytes::Read(platform::TFileHandle File, int64_t MaxBytes, TFileBytes& Out, std::string& Reason,
+                      int64_t CopyBelow) {
   Out = TFileBytes();
   Reason.clear();
   const int64_t size = platform::SeekFile(File, 0, 2);
@@ -83,10 +95,18 @@ bool TFileBytes::Read(platform::TFileHandle File, int64_t MaxBytes, TFileBytes& 
       return false;
     }
     if (size == 0) return true;
-    Out.Mapping_ = platform::MapFile(File, static_cast<size_t>(size));
-    if (Out.Mapping_.Data) {
-      Out.View_ = std::string_view(Out.Mapping_.Data, Out.Mapping_.Size);
-      return true;
+#ifdef _WIN32
+    // The open's sharing keeps writers out while the handle lives: mapping is safe.
+    CopyBelow = 0;
+#endif
+    if (size > CopyBelow) {
+      Out.Mapping_ = platform::MapFile(File, static_cast<size_t>(size));
+      if (Out.Mapping_.Data) {
+        Out.View_ = std::string_view(Out.Mapping_.Data, Out.Mapping_.Size);
+        Out.File_ = platform::DuplicateFile(File);
+        Out.Checked_ = platform::FileIdentityOf(Out.File_, Out.Opened_);
+        return true;
+      }
     }
     // Not mappable (a special file, or no room left in the address space for a
     // view): the bytes are read instead.

@@ -168,6 +168,9 @@ class TPDFDocument : private TXRefSink {
   const std::string& VersionText() const { return VersionText_; }
   void SetVersionText(std::string Version) { VersionText_ = std::move(Version); }
   bool Rebuilt() const { return Rebuilt_; }
+  // True when another program changed or cut the file since it was opened
+  // (only a mapped file can be touched so): nothing more may be read from it.
+  bool FileChanged() const { return File_.Changed(); }
   // What the load had to rebuild because the file was damaged ("cross-reference
   // table", "trailer", "page tree"); empty for a sound file.
   std::vector<std::string> Repairs() const;

@@ -1,9 +1,12 @@
 // Hostile and damaged files through the engine: what they cost is bounded,
 // what was lost is said, and what can be read still is.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <string>
 
+#include "PageloreLib.h"
 #include "engine/engine.h"
 #include "platform/unicode.h"
 #include "support/pdf_builder.h"
@@ -137,6 +140,48 @@ TEST(HostileFiles, TruncatedFilesSayTheyWereRepaired) {
   EXPECT_EQ(refused.LoadBytes(pdf.substr(0, static_cast<size_t>(b.OffsetOf(5)) + 3), u""), 0);
   EXPECT_EQ(refused.LastErrorCode, kErrorNotLoadable);
   EXPECT_NE(refused.LoadFailureReason.find("damaged beyond repair"), std::string::npos);
+}
+
+// Another program cuts the file short or rewrites it with zeros while the
+// document is open: a file read into memory gives its text as it was opened,
+// a mapped one fails the request cleanly; neither takes the host down.
+TEST(HostileFiles, AFileChangedWhileOpen) {
+  const std::string pdf = SimpleDocument({"BT /F1 12 Tf 72 700 Td (As opened) Tj ET"}).Build();
+  for (const bool mapped : {false, true}) {
+    for (const bool cut : {true, false}) {
+      test::TTempFile file(pdf);
+      TEngine e;
+      e.CopyFilesBelow = mapped ? 0 : kCopyFilesBelow;
+      ASSERT_EQ(e.LoadFromFile(file.Path16(), u""), 1);
+      if (cut) {
+        ASSERT_EQ(truncate(file.Path().c_str(), 0), 0);
+      } else {
+        std::ofstream(file.Path(), std::ios::binary | std::ios::in) << std::string(pdf.size(), '\0');
+      }
+      std::u16string text;
+      e.SelectPage(1);
+      e.GetPageText(mapped ? 3 : 0, text);
+      if (mapped) {
+        EXPECT_EQ(e.PageFailure, kFileChangedFailure);
+        EXPECT_TRUE(text.empty());
+      } else {
+        EXPECT_TRUE(e.PageFailure.empty());
+        EXPECT_NE(text.find(u"As opened"), std::u16string::npos);
+      }
+    }
+  }
+}
+
+// The same through the C interface, with a file large enough to be mapped.
+TEST(HostileFiles, AHostSurvivesItsFileCutShort) {
+  TPdfBuilder b = SimpleDocument({"BT /F1 12 Tf 72 700 Td (Large file) Tj ET"});
+  b.Add("<< /Padding (" + std::string(size_t(kCopyFilesBelow) + 4096, 'p') + ") >>");
+  test::TTempFile file(b.Build());
+  ASSERT_EQ(BeginPDFFile(file.Path16().c_str(), u""), 1);
+  ASSERT_EQ(truncate(file.Path().c_str(), 1000), 0);
+  EXPECT_EQ(GetPDFPageText(1, 0), nullptr);
+  EXPECT_EQ(GetPDFInfo(2), nullptr);
+  EndPDFFile();
 }
 
 }  // namespace

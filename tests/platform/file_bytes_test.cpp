@@ -47,7 +47,7 @@ TEST(FileBytes, FilesAreMappedAndPipesRead) {
   platform::SeekFile(h, 1234, 0);
   TFileBytes mapped;
   std::string reason;
-  ASSERT_TRUE(TFileBytes::Read(h, INT64_MAX, mapped, reason)) << reason;
+  ASSERT_TRUE(TFileBytes::Read(h, INT64_MAX, mapped, reason, /*CopyBelow=*/0)) << reason;
   platform::CloseFile(h);
   EXPECT_TRUE(mapped.Mapped());
   EXPECT_TRUE(mapped.View() == bytes);  // and still there after the close
@@ -101,7 +101,7 @@ TEST(FileBytes, MovesKeepTheView) {
   test::TTempFile file(Pattern(5000));
   platform::TFileHandle h = Open(file);
   std::string reason;
-  ASSERT_TRUE(TFileBytes::Read(h, INT64_MAX, a, reason));
+  ASSERT_TRUE(TFileBytes::Read(h, INT64_MAX, a, reason, /*CopyBelow=*/0));
   platform::CloseFile(h);
   c = std::move(a);
   EXPECT_TRUE(c.Mapped());
