@@ -67,8 +67,9 @@ void InflateInto(std::string_view Bytes, std::string& out, size_t MaxSize) {
       if (next >= kReserveFrom && out.capacity() < base + MaxSize) {
         // Untouched room costs no memory; where it cannot be had at once
         // (a crowded 32-bit address space) the buffer goes on doubling.
+        // A few bytes over, for the separator a caller appends after the stream.
         try {
-          out.reserve(base + MaxSize);
+          out.reserve(base + MaxSize + 64);
         } catch (const std::bad_alloc&) {
         }
       }
