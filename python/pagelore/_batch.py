@@ -4,11 +4,15 @@ from __future__ import annotations
 
 import multiprocessing
 import os
+import shutil
 import sys
+import tempfile
+import threading
+from builtins import open as builtins_open
 from concurrent.futures import FIRST_COMPLETED, Future, ProcessPoolExecutor, wait
 from concurrent.futures.process import BrokenProcessPool
 from dataclasses import dataclass
-from typing import Callable, Dict, Iterable, Iterator, List, Optional, Sequence, TypeVar, Union
+from typing import Any, Callable, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple, TypeVar, Union
 
 from ._document import TextMode, _mode_number, open as _open
 
@@ -29,6 +33,10 @@ class PageText:
     page: int
     text: str
     error: Optional[str] = None
+    #: The file was damaged and repaired: its pages are what survived.
+    repaired: bool = False
+    #: The document's warnings (see Document.warnings).
+    warnings: Tuple[str, ...] = ()
 
     def __iter__(self) -> Iterator[Union[str, int]]:
         return iter((self.path, self.page, self.text))
@@ -48,7 +56,8 @@ def extract_file(path: PathLike, mode: TextMode = "raw", password: Optional[str]
     try:
         number = _mode_number(mode)
         with _open(name, password) as doc:
-            return [PageText(name, page.number, page.text(number)) for page in doc.pages]
+            said = tuple(doc.warnings)
+            return [PageText(name, page.number, page.text(number), None, doc.repaired, said) for page in doc.pages]
     except Exception as e:  # an error record, never a lost batch
         return [PageText(name, 0, "", f"{type(e).__name__}: {e}")]
 
@@ -64,11 +73,18 @@ def _crash_record(path: str) -> List[PageText]:
     return [PageText(path, 0, "", "WorkerCrashed: the worker process reading the file died")]
 
 
+def _limit_record(path: str, why: str) -> List[PageText]:
+    return [PageText(path, 0, "", why)]
+
+
 def extract_many(
     paths: Iterable[PathLike],
     mode: TextMode = "raw",
     workers: Optional[int] = None,
     password: Optional[str] = None,
+    *,
+    time_limit: Optional[float] = 120.0,
+    memory_limit: Optional[int] = 2 << 30,
 ) -> Iterator[PageText]:
     """Yields (path, page number, text) for every page of every file, file by file in the order given.
 
@@ -81,17 +97,107 @@ def extract_many(
     pool then carries on. The workers are started with forkserver (spawn
     where there is none), so a script that calls this needs the usual
     ``if __name__ == "__main__":`` guard.
+
+    Each file may take time_limit seconds and its worker memory_limit bytes
+    of address space (None: no limit; the memory limit needs the resource
+    module, so it holds off Windows only). A file past its time gets one
+    error record ("TimeoutError: ..."), its worker is replaced, and the file
+    is not read again; memory that runs out gives a MemoryError record.
     """
     names = [os.fspath(p) for p in paths]
     _mode_number(mode)  # a wrong mode is the caller's error, not a file's
     width = workers if workers is not None else (os.cpu_count() or 1)
     tasks = [(name, mode, password) for name in names]
-    for records in ordered_pool_results(extract_file, tasks, width, lambda task: _crash_record(task[0])):
+    limits = TaskLimits(time_limit, memory_limit, lambda task, why: _limit_record(task[0], why))
+    for records in ordered_pool_results(extract_file, tasks, width, lambda task: _crash_record(task[0]), limits=limits):
         yield from records
 
 
 def _run_chunk(function: Callable[..., R], chunk: Sequence[tuple]) -> List[R]:
     return [function(*task) for task in chunk]
+
+
+@dataclass(frozen=True)
+class TaskLimits:
+    """What one task may cost in a pool worker: seconds, bytes of address space (None: unbounded), and
+    the result a task gets when its worker was stopped for it (on_limit(task, message))."""
+
+    time: Optional[float] = None
+    memory: Optional[int] = None
+    on_limit: Optional[Callable[[tuple, str], Any]] = None
+
+
+def _limit_worker(memory: Optional[int]) -> None:
+    # The pool's initializer: the worker's address space is bounded, so that
+    # a file that would take all memory meets MemoryError instead.
+    if memory is None:
+        return
+    try:
+        import resource
+
+        soft, hard = resource.getrlimit(resource.RLIMIT_AS)
+        limit = memory if hard == resource.RLIM_INFINITY else min(memory, hard)
+        resource.setrlimit(resource.RLIMIT_AS, (limit, hard))
+    except (ImportError, ValueError, OSError):
+        pass
+
+
+def _note(marker: str, text: str) -> None:
+    with builtins_open(marker, "w") as f:
+        f.write(text)
+
+
+def _overrun(marker: str, index: int) -> None:
+    # The watchdog: a task past its time cannot be stopped from Python while
+    # the engine works, so its worker ends, leaving word of which task it was.
+    _note(marker, f"{index} time")
+    os._exit(70)
+
+
+def _run_marked_chunk(
+    function: Callable[..., R], chunk: Sequence[tuple], first: int, markers: str, time_limit: Optional[float]
+) -> List[R]:
+    # Each task is noted before it starts: when its watchdog stops the worker,
+    # the pool knows which task it was on and does not run it into the same end again.
+    marker = os.path.join(markers, str(os.getpid()))
+    out: List[R] = []
+    for i, task in enumerate(chunk):
+        _note(marker, f"{first + i} running")
+        timer = None
+        if time_limit is not None:
+            timer = threading.Timer(time_limit, _overrun, (marker, first + i))
+            timer.daemon = True
+            timer.start()
+        try:
+            out.append(function(*task))
+        finally:
+            if timer is not None:
+                timer.cancel()
+    try:
+        os.remove(marker)
+    except OSError:
+        pass
+    return out
+
+
+def _stopped_tasks(markers: str) -> Dict[int, str]:
+    """The tasks whose workers their watchdogs stopped, and the notes cleared. A note of a task only
+    running proves nothing: when one worker dies the pool ends the others too, wherever they were."""
+    found: Dict[int, str] = {}
+    for name in os.listdir(markers):
+        path = os.path.join(markers, name)
+        try:
+            with builtins_open(path) as f:
+                index, state = f.read().split()
+            if state == "time":
+                found[int(index)] = state
+        except (OSError, ValueError):
+            pass
+        try:
+            os.remove(path)
+        except OSError:
+            pass
+    return found
 
 
 def ordered_pool_results(
@@ -100,6 +206,7 @@ def ordered_pool_results(
     width: int,
     on_crash: Callable[[tuple], R],
     chunk: Optional[int] = None,
+    limits: Optional[TaskLimits] = None,
 ) -> Iterator[R]:
     """function(*task) for each task on a process pool, in the order of the tasks.
 
@@ -108,8 +215,14 @@ def ordered_pool_results(
     A task whose worker process dies gives on_crash(task) instead: the
     chunks that were in flight then run again task by task on a pool of one
     (so that a second crash names its own task) before the full pool
-    carries on.
+    carries on; a task that a worker was on when it died (known from the
+    note each worker leaves) is not run again. With limits, each task may
+    take limits.time seconds (its worker is then stopped and the task gets
+    limits.on_limit(task, message)) and each worker limits.memory bytes.
     """
+    limits = limits or TaskLimits()
+    markers = tempfile.mkdtemp(prefix="pagelore-pool-")
+    stopped: Dict[int, str] = {}  # task index -> how its worker ended
     width = min(max(1, width), max(1, len(tasks)))
     size = chunk or max(1, min(16, len(tasks) // (8 * width)))
     chunks = [tasks[at:at + size] for at in range(0, len(tasks), size)]
@@ -125,18 +238,36 @@ def ordered_pool_results(
         if pool is not None:
             pool.shutdown(wait=True, cancel_futures=True)
             pool = None
+            stopped.update(_stopped_tasks(markers))
+
+    def new_pool(workers: int) -> ProcessPoolExecutor:
+        return ProcessPoolExecutor(
+            max_workers=workers, mp_context=_pool_context(), initializer=_limit_worker, initargs=(limits.memory,))
+
+    def submit(c: int, at: int, part: Sequence[tuple]) -> Future:
+        assert pool is not None
+        return pool.submit(_run_marked_chunk, function, part, c * size + at, markers, limits.time)
+
+    def ended(index: int, task: tuple) -> R:
+        if stopped.get(index) == "time" and limits.on_limit is not None:
+            return limits.on_limit(task, f"TimeoutError: reading the file took longer than {limits.time:g} s")
+        return on_crash(task)
 
     def one_by_one(c: int) -> List[R]:
         nonlocal pool
         out: List[R] = []
-        for task in chunks[c]:
+        for at, task in enumerate(chunks[c]):
+            index = c * size + at
+            if index in stopped:  # its worker died on it already
+                out.append(ended(index, task))
+                continue
             if pool is None:
-                pool = ProcessPoolExecutor(max_workers=1, mp_context=_pool_context())
+                pool = new_pool(1)
             try:
-                out += pool.submit(_run_chunk, function, [task]).result()
+                out += submit(c, at, [task]).result()
             except BrokenProcessPool:
-                out.append(on_crash(task))
                 close_pool()
+                out.append(ended(index, task))
         return out
 
     try:
@@ -148,13 +279,13 @@ def ordered_pool_results(
                 suspects.clear()
                 close_pool()  # back to the full pool
             if pool is None:
-                pool = ProcessPoolExecutor(max_workers=width, mp_context=_pool_context())
+                pool = new_pool(width)
             try:
                 # Every worker stays busy while the first chunk in order is slow,
                 # up to a bound on the results held back for the order.
                 while submit_at < len(chunks) and len(futures) + len(results) < ahead:
                     if submit_at not in results:
-                        futures[submit_at] = pool.submit(_run_chunk, function, chunks[submit_at])
+                        futures[submit_at] = submit(submit_at, 0, chunks[submit_at])
                     submit_at += 1
                 if next_out not in results:
                     finished, _ = wait(futures.values(), return_when=FIRST_COMPLETED)
@@ -176,3 +307,4 @@ def ordered_pool_results(
                 next_out += 1
     finally:
         close_pool()
+        shutil.rmtree(markers, ignore_errors=True)

@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import builtins
 import os
+import stat
 from dataclasses import dataclass, field
 from datetime import datetime
 from typing import Any, Dict, Iterator, List, Optional, Sequence, Tuple, Union, overload
@@ -156,6 +157,11 @@ class Document:
         self.name = name  #: the path the document was opened from, None for a stream
         self.page_count = engine.page_count()
         self.pages = Pages(self)
+        repairs = engine.repairs()
+        #: True when the file was damaged and the load had to rebuild parts of it.
+        self.repaired: bool = bool(repairs)
+        #: What was said of the file while it was read, one message per repair.
+        self.warnings: List[str] = [f"the file is damaged: its {what} was rebuilt" for what in repairs]
 
     def __len__(self) -> int:
         return self.page_count
@@ -235,6 +241,41 @@ def _outline_tree(items: List[Tuple[int, str, int]]) -> List[OutlineItem]:
     return top
 
 
+# What is read from a pipe, a FIFO or a device at most: such a file tells no
+# size, and /dev/zero never ends.
+MAX_STREAM_BYTES = 4 << 30
+# A stream's PDF header must lie in its first kilobyte.
+HEADER_WINDOW = 1024
+
+
+def _read_path(path: PathLike) -> bytes:
+    st = os.stat(path)  # FileNotFoundError and the rest, as Python's open raises them
+    if stat.S_ISREG(st.st_mode) or stat.S_ISDIR(st.st_mode):
+        with builtins.open(path, "rb") as f:
+            return f.read()
+    # A FIFO opens at once even without a writer (then it is simply empty)
+    # rather than blocking until one comes.
+    flags = os.O_RDONLY | (getattr(os, "O_NONBLOCK", 0) if stat.S_ISFIFO(st.st_mode) else 0)
+    fd = os.open(path, flags)
+    try:
+        os.set_blocking(fd, True)
+    except OSError:
+        pass
+    with builtins.open(fd, "rb", closefd=True) as f:
+        head = f.read(HEADER_WINDOW)
+        if b"%PDF-" not in head and b"%!PS-Adobe-" not in head:
+            raise FileDataError(f"{os.fsdecode(path)}: not a PDF file (no PDF header in its first kilobyte)")
+        pieces, total = [head], len(head)
+        while True:
+            piece = f.read(1 << 20)
+            if not piece:
+                return b"".join(pieces)
+            total += len(piece)
+            if total > MAX_STREAM_BYTES:
+                raise FileDataError(f"{os.fsdecode(path)}: the stream holds more than {MAX_STREAM_BYTES} bytes")
+            pieces.append(piece)
+
+
 def open(  # noqa: A001 - the package's entry point, as in the standard library
     path: Optional[PathLike] = None,
     password: Optional[str] = None,
@@ -251,8 +292,7 @@ def open(  # noqa: A001 - the package's entry point, as in the standard library
         raise TypeError("give either a path or stream=")
     name: Optional[str] = None
     if path is not None:
-        with builtins.open(path, "rb") as f:
-            data: Any = f.read()
+        data: Any = _read_path(path)
         name = os.fsdecode(path)
     elif hasattr(stream, "read"):
         data = stream.read()

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <unordered_set>
@@ -44,7 +45,15 @@ class TDocumentEngine {
     std::lock_guard<std::mutex> guard(Lock_);
     TEngine& e = Live();
     if (e.LoadBytes(std::move(bytes), Password) == 1) return 0;
+    if (e.LoadFailureReason == "out of memory") throw std::bad_alloc();
     return e.LastErrorCode == pagelore::kErrorPassword ? pagelore::kErrorPassword : pagelore::kErrorNotLoadable;
+  }
+
+  // What the load had to rebuild because the file was damaged.
+  std::vector<std::string> Repairs() {
+    py::gil_scoped_release unlocked;
+    std::lock_guard<std::mutex> guard(Lock_);
+    return Live().Repairs();
   }
 
   int PageCount() {
@@ -55,20 +64,25 @@ class TDocumentEngine {
 
   py::str PageText(int Page, int Mode) {
     std::u16string text;
+    std::string failure;
     {
       py::gil_scoped_release unlocked;
       std::lock_guard<std::mutex> guard(Lock_);
       TEngine& e = Live();
-      // As the C interface does: a failure inside the request gives empty text.
+      // As the C interface does: a fault inside the request gives empty text,
+      // a request that failed gives none.
       try {
         e.SelectPage(Page);
         e.GetPageText(Mode, text);
+        failure = e.PageFailure;
       } catch (const std::bad_alloc&) {
         throw;
       } catch (...) {
         text.clear();
       }
     }
+    if (failure == "out of memory") throw std::bad_alloc();
+    if (!failure.empty()) throw std::runtime_error(failure);
     return ToPython(text);
   }
 
@@ -197,6 +211,7 @@ PYBIND11_MODULE(_engine, m) {
       .def(py::init<>())
       .def("load_bytes", &TDocumentEngine::LoadBytes, py::arg("data"), py::arg("password"))
       .def("page_count", &TDocumentEngine::PageCount)
+      .def("repairs", &TDocumentEngine::Repairs)
       .def("page_text", &TDocumentEngine::PageText, py::arg("page"), py::arg("mode"))
       .def("page_size", &TDocumentEngine::PageSize, py::arg("page"))
       .def("info", &TDocumentEngine::Info, py::arg("kind"))

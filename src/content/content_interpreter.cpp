@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 #include "content/content_limits.h"
 #include "content/content_tokenizer.h"
@@ -115,24 +116,22 @@ void TPDFRenderer::InterpretContent(TPDFObject* Content, const TPDFGraphicsState
     if (TPDFDictionary* page = As<TPDFDictionary>(Content)) {
       I.Resources = PageResourcesOf(page);
       TPDFObject* contents = DictGet(page, "Contents", true);
+      const size_t pageRoom = Limits_.PageContentBytes;
       if (TPDFStream* s = As<TPDFStream>(contents)) {
-        I.Content = DecodeStream(s);
+        DecodeStreamInto(s, std::min(pageRoom, Limits_.StreamBytes), I.Content);
       } else if (TPDFArray* a = As<TPDFArray>(contents)) {
         // Bounded together like one stream: a page can name one decompression bomb many times.
-        size_t room = kMaxPageContentSize;
         for (TPDFObject* item : a->ItemVector()) {
-          if (room == 0) break;
+          if (I.Content.size() >= pageRoom) break;
           if (TPDFStream* part = As<TPDFStream>(ResolveOnce(item))) {
-            std::string data = DecodeStream(part, room);
-            room -= data.size();
-            I.Content += data;
+            DecodeStreamInto(part, std::min(pageRoom - I.Content.size(), Limits_.StreamBytes), I.Content);
             I.Content += ' ';
           }
         }
       }
     } else if (TPDFStream* s = As<TPDFStream>(Content)) {
       I.Resources = NestedResources(*s, InheritedResources_);
-      I.Content = DecodeStream(s);
+      I.Content = DecodeStream(s, Limits_.StreamBytes);
     } else if (TPDFString* str = As<TPDFString>(Content)) {
       I.Content = str->Value;
     }
@@ -146,6 +145,8 @@ void TPDFRenderer::InterpretContent(TPDFObject* Content, const TPDFGraphicsState
     I.Ops.Reserve(100);
     Run(I);
     FinishReplacementText(I.Replacement, Funnel_);
+  } catch (const std::bad_alloc&) {
+    throw;  // the request reports it: what was read so far is no answer
   } catch (const std::exception& e) {
     RenderError_ = std::string("Rendering exception: ") + e.what() + "\r\nToken position " +
                    IntText(static_cast<int64_t>(I.Tokens.Position()) + 1);

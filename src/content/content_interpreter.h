@@ -16,6 +16,7 @@
 #include "fonts/font_collection.h"
 #include "graphics/graphics_state.h"
 #include "graphics/text_colour.h"
+#include "structure/document.h"
 
 namespace pagelore {
 
@@ -46,6 +47,8 @@ class TPDFRenderer {
 
   // Which optional content is shown (not owned); without one every group is on.
   void SetOptionalContent(TOptionalContent* Content) { OptionalContent_ = Content ? Content : &AllOn_; }
+  // What decoding the content may cost (the document's limits).
+  void SetDecodeLimits(const TDecodeLimits& Limits) { Limits_ = Limits; }
   // The page's content, then its annotation appearances, into the funnel.
   void RenderPage(TPDFDictionary* Page);
   // The fault that ended the last interpretation; empty when none.
@@ -78,6 +81,7 @@ class TPDFRenderer {
   std::string RenderError_;
   TNestedContentGuard Guard_;
   uint64_t InlineInflateBudget_ = 0;
+  TDecodeLimits Limits_;
   TOptionalContent AllOn_{nullptr};
   TOptionalContent* OptionalContent_ = &AllOn_;
   TTextShowingScratch Scratch_;

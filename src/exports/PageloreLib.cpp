@@ -65,6 +65,9 @@ PAGELORE_API char16_t* PAGELORE_CALL GetPDFPageText(int32_t Page, int32_t Mode) 
   try {
     CurrentEngine->SelectPage(Page);
     CurrentEngine->GetPageText(Mode, text);
+    // A request that failed (out of memory, the file changed) gives no
+    // string at all: an empty one would read as a page without text.
+    if (!CurrentEngine->PageFailure.empty()) return nullptr;
   } catch (...) {
     text.clear();
   }
@@ -75,6 +78,7 @@ PAGELORE_API char16_t* PAGELORE_CALL GetPDFInfo(int32_t Kind) {
   TInterfaceGuard guard;
   if (!CurrentEngine) return nullptr;
   std::u16string text;
+  if (CurrentEngine->FileChanged()) return nullptr;
   try {
     CurrentEngine->GetDocumentInfo(Kind, text);
   } catch (...) {
@@ -87,6 +91,7 @@ PAGELORE_API char16_t* PAGELORE_CALL ExportBookmark(void) {
   TInterfaceGuard guard;
   if (!CurrentEngine) return nullptr;
   std::u16string text;
+  if (CurrentEngine->FileChanged()) return nullptr;
   try {
     pagelore::TBookmarkTree tree(*CurrentEngine);
     tree.BuildListing(text);

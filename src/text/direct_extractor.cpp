@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "content/content_limits.h"
 #include "content/content_tokenizer.h"
@@ -106,6 +107,8 @@ class TScan : TScanState {
       bool handled;
       try {
         handled = Handle(tok);
+      } catch (const std::bad_alloc&) {
+        throw;  // reported by the request
       } catch (...) {
         handled = false;
       }

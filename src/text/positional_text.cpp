@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "content/content_interpreter.h"
 #include "funnel/funnel_output.h"
@@ -105,6 +106,7 @@ void ExtractPositionalText(TPDFDocument& Doc, TInterpreterFonts& Fonts, const TT
     TOptionalContent optionalContent(Doc.GetRoot());
     TPDFRenderer renderer(Fonts, funnel);
     renderer.SetOptionalContent(&optionalContent);
+    renderer.SetDecodeLimits(Doc.DecodeLimits());
     renderer.RenderPage(tree->CurrentPage);
     if (Mode == 7) {
       AnalyseLayout(funnel);
@@ -114,8 +116,10 @@ void ExtractPositionalText(TPDFDocument& Doc, TInterpreterFonts& Fonts, const TT
     } else {
       FormatBlockList(funnel, Text);
     }
+  } catch (const std::bad_alloc&) {
+    throw;  // reported by the request, never passed off as a page without text
   } catch (...) {
-    // Out of memory while writing: the request ends with what it has.
+    // Any other fault while writing: the request ends with what it has.
   }
 }
 

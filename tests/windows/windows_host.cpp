@@ -386,10 +386,22 @@ void CheckSharing(const TExports& X, const std::wstring& Pdf, const std::wstring
   X.End();
   CloseHandle(h);
   Check(X.Begin(name.c_str(), nullptr) == 1, "sharing: loads once the writer is gone");
-  h = hold(GENERIC_READ | GENERIC_WRITE, 0);
-  Check(h != INVALID_HANDLE_VALUE, "sharing: the file is closed again while the engine lives");
-  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  // A host that tries to cut the file short (or rewrite it) while the engine
+  // reads it is refused: the mapped bytes stay as they were opened.
+  h = hold(GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  Check(h == INVALID_HANDLE_VALUE, "sharing: no writer may open the file while the engine lives");
+  if (h != INVALID_HANDLE_VALUE) {
+    SetFilePointer(h, 10, nullptr, FILE_BEGIN);
+    SetEndOfFile(h);
+    CloseHandle(h);
+  }
+  char16_t* text = X.PageText(1, 0);
+  Check(text && text[0] != 0, "sharing: the page text is read after a writer was refused");
+  X.Free(text);
   X.End();
+  h = hold(GENERIC_READ | GENERIC_WRITE, 0);
+  Check(h != INVALID_HANDLE_VALUE, "sharing: the file is free again after EndPDFFile");
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
 }
 
 // Four host threads asking at once for what one thread asked alone: the

@@ -63,6 +63,12 @@ int ExplainRefusal(TEngine& engine, const TOptions& o, const std::string& passwo
 
 }  // namespace
 
+std::string RepairsText(const TEngine& engine) {
+  std::string text;
+  for (const std::string& r : engine.Repairs()) text += (text.empty() ? "" : ", ") + r;
+  return text;
+}
+
 int OpenDocument(TEngine& engine, const TOptions& o) {
   std::error_code ec;
   fs::file_status status = fs::status(PathOf(o.File), ec);
@@ -71,7 +77,12 @@ int OpenDocument(TEngine& engine, const TOptions& o) {
   std::string password = o.Password;
   if (!o.HavePassword) PasswordFromEnvironment(password);
   engine.LastErrorCode = kErrorNone;
-  if (engine.LoadFromFile(Utf8ToUtf16(o.File), Utf8ToUtf16(password)) == 1) return kExitOk;
+  if (engine.LoadFromFile(Utf8ToUtf16(o.File), Utf8ToUtf16(password)) == 1) {
+    // A repaired file reads on, but a user must be able to tell its pages from blank ones.
+    if (std::string repairs = RepairsText(engine); !repairs.empty())
+      std::fprintf(stderr, "pagelore: %s: warning: the file is damaged; rebuilt %s\n", o.File.c_str(), repairs.c_str());
+    return kExitOk;
+  }
   if (engine.LastErrorCode == kErrorNone) return Fail(o, "cannot be read");
   return ExplainRefusal(engine, o, password);
 }

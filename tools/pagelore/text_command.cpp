@@ -34,6 +34,13 @@ class TProgress {
   int Width_ = 0;
 };
 
+// A page whose text could not be had ends the run: the output file, if
+// named, keeps its old text.
+int PageFailed(const TOptions& o, int Page, const std::string& Why) {
+  std::fprintf(stderr, "pagelore: %s: page %d: %s\n", o.File.c_str(), Page, Why.c_str());
+  return kExitOpen;
+}
+
 }  // namespace
 
 int RunText(TEngine& engine, TOptions& o) {
@@ -52,6 +59,7 @@ int RunText(TEngine& engine, TOptions& o) {
   for (int page = o.First; page <= o.Last; ++page) {
     engine.SelectPage(page);
     engine.GetPageText(o.Mode, text);
+    if (!engine.PageFailure.empty()) return PageFailed(o, page, engine.PageFailure);
     if (o.Json) {
       if (!ParsePageRecords(text, o.Mode, records)) {
         std::fprintf(stderr, "pagelore: page %d: the text of mode %d could not be read back as records\n", page,
