@@ -19,7 +19,9 @@ TPDFExtractor::TPDFExtractor(TPDFDictionary* Resources, TPDFFontCollection& Font
 std::u16string TPDFExtractor::ExtractText(std::string_view Content, int Mode) {
   FontResources_ = As<TPDFDictionary>(DictGet(PageResources_, "Font", true));
   if (Mode != 0 && Mode != 2) Mode = -1;
-  TDirectScan scan(*this, FontCollection_, Content, Mode);
+  TPageBox box;
+  const bool haveBox = Page_ && VisiblePageBox(Page_, box);
+  TDirectScan scan(*this, FontCollection_, Content, Mode, haveBox ? &box : nullptr);
   return scan.Run(Page_);
 }
 

@@ -1,34 +1,62 @@
-// The direct extractor's text positioning: Td, TD, Tm and T*, and the
-// spaces and line breaks that mode 0 guesses from the moves they make.
+// The direct extractor's text positioning: Td, TD, Tm and T*, the CTM
+// through cm, q and Q, and the spaces and line breaks that mode 0 guesses
+// from the moves of the pen as drawn on the page.
 #include <cmath>
 
+#include "content/content_limits.h"
 #include "structure/parser.h"
 #include "text/direct_scan.h"
 
 namespace pagelore {
 
+namespace {
+
+// A text line as drawn: the unit vector along which glyphs advance, the unit
+// normal towards their tops, how long a unit of text space is along the
+// line (Along) and across it (Across). Not Valid when the matrix squashes
+// the text to nothing.
+struct TLineFrame {
+  double Ux = 1, Uy = 0, Nx = 0, Ny = 1, Along = 1, Across = 1;
+  bool Valid = false;
+};
+
+TLineFrame FrameOf(const TPDFMatrix& M, double Size, double Scaling) {
+  TLineFrame f;
+  const double length = std::hypot(M.a, M.b), det = M.a * M.d - M.b * M.c;
+  if (!(length > 0) || !std::isfinite(length) || !(std::fabs(det) > 0) || !std::isfinite(det)) return f;
+  // A negative size or scaling turns the line round.
+  const double turn = (Size < 0) != (Scaling < 0) ? -1.0 : 1.0;
+  f.Ux = turn * M.a / length;
+  f.Uy = turn * M.b / length;
+  f.Nx = -f.Uy;
+  f.Ny = f.Ux;
+  // Towards the tops of the glyphs: the text space's y axis as drawn, turned with the size.
+  const double upX = (Size < 0 ? -1 : 1) * M.c, upY = (Size < 0 ? -1 : 1) * M.d;
+  if (f.Nx * upX + f.Ny * upY < 0) f.Nx = -f.Nx, f.Ny = -f.Ny;
+  f.Along = length;
+  f.Across = std::fabs(det) / length;
+  f.Valid = true;
+  return f;
+}
+
+}  // namespace
+
 // Td, and TD (which also sets the leading).
 bool TDirectScan::MoveText(bool SetLeading) {
-  X = DirectNumberOf(H[1]) * TmScale + LineX;
+  const double tx = DirectNumberOf(H[1]), ty = DirectNumberOf(H[0]);
+  X = tx * TmScale + LineX;
   if (!SetLeading) {
-    Y = DirectNumberOf(H[0]) * TmScale * YSign + LineY;
+    Y = ty * TmScale * YSign + LineY;
   } else {
     Leading = IsDirectNumberToken(H[0]) ? -ParseRealToken(H[0]) * TmScale : 0.0;
+    TL = IsDirectNumberToken(H[0]) ? -ParseRealToken(H[0]) : 0.0;
     Y = LineY - Leading * YSign;
   }
   LineX = X;
   LineY = Y;
-  if (Mode != 0 || EndsWithCrLf(Out)) return true;
-  if (!SetLeading) {
-    if (std::fabs(X - PrevX) >= SpaceWidth / 2 * TmScale * FontSize / 1000.0) GapSpace();
-  } else {
-    char sp = static_cast<char>(SpaceCode);
-    const double space = StringWidth(std::string_view(&sp, 1));
-    // A move back on the same line by as much also parts words (a column written right to left).
-    const bool sameLine = std::fabs(Y - PrevY) < 1.7 * FontSize * TmScale / 2;
-    if (X - PrevX >= space || (sameLine && PrevX - X >= space)) GapSpace();
-  }
-  LineBreaks((Y - PrevY) * YSign, true);
+  Tlm = Multiply(TPDFMatrix{1, 0, 0, 1, tx, ty}, Tlm);
+  Tm = Tlm;
+  JudgeMove(SetLeading ? TMove::TD : TMove::Td);
   return true;
 }
 
@@ -36,6 +64,9 @@ void TDirectScan::NextLine() {
   X = LineX;
   Y -= Leading * YSign;
   LineY = Y;
+  Tlm = Multiply(TPDFMatrix{1, 0, 0, 1, 0, -TL}, Tlm);
+  Tm = Tlm;
+  SetRef(Tm, 0);
   if (Mode == 0) Out += kCrLf;
 }
 
@@ -54,16 +85,94 @@ bool TDirectScan::TextMatrix() {
       YSign = ParseRealToken(d) < 0 ? -1.0 : 1.0;
     }
   }
-  double newX = DirectNumberOf(H[1]);
-  if (Mode == 0 && !EndsWithCrLf(Out) && std::fabs(newX - X) >= SpaceWidth / 2 * TmScale * FontSize / 1000.0)
-    GapSpace();
-  X = newX;
-  double newY = DirectNumberOf(H[0]);
-  if (Mode == 0 && !EndsWithCrLf(Out)) LineBreaks(newY - Y, false);
-  Y = newY;
+  X = DirectNumberOf(H[1]);
+  Y = DirectNumberOf(H[0]);
   LineX = X;
   LineY = Y;
+  Tm = Tlm = TPDFMatrix{DirectNumberOf(a), DirectNumberOf(b), DirectNumberOf(c), DirectNumberOf(d), X, Y};
+  JudgeMove(TMove::Tm);
   return true;
+}
+
+void TDirectScan::ConcatMatrix() {
+  const TPDFMatrix m{DirectNumberOf(H[5]), DirectNumberOf(H[4]), DirectNumberOf(H[3]),
+                     DirectNumberOf(H[2]), DirectNumberOf(H[1]), DirectNumberOf(H[0])};
+  CTM = Multiply(m, CTM);
+}
+
+void TDirectScan::SaveState() {
+  if (SavedCTMs.size() < kMaxStateDepth)
+    SavedCTMs.push_back(CTM);
+  else
+    ++SavedOverflow;
+}
+
+void TDirectScan::RestoreState() {
+  if (SavedOverflow > 0) {
+    // Beyond the bound the deepest saved state stands in for the unsaved ones.
+    --SavedOverflow;
+    CTM = SavedCTMs.back();
+  } else if (!SavedCTMs.empty()) {
+    CTM = SavedCTMs.back();
+    SavedCTMs.pop_back();
+  }
+}
+
+// Where the pen now stands against where the last text or move left it, in
+// the line's own directions and relative to the size as drawn: the rules of
+// text space, measured on the page.
+void TDirectScan::JudgeMove(TMove Rule) {
+  const TPDFMatrix m = Multiply(Tm, CTM);
+  const double fromX = RefX, fromY = RefY;
+  RefX = m.e;
+  RefY = m.f;
+  RefCTM = CTM;
+  if (Mode != 0 || EndsWithCrLf(Out)) return;
+  const TLineFrame f = FrameOf(m, FontSize, HScale);
+  if (!f.Valid) return;
+  const double dx = m.e - fromX, dy = m.f - fromY;
+  const double along = dx * f.Ux + dy * f.Uy, across = dx * f.Nx + dy * f.Ny;
+  const double size = std::fabs(FontSize) * f.Across, em = std::fabs(FontSize) * f.Along;
+  // A move back along the line that stays well inside the last text is an
+  // overlap (the letters of a logo kerned into each other), no word gap.
+  const double intoRun = (m.e - RunX) * f.Ux + (m.f - RunY) * f.Uy;
+  const bool overlap = along < 0 && intoRun > SpaceWidth / 2 * em / 1000 && std::fabs(across) < 1.7 * size / 2;
+  if (Rule == TMove::TD) {
+    double space;
+    if (Fonts.CurrentFont && Fonts.CurrentFont->IsCIDFont) {
+      // One byte is no code of a composite font: its space is the one it measures gaps by.
+      space = SpaceWidth * em / 1000;
+    } else {
+      space = (W()[static_cast<unsigned char>(SpaceCode)] + (Tc + Tw) * f.Along) * em / 1000;
+    }
+    // A move back on the same line by as much also parts words (a column written right to left).
+    const bool sameLine = std::fabs(across) < 1.7 * size / 2;
+    if (along >= space || (sameLine && -along >= space && !overlap)) GapSpace();
+    LineBreaks(across, true, size);
+    return;
+  }
+  if (std::fabs(along) >= SpaceWidth / 2 * em / 1000 && !overlap) GapSpace();
+  LineBreaks(across, Rule == TMove::Td, size);
+}
+
+// Text about to be shown under another CTM than the one the last text or
+// move was measured under: the pen moved without a text operator (each word
+// or glyph placed by its own cm), which is judged as a new text matrix is.
+void TDirectScan::JudgeCTMMove() {
+  if (!SameMatrix(CTM, RefCTM)) JudgeMove(TMove::Tm);
+}
+
+void TDirectScan::SetRef(const TPDFMatrix& Text, double Along) {
+  const TPDFMatrix m = Multiply(Text, CTM);
+  RefX = m.a * Along + m.e;
+  RefY = m.b * Along + m.f;
+  RefCTM = CTM;
+}
+
+void TDirectScan::SetRunStart() {
+  const TPDFMatrix m = Multiply(Tm, CTM);
+  RunX = m.e;
+  RunY = m.f;
 }
 
 // Mode 0: a gap between shown texts is a space, unless the text before it
@@ -72,10 +181,20 @@ void TDirectScan::GapSpace() {
   if (Out.empty() || Out.back() != u' ') Out += u' ';
 }
 
-void TDirectScan::LineBreaks(double dy, bool signedSecond) {
-  double step = 1.7 * FontSize * TmScale;
+void TDirectScan::LineBreaks(double dy, bool signedSecond, double size) {
+  double step = 1.7 * size;
   if (std::fabs(dy) >= step / 2) Out += kCrLf;
   if ((signedSecond ? dy : std::fabs(dy)) >= step) Out += kCrLf;
+}
+
+bool TDirectScan::OffPage(const TPDFMatrix& Start, double From, double To) const {
+  if (!PageBox) return false;
+  const TPDFMatrix m = Multiply(Start, CTM);
+  // The middle of the glyphs: a quarter of the size above the (raised) baseline.
+  const double y = Ts + FontSize / 4;
+  const double x0 = From, x1 = To;
+  const double size = std::fabs(FontSize) * std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+  return RunOffPage(*PageBox, m.X(x0, y), m.Y(x0, y), m.X(x1, y), m.Y(x1, y), size);
 }
 
 }  // namespace pagelore

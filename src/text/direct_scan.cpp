@@ -42,8 +42,9 @@ double DirectNumberOf(std::string_view t) {
   return IsDirectNumberToken(t) ? ParseRealToken(t) : 0.0;
 }
 
-TDirectScan::TDirectScan(TPDFExtractor& owner, TPDFFontCollection& fonts, std::string_view content, int mode)
-    : Owner(owner), Fonts(fonts), C(content), L(content.size()), Mode(mode) {
+TDirectScan::TDirectScan(TPDFExtractor& owner, TPDFFontCollection& fonts, std::string_view content, int mode,
+                         const TPageBox* pageBox)
+    : Owner(owner), Fonts(fonts), C(content), L(content.size()), Mode(mode), PageBox(pageBox) {
   Resources = owner.PageResources();
   FontDict = As<TPDFDictionary>(DictGet(Resources, "Font", true));
 }
@@ -51,6 +52,7 @@ TDirectScan::TDirectScan(TPDFExtractor& owner, TPDFFontCollection& fonts, std::s
 std::u16string TDirectScan::Run(TPDFDictionary* Page) {
   Guard.CountBytes(L);
   ScanContent();
+  FinishSpan();
   if (Hidden && HiddenFrom < Out.size()) Out.resize(HiddenFrom);
   Hidden = false;
   Marked.clear();
@@ -70,7 +72,11 @@ void TDirectScan::ScanContent() {
       handled = false;
     }
     if (Out.size() >= kMaxPageTextUnits) break;  // the text captured so far is the result
-    if (!handled) continue;                      // a failed token leaves history and the previous position alone
+    // A property list given in place runs from its "<<" to the operator that takes it.
+    if (ContentByteClass(tok[0]) == kContentRegular && !(tok[0] >= '0' && tok[0] <= '9') && tok[0] != '-' &&
+        tok[0] != '.' && tok[0] != '+')
+      DictOpen = std::string_view::npos;
+    if (!handled) continue;  // a failed token leaves history and the previous position alone
     for (int i = 5; i > 0; --i) H[i] = H[i - 1];
     H[0] = tok;
     PrevX = X;
@@ -100,6 +106,8 @@ std::string_view TDirectScan::NextToken() {
 bool TDirectScan::Handle(std::string_view t) {
   char c = t[0];
   if (c == '(' || c == '<') {
+    if (c == '<' && t.size() > 1 && t[1] == '<' && DictOpen == std::string_view::npos)
+      DictOpen = static_cast<size_t>(t.data() - C.data());
     ShownBytes = t[0] == '(' ? DecodeLiteralString(t) : DecodeHexString(t);
     return true;
   }
@@ -111,6 +119,10 @@ bool TDirectScan::Handle(std::string_view t) {
         SetColor(v, v, v);
       } else if (c == '\'' || c == '"') {
         return ShowOnNextLine(c == '"');
+      } else if (c == 'q') {
+        SaveState();
+      } else if (c == 'Q') {
+        RestoreState();
       }
       return true;
     case 2: break;
@@ -130,6 +142,9 @@ bool TDirectScan::Handle(std::string_view t) {
   } else if (c == 'B' && d == 'T') {
     LineX = 0;
     LineY = 0;
+    Tm = Tlm = TPDFMatrix{};
+  } else if (c == 'c' && d == 'm') {
+    ConcatMatrix();
   } else if (c == 'D' && d == 'o') {
     DrawForm(H[0]);
   } else if (c == 'B' && d == 'I') {
@@ -148,10 +163,20 @@ bool TDirectScan::HandleTextOperator(char d) {
     case 'j': return Show();
     case 'J': return ShowArray();
     case 'f': return SelectFont();
-    case 'L': Leading = DirectNumberOf(H[0]) * TmScale; return true;
+    case 'L':
+      TL = DirectNumberOf(H[0]);
+      Leading = TL * TmScale;
+      return true;
     case 'z': HScale = DirectNumberOf(H[0]) / 100; return true;
-    case 'w': WordSpacing = DirectNumberOf(H[0]) * TmScale; return true;
-    case 'c': CharSpacing = DirectNumberOf(H[0]) * TmScale; return true;
+    case 'w':
+      Tw = DirectNumberOf(H[0]);
+      WordSpacing = Tw * TmScale;
+      return true;
+    case 'c':
+      Tc = DirectNumberOf(H[0]);
+      CharSpacing = Tc * TmScale;
+      return true;
+    case 's': Ts = DirectNumberOf(H[0]); return true;
     case 'm': return TextMatrix();
     case 'd': return MoveText(false);
     case 'D': return MoveText(true);

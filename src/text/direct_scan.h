@@ -15,6 +15,8 @@
 #include "content/inline_image.h"
 #include "content/nested_content.h"
 #include "fonts/font_collection.h"
+#include "graphics/graphics_state.h"
+#include "graphics/page_box.h"
 #include "text/direct_extractor.h"
 
 namespace pagelore {
@@ -26,12 +28,13 @@ extern const std::u16string kDirectNoName;
 // The positions and the text state of a scan: what a form or an
 // appearance starts from and gives back, as the graphics state would.
 struct TDirectScanState {
+  // Mode 2's record positions: text space, scaled as the last plain Tm says.
   double X = 0, Y = 0, LineX = 0, LineY = 0, PrevX = 0, PrevY = 0, TJStartX = 0;
   double TmScale = 1.0, FontSize = 12.0, Leading = 0, WordSpacing = 0, CharSpacing = 0;
   // -1 under a text matrix mirrored top to bottom: a line below is further up in the matrix.
   double YSign = 1.0;
-  // Mode 0 measures shown text as drawn: horizontal scaling (Tz, as a
-  // factor), and the glyph width unit of the font (a Type 3 font's matrix).
+  // Horizontal scaling (Tz, as a factor), and the glyph width unit of the
+  // font (a Type 3 font's matrix).
   double HScale = 1.0, GlyphUnit = 1.0 / 1000;
   const std::array<double, 256>* Widths = &kDirectDefaultWidths;
   int SpaceCode = 32;
@@ -39,13 +42,27 @@ struct TDirectScanState {
   // The width below which a TJ adjustment parts no word: the space's, or
   // without a space glyph a typewriter face's one width.
   double TJSpaceWidth = 280.0;
+  // Whether that width is a space glyph's.
+  bool HaveSpaceGlyph = false;
   std::string FillColorText = "#000000";
   const std::u16string* FontNameWide = &kDirectNoName;
+
+  // The page as drawn, which mode 0 measures and both modes test against
+  // the page's box: the matrices, the text state as set (the font size is
+  // FontSize, the scaling HScale), and where on the page the last shown
+  // text or move left the pen (Ref), under which CTM.
+  TPDFMatrix CTM, Tm, Tlm, RefCTM;
+  double Tc = 0, Tw = 0, TL = 0, Ts = 0;
+  double RefX = 0, RefY = 0;
+  // Where on the page the last shown text began.
+  double RunX = 0, RunY = 0;
 };
 
 class TDirectScan : TDirectScanState {
  public:
-  TDirectScan(TPDFExtractor& Owner, TPDFFontCollection& Fonts, std::string_view Content, int Mode);
+  // PageBox (nil: none) is the page's visible box, which text must reach to be written.
+  TDirectScan(TPDFExtractor& Owner, TPDFFontCollection& Fonts, std::string_view Content, int Mode,
+              const TPageBox* PageBox);
   // The page's text (mode 0) or records (mode 2), then its annotations' (Page may be nil), finished.
   std::u16string Run(TPDFDictionary* Page);
 
@@ -70,8 +87,20 @@ class TDirectScan : TDirectScanState {
   bool MoveText(bool SetLeading);
   void NextLine();
   bool TextMatrix();
+  void ConcatMatrix();
+  void SaveState();
+  void RestoreState();
+  // How mode 0 judges a move of the pen from Ref: by the rule of Td, of TD,
+  // or of Tm (which a move the CTM made, seen when text is shown, follows).
+  enum class TMove { Td, TD, Tm };
+  void JudgeMove(TMove Rule);
+  void JudgeCTMMove();
+  void SetRef(const TPDFMatrix& Text, double Along);
+  void SetRunStart();
   void GapSpace();
-  void LineBreaks(double Dy, bool SignedSecond);
+  void LineBreaks(double Dy, bool SignedSecond, double Size);
+  // Whether a run from Start along its line from From to To (text space) lies off the page.
+  bool OffPage(const TPDFMatrix& Start, double From, double To) const;
 
   // Shown strings and fonts (direct_shown_text.cpp).
   bool Show();
@@ -85,9 +114,13 @@ class TDirectScan : TDirectScanState {
   void RecordLine(const std::u16string& Text, double X, double Y);
   const std::array<double, 256>& W() const { return *Widths; }
   double StringWidth(std::string_view Bytes);
-  double ShownAdvance(std::string_view Bytes);
-  double ShownEnd(std::string_view Bytes);
+  double TextAdvance(std::string_view Bytes);
+  double InkEnd(std::string_view Bytes, double Advance) const;
   bool LetterSpaced() const;
+  // The least TJ adjustment, in thousandths of the size, that parts words.
+  double WordGap() const;
+  void AdvanceText(TPDFMatrix Start, double Advance, double Ink);
+  bool WordSpacingParts() const;
   bool SelectFont();
   void SelectSpace();
   void ChooseSpace(TPDFFontCollectionData* Font);
@@ -100,8 +133,13 @@ class TDirectScan : TDirectScanState {
   void BeginMarked(bool WithProperties);
   void EndMarked();
   void ScanAnnotations(TPDFDictionary* Page);
-  void Nested(TPDFStream& Stream, TPDFDictionary* Inherited);
+  void Nested(TPDFStream& Stream, TPDFDictionary* Inherited, const TPDFMatrix& Placement);
   void BreakIfPending();
+  bool ActualTextOf(std::u16string& Text);
+  // Whether shown text at (X, Y) (mode 2's record position) writes itself:
+  // it is on the page and not inside replacement text, of which it is then a glyph.
+  bool BeginShownText(bool OnPage, double X, double Y);
+  void FinishSpan();
 
   TPDFExtractor& Owner;
   TPDFFontCollection& Fonts;
@@ -120,14 +158,36 @@ class TDirectScan : TDirectScanState {
   bool Hidden = false;
   size_t HiddenFrom = 0;
   std::vector<bool> Marked;
+  // Where the property list given in place before a BDC starts; npos: none.
+  size_t DictOpen = std::string_view::npos;
+  // A marked span with replacement text (/ActualText): its text, the depth
+  // of Marked it began at, whether a glyph was shown inside it, and where
+  // that glyph's text began in Out (mode 0) or the record it starts (mode 2).
+  struct TSpan {
+    bool Active = false, HaveGlyph = false;
+    size_t Depth = 0, From = 0;
+    std::u16string Text;
+    double X = 0, Y = 0, FontSize = 0;
+    std::string Color;
+    const std::u16string* FontName = nullptr;
+  } Span;
+  // The CTMs q saved, and the q beyond the bound.
+  std::vector<TPDFMatrix> SavedCTMs;
+  size_t SavedOverflow = 0;
+  const TPageBox* PageBox = nullptr;
   uint64_t InlineInflateBudget = kMaxInlineInflatePerPage;
   std::string ShownBytes;
   std::vector<TJPart> TJParts;
+  // The last array's strings lie off the page.
+  bool TJOffPage = false;
+  // Decoding puts a space after a byte 32 that the font draws as another glyph (wide word spacing).
+  bool SpacedAfter32 = false;
   std::u16string Out, Text, Piece;
   std::vector<uint32_t> Codes, WidthCodes;
   struct TSpaceChoice {
     int Code;
     double Width, TJWidth;
+    bool Glyph;
   };
   std::unordered_map<const TPDFFontCollectionData*, TSpaceChoice> SpaceChoices;
   // By the owner's cached name (whose address stays put).
@@ -138,6 +198,10 @@ class TDirectScan : TDirectScanState {
 bool IsDirectNumberToken(std::string_view Token);
 // Its value; 0 for any other token.
 double DirectNumberOf(std::string_view Token);
+
+inline bool SameMatrix(const TPDFMatrix& A, const TPDFMatrix& B) {
+  return A.a == B.a && A.b == B.b && A.c == B.c && A.d == B.d && A.e == B.e && A.f == B.f;
+}
 
 constexpr std::u16string_view kCrLf = u"\r\n";
 inline bool EndsWithCrLf(const std::u16string& S) {

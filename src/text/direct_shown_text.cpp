@@ -1,6 +1,7 @@
 // The direct extractor's shown strings and fonts: selecting a font and its
 // space, measuring shown bytes, decoding them, the text-showing operators
 // and mode 2's record lines.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -41,10 +42,11 @@ void TDirectScan::SelectSpace() {
     SpaceCode = known->second.Code;
     SpaceWidth = known->second.Width;
     TJSpaceWidth = known->second.TJWidth;
+    HaveSpaceGlyph = known->second.Glyph;
     return;
   }
   ChooseSpace(f);
-  SpaceChoices.emplace(f, TSpaceChoice{SpaceCode, SpaceWidth, TJSpaceWidth});
+  SpaceChoices.emplace(f, TSpaceChoice{SpaceCode, SpaceWidth, TJSpaceWidth, HaveSpaceGlyph});
 }
 
 void TDirectScan::ChooseSpace(TPDFFontCollectionData* f) {
@@ -64,9 +66,10 @@ void TDirectScan::ChooseSpace(TPDFFontCollectionData* f) {
   }
   double w = W()[SpaceCode];
   // A space without advance (a code that only stands in as one) cannot measure gaps.
-  SpaceWidth = isSpace(SpaceCode) && w != 750.0 && w > 0 ? w : 280.0;
+  HaveSpaceGlyph = isSpace(SpaceCode) && w != 750.0 && w > 0;
+  SpaceWidth = HaveSpaceGlyph ? w : 280.0;
   TJSpaceWidth = SpaceWidth;
-  if (!(isSpace(SpaceCode) && w != 750.0 && w > 0)) {
+  if (!HaveSpaceGlyph) {
     // No space glyph: between the glyphs of a typewriter face (all of one
     // width) a word space is that width, not a proportional font's space.
     // Moves between texts keep the written width: the text before them may
@@ -111,11 +114,11 @@ double TDirectScan::StringWidth(std::string_view bytes) {
   return sum * FontSize * TmScale / 1000.0;
 }
 
-// Mode 0: how far shown bytes move the pen, as drawn: each glyph's width in
-// its font's unit at the font size, plus the character spacing and, after
-// byte 32 of a simple font, the word spacing, all scaled horizontally. The
-// gap tests then see where the text really ended.
-double TDirectScan::ShownAdvance(std::string_view bytes) {
+// How far shown bytes move the pen along the line, in text space: each
+// glyph's width in its font's unit at the font size, plus the character
+// spacing and, after byte 32 of a simple font, the word spacing, all scaled
+// horizontally. The gap tests then see where the text really ended.
+double TDirectScan::TextAdvance(std::string_view bytes) {
   double glyphs = 0, spacing = 0;
   TPDFFontCollectionData* f = Fonts.CurrentFont;
   if (f && f->IsCIDFont) {
@@ -129,31 +132,49 @@ double TDirectScan::ShownAdvance(std::string_view bytes) {
       }
       glyphs += w;
     }
-    spacing = static_cast<double>(WidthCodes.size()) * CharSpacing;
-    return (glyphs / 1000 * FontSize * TmScale + spacing) * HScale;
+    spacing = static_cast<double>(WidthCodes.size()) * Tc;
+    return (glyphs / 1000 * FontSize + spacing) * HScale;
   }
   for (unsigned char b : bytes) {
     glyphs += W()[b];
-    if (b == 32) spacing += WordSpacing;
+    if (b == 32) spacing += Tw;
   }
-  spacing += static_cast<double>(bytes.size()) * CharSpacing;
-  return (glyphs * GlyphUnit * FontSize * TmScale + spacing) * HScale;
+  spacing += static_cast<double>(bytes.size()) * Tc;
+  return (glyphs * GlyphUnit * FontSize + spacing) * HScale;
+}
+
+// Where shown text ends for the gap tests. Spacing that parts words is no
+// text: after the last character the gap starts at its glyph.
+double TDirectScan::InkEnd(std::string_view bytes, double advance) const {
+  if (LetterSpaced() && !bytes.empty()) advance -= Tc * HScale;
+  return advance;
 }
 
 // Character spacing of at least a space's advance parts every pair of
 // characters: letter-spaced text, or the edge letters of two words that a
-// writer puts in one string and parts by the spacing.
+// writer puts in one string and parts by the spacing. Mode 2 keeps its text
+// space's scale.
 bool TDirectScan::LetterSpaced() const {
+  if (Mode == 0) {
+    const double space = SpaceWidth * std::fabs(FontSize) / 1000.0;
+    return space > 0 && Tc >= space * (1 - 1e-9);
+  }
   const double space = SpaceWidth * TmScale * FontSize / 1000.0;
   return space > 0 && CharSpacing >= space * (1 - 1e-9);
 }
 
-// Mode 0: where shown text ends for the gap tests. Spacing that parts words
-// is no text: after the last character the gap starts at its glyph.
-double TDirectScan::ShownEnd(std::string_view bytes) {
-  double advance = ShownAdvance(bytes);
-  if (LetterSpaced() && !bytes.empty()) advance -= CharSpacing * HScale;
-  return advance;
+// Half a space, but at most 0.15 em: a font with a wide space (a third of
+// an em and more) still parts words by the gaps other fonts part them by.
+// A typewriter face without a space glyph keeps half its one width.
+double TDirectScan::WordGap() const {
+  return HaveSpaceGlyph ? std::min(TJSpaceWidth / 2, 150.0) : TJSpaceWidth / 2;
+}
+
+// The pen moves by Advance along the line from Start; the next move is
+// measured from Ink.
+void TDirectScan::AdvanceText(TPDFMatrix Start, double Advance, double Ink) {
+  Tm = Multiply(TPDFMatrix{1, 0, 0, 1, Advance, 0}, Start);
+  SetRef(Start, Ink);
 }
 
 // The shown bytes as text through the current font, appended to text; false
@@ -184,6 +205,9 @@ bool TDirectScan::DecodeAppend(std::string_view bytes, std::u16string& text) {
         AppendRecordUnicode(*f, b, text);
         if (text.size() >= kMaxPageTextUnits) break;
       }
+      // Word spacing opens its gap after byte 32 whatever glyph the font
+      // draws there: a visible one is followed by a space.
+      if (b == 32 && SpacedAfter32 && !text.empty() && text.back() != u' ') text.push_back(u' ');
     }
   }
   return true;
@@ -209,93 +233,139 @@ void TDirectScan::AppendSpaced(const std::u16string& Piece, bool Spaced, std::u1
 
 // Shows ShownBytes (Tj and the quote operators) at the current position.
 bool TDirectScan::Show() {
+  if (!Fonts.CurrentFont) return false;
+  JudgeCTMMove();
+  SetRunStart();
+  const double advance = TextAdvance(ShownBytes);
   const bool spaced = LetterSpaced() && ShownBytes.size() > 1;
-  if (Mode == 0 && !spaced) {
-    if (!Fonts.CurrentFont) return false;
-    BreakIfPending();
-    DecodeAppend(ShownBytes, Out);
-  } else {
-    if (!Decode(ShownBytes, Text)) return false;
-    if (spaced) {
-      Piece.clear();
-      AppendSpaced(Text, true, Piece);
-      Text.swap(Piece);
-    }
-    if (Mode == 0) {
+  SpacedAfter32 = WordSpacingParts();
+  if (BeginShownText(!OffPage(Tm, std::min(0.0, advance), std::max(0.0, advance)), X, Y)) {
+    if (Mode == 0 && !spaced) {
       BreakIfPending();
-      Out += Text;
-    } else if (Mode == 2) {
-      RecordLine(Text, X, Y);
+      DecodeAppend(ShownBytes, Out);
+    } else {
+      Decode(ShownBytes, Text);
+      if (spaced) {
+        Piece.clear();
+        AppendSpaced(Text, true, Piece);
+        Text.swap(Piece);
+      }
+      if (Mode == 0) {
+        BreakIfPending();
+        Out += Text;
+      } else if (Mode == 2) {
+        RecordLine(Text, X, Y);
+      }
     }
   }
-  X += Mode == 0 ? ShownEnd(ShownBytes) : StringWidth(ShownBytes);
+  SpacedAfter32 = false;
+  if (Mode == 2) X += StringWidth(ShownBytes);
+  AdvanceText(Tm, advance, InkEnd(ShownBytes, advance));
   ShownBytes.clear();
   return true;
+}
+
+// Word spacing that opens a word gap of its own.
+bool TDirectScan::WordSpacingParts() const {
+  TPDFFontCollectionData* f = Fonts.CurrentFont;
+  return f && !f->IsCIDFont && FontSize != 0 && Tw * 1000 / std::fabs(FontSize) > WordGap();
 }
 
 // The quote operators: the next line (as T*), their spacing operands, then the string.
 bool TDirectScan::ShowOnNextLine(bool WithSpacing) {
   if (WithSpacing) {
-    WordSpacing = DirectNumberOf(H[2]) * TmScale;
-    CharSpacing = DirectNumberOf(H[1]) * TmScale;
+    Tw = DirectNumberOf(H[2]);
+    Tc = DirectNumberOf(H[1]);
+    WordSpacing = Tw * TmScale;
+    CharSpacing = Tc * TmScale;
   }
   X = LineX;
   Y -= Leading * YSign;
   LineY = Y;
+  Tlm = Multiply(TPDFMatrix{1, 0, 0, 1, 0, -TL}, Tlm);
+  Tm = Tlm;
+  SetRef(Tm, 0);
   if (Mode == 0 && !EndsWithCrLf(Out)) Out += kCrLf;
   return Show();
 }
 
 // TJ: the array's strings, with the spaces its adjustments part them by.
 bool TDirectScan::ShowArray() {
-  if (!DecodeParts(Text)) {
+  SpacedAfter32 = WordSpacingParts();
+  const bool decoded = DecodeParts(Text);
+  SpacedAfter32 = false;
+  if (!decoded) {
     TJParts.clear();
     return false;
   }
-  if (Mode == 0) {
-    BreakIfPending();
-    Out += Text;
-  } else if (Mode == 2)
-    RecordLine(Text, TJStartX, Y);
+  if (BeginShownText(!TJOffPage, TJStartX, Y)) {
+    if (Mode == 0) {
+      BreakIfPending();
+      Out += Text;
+    } else if (Mode == 2)
+      RecordLine(Text, TJStartX, Y);
+  }
   TJParts.clear();
   return true;
 }
 
+// Every "[" reads an array: a TJ's strings and adjustments (the strings
+// shown when TJ comes), or any other array, whose numbers move the pen all
+// the same.
 bool TDirectScan::ReadArray() {
   TJStartX = X;
-  // Where the last string's glyphs end when its spacing parts words (mode
-  // 0): an array that ends with it ends there.
-  double inkEnd = 0, lastStart = X;
-  bool endsAtInk = false;
+  const TPDFMatrix start = Tm;
+  // Along the line from the array's start, in text space; where the last
+  // string's glyphs end when its spacing parts words: an array that ends
+  // with it ends there.
+  double x = 0, low = 0, high = 0, inkEnd = 0, lastStart = 0, lastStartX = X;
+  bool endsAtInk = false, strings = false;
   for (;;) {
     std::string_view t = NextToken();
     if (t.empty() || t == "]") break;
     char c = t[0];
     if (c == '(' || c == '<') {
+      if (!strings) {
+        JudgeCTMMove();
+        SetRunStart();
+      }
+      strings = true;
       std::string bytes = t[0] == '(' ? DecodeLiteralString(t) : DecodeHexString(t);
       bool spaced = LetterSpaced() && bytes.size() > 1;
-      // Mode 2's advance counts the space code after every byte but the last, as shown.
-      double width = Mode == 0 ? ShownAdvance(bytes) : StringWidth(bytes);
-      lastStart = X;
+      const double advance = TextAdvance(bytes);
+      lastStart = x;
+      lastStartX = X;
       endsAtInk = Mode == 0 && LetterSpaced() && !bytes.empty();
-      if (endsAtInk) inkEnd = X + ShownEnd(bytes);
-      if (spaced && Mode != 0) {
-        char sp = static_cast<char>(SpaceCode);
-        width += static_cast<double>(bytes.size() - 1) * StringWidth(std::string_view(&sp, 1));
+      if (endsAtInk) inkEnd = x + InkEnd(bytes, advance);
+      if (Mode == 2) {
+        // Mode 2's advance counts the space code after every byte but the last, as shown.
+        double width = StringWidth(bytes);
+        if (spaced) {
+          char sp = static_cast<char>(SpaceCode);
+          width += static_cast<double>(bytes.size() - 1) * StringWidth(std::string_view(&sp, 1));
+        }
+        X += width;
       }
       if (TJParts.size() < kMaxTJParts) TJParts.push_back({false, spaced, std::move(bytes)});
-      X += width;
+      x += advance;
     } else if (IsDirectNumberToken(t)) {
       double v = ParseRealToken(t);
       endsAtInk = false;
-      X += -(v * TmScale * FontSize) / 1000.0 * (Mode == 0 ? HScale : 1.0);
+      x -= v * FontSize / 1000.0 * HScale;
+      X -= v * TmScale * FontSize / 1000.0;
       // A move back to well before the last string (right-to-left text steps
       // back less) goes to another place on the line: as much a gap as one forward.
-      const bool elsewhere = X < lastStart - 2 * std::fabs(FontSize * TmScale * (Mode == 0 ? HScale : 1.0));
-      if ((-v > TJSpaceWidth / 2 || elsewhere) && TJParts.size() < kMaxTJParts) TJParts.push_back({true, false, {}});
+      const bool elsewhere = Mode == 0 ? x < lastStart - 2 * std::fabs(FontSize * HScale)
+                                       : X < lastStartX - 2 * std::fabs(FontSize * TmScale);
+      if ((-v > WordGap() || elsewhere) && TJParts.size() < kMaxTJParts) TJParts.push_back({true, false, {}});
     }
+    low = std::min(low, x);
+    high = std::max(high, x);
   }
-  if (endsAtInk) X = inkEnd;
+  TJOffPage = strings && OffPage(start, low, high);
+  Tm = Multiply(TPDFMatrix{1, 0, 0, 1, x, 0}, start);
+  // An array without strings after a new CTM leaves the pen's measure to the next text.
+  if (strings || SameMatrix(CTM, RefCTM)) SetRef(start, endsAtInk ? inkEnd : x);
   return true;
 }
 
