@@ -60,7 +60,10 @@ bool TDirectScan::ActualTextOf(std::u16string& Text) {
 }
 
 bool TDirectScan::BeginShownText(bool OnPage, double AtX, double AtY) {
-  if (!OnPage) return false;
+  if (!OnPage) {
+    if (Mode == 0 && WrittenEnd < Out.size()) Out.resize(WrittenEnd);
+    return false;
+  }
   if (!Span.Active) return true;
   if (!Span.HaveGlyph) {
     Span.HaveGlyph = true;
@@ -85,6 +88,7 @@ void TDirectScan::FinishSpan() {
   Out.resize(Span.From);
   if (Mode == 0) {
     Out += Span.Text;
+    WrittenEnd = Out.size();
   } else if (Mode == 2) {
     // The record of the span's first glyph, with its font and colour.
     std::swap(FontSize, Span.FontSize);

@@ -117,8 +117,8 @@ class TDirectScan : TDirectScanState {
   double TextAdvance(std::string_view Bytes);
   double InkEnd(std::string_view Bytes, double Advance) const;
   bool LetterSpaced() const;
-  // The least TJ adjustment, in thousandths of the size, that parts words.
-  double WordGap() const;
+  // Whether a gap of Units thousandths of the size (a TJ adjustment) parts words.
+  bool PartsWords(double Units) const;
   void AdvanceText(TPDFMatrix Start, double Advance, double Ink);
   bool WordSpacingParts() const;
   bool SelectFont();
@@ -175,6 +175,9 @@ class TDirectScan : TDirectScanState {
   std::vector<TPDFMatrix> SavedCTMs;
   size_t SavedOverflow = 0;
   const TPageBox* PageBox = nullptr;
+  // Where Out ended after the last text written (mode 0): text off the page
+  // takes back the spaces and line breaks its moves made.
+  size_t WrittenEnd = 0;
   uint64_t InlineInflateBudget = kMaxInlineInflatePerPage;
   std::string ShownBytes;
   std::vector<TJPart> TJParts;

@@ -163,11 +163,12 @@ bool TDirectScan::LetterSpaced() const {
   return space > 0 && CharSpacing >= space * (1 - 1e-9);
 }
 
-// Half a space, but at most 0.15 em: a font with a wide space (a third of
-// an em and more) still parts words by the gaps other fonts part them by.
-// A typewriter face without a space glyph keeps half its one width.
-double TDirectScan::WordGap() const {
-  return HaveSpaceGlyph ? std::min(TJSpaceWidth / 2, 150.0) : TJSpaceWidth / 2;
+// More than half a space, or 0.15 em when the font has a space glyph: a
+// font with a wide space (a third of an em and more) still parts words by
+// the gaps other fonts part them by. A typewriter face without a space glyph
+// keeps half its one width.
+bool TDirectScan::PartsWords(double Units) const {
+  return Units > TJSpaceWidth / 2 || (HaveSpaceGlyph && Units >= 150.0);
 }
 
 // The pen moves by Advance along the line from Start; the next move is
@@ -243,6 +244,7 @@ bool TDirectScan::Show() {
     if (Mode == 0 && !spaced) {
       BreakIfPending();
       DecodeAppend(ShownBytes, Out);
+      WrittenEnd = Out.size();
     } else {
       Decode(ShownBytes, Text);
       if (spaced) {
@@ -253,6 +255,7 @@ bool TDirectScan::Show() {
       if (Mode == 0) {
         BreakIfPending();
         Out += Text;
+        WrittenEnd = Out.size();
       } else if (Mode == 2) {
         RecordLine(Text, X, Y);
       }
@@ -268,7 +271,7 @@ bool TDirectScan::Show() {
 // Word spacing that opens a word gap of its own.
 bool TDirectScan::WordSpacingParts() const {
   TPDFFontCollectionData* f = Fonts.CurrentFont;
-  return f && !f->IsCIDFont && FontSize != 0 && Tw * 1000 / std::fabs(FontSize) > WordGap();
+  return f && !f->IsCIDFont && FontSize != 0 && PartsWords(Tw * 1000 / std::fabs(FontSize));
 }
 
 // The quote operators: the next line (as T*), their spacing operands, then the string.
@@ -302,6 +305,7 @@ bool TDirectScan::ShowArray() {
     if (Mode == 0) {
       BreakIfPending();
       Out += Text;
+      WrittenEnd = Out.size();
     } else if (Mode == 2)
       RecordLine(Text, TJStartX, Y);
   }
@@ -357,7 +361,7 @@ bool TDirectScan::ReadArray() {
       // back less) goes to another place on the line: as much a gap as one forward.
       const bool elsewhere = Mode == 0 ? x < lastStart - 2 * std::fabs(FontSize * HScale)
                                        : X < lastStartX - 2 * std::fabs(FontSize * TmScale);
-      if ((-v > WordGap() || elsewhere) && TJParts.size() < kMaxTJParts) TJParts.push_back({true, false, {}});
+      if ((PartsWords(-v) || elsewhere) && TJParts.size() < kMaxTJParts) TJParts.push_back({true, false, {}});
     }
     low = std::min(low, x);
     high = std::max(high, x);
