@@ -54,8 +54,7 @@ bool TDirectScan::MoveText(bool SetLeading) {
   }
   LineX = X;
   LineY = Y;
-  Tlm = Multiply(TPDFMatrix{1, 0, 0, 1, tx, ty}, Tlm);
-  Tm = Tlm;
+  MoveLine(tx, ty);
   JudgeMove(SetLeading ? TMove::TD : TMove::Td);
   return true;
 }
@@ -64,8 +63,7 @@ void TDirectScan::NextLine() {
   X = LineX;
   Y -= Leading * YSign;
   LineY = Y;
-  Tlm = Multiply(TPDFMatrix{1, 0, 0, 1, 0, -TL}, Tlm);
-  Tm = Tlm;
+  MoveLine(0, -TL);
   SetRef(Tm, 0);
   if (Mode == 0) Out += kCrLf;
 }
@@ -163,10 +161,16 @@ void TDirectScan::JudgeCTMMove() {
 }
 
 void TDirectScan::SetRef(const TPDFMatrix& Text, double Along) {
-  const TPDFMatrix m = Multiply(Text, CTM);
-  RefX = m.a * Along + m.e;
-  RefY = m.b * Along + m.f;
+  const double x = Text.a * Along + Text.e, y = Text.b * Along + Text.f;
+  RefX = CTM.X(x, y);
+  RefY = CTM.Y(x, y);
   RefCTM = CTM;
+}
+
+void TDirectScan::MoveLine(double Tx, double Ty) {
+  Tlm.e += Tx * Tlm.a + Ty * Tlm.c;
+  Tlm.f += Tx * Tlm.b + Ty * Tlm.d;
+  Tm = Tlm;
 }
 
 void TDirectScan::SetRunStart() {
@@ -187,14 +191,15 @@ void TDirectScan::LineBreaks(double dy, bool signedSecond, double size) {
   if ((signedSecond ? dy : std::fabs(dy)) >= step) Out += kCrLf;
 }
 
-bool TDirectScan::OffPage(const TPDFMatrix& Start, double From, double To) const {
+bool TDirectScan::OffPage(const TPDFMatrix& m, double From, double To) const {
   if (!PageBox) return false;
-  const TPDFMatrix m = Multiply(Start, CTM);
   // The middle of the glyphs: a quarter of the size above the (raised) baseline.
   const double y = Ts + FontSize / 4;
-  const double x0 = From, x1 = To;
+  const double x0 = m.X(From, y), y0 = m.Y(From, y), x1 = m.X(To, y), y1 = m.Y(To, y);
+  const TPageBox& box = *PageBox;
+  if (x0 >= box.Left && x0 <= box.Right && y0 >= box.Bottom && y0 <= box.Top) return false;
   const double size = std::fabs(FontSize) * std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
-  return RunOffPage(*PageBox, m.X(x0, y), m.Y(x0, y), m.X(x1, y), m.Y(x1, y), size);
+  return RunOffPage(box, x0, y0, x1, y1, size);
 }
 
 }  // namespace pagelore

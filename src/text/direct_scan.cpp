@@ -39,6 +39,8 @@ bool IsDirectNumberToken(std::string_view t) {
 }
 
 double DirectNumberOf(std::string_view t) {
+  // Matrices are mostly ones and zeros.
+  if (t.size() == 1 && t[0] >= '0' && t[0] <= '9') return t[0] - '0';
   return IsDirectNumberToken(t) ? ParseRealToken(t) : 0.0;
 }
 
@@ -73,8 +75,8 @@ void TDirectScan::ScanContent() {
     }
     if (Out.size() >= kMaxPageTextUnits) break;  // the text captured so far is the result
     // A property list given in place runs from its "<<" to the operator that takes it.
-    if (ContentByteClass(tok[0]) == kContentRegular && !(tok[0] >= '0' && tok[0] <= '9') && tok[0] != '-' &&
-        tok[0] != '.' && tok[0] != '+')
+    if (DictOpen != std::string_view::npos && ContentByteClass(tok[0]) == kContentRegular &&
+        !(tok[0] >= '0' && tok[0] <= '9') && tok[0] != '-' && tok[0] != '.' && tok[0] != '+')
       DictOpen = std::string_view::npos;
     if (!handled) continue;  // a failed token leaves history and the previous position alone
     for (int i = 5; i > 0; --i) H[i] = H[i - 1];
@@ -82,25 +84,6 @@ void TDirectScan::ScanContent() {
     PrevX = X;
     PrevY = Y;
   }
-}
-
-std::string_view TDirectScan::NextToken() {
-  if (L == 0 || Pos + 1 >= L) return {};
-  Pos = SkipWhiteAndComments(C, Pos);
-  if (Pos == L - 1) {
-    ++Pos;
-    return C.substr(L - 1, 1);
-  }
-  if (Pos >= L) return {};
-  size_t start = Pos;
-  char c = C[Pos];
-  if (c == '(')
-    Pos = LiteralStringEnd(C, Pos);
-  else if (c == '<')
-    Pos = HexStringEnd(C, Pos);
-  else
-    Pos = PlainTokenEnd(C, Pos);
-  return C.substr(start, Pos - start);
 }
 
 bool TDirectScan::Handle(std::string_view t) {

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "content/content_tokenizer.h"
 #include "content/inline_image.h"
 #include "content/nested_content.h"
 #include "fonts/font_collection.h"
@@ -97,9 +98,11 @@ class TDirectScan : TDirectScanState {
   void JudgeCTMMove();
   void SetRef(const TPDFMatrix& Text, double Along);
   void SetRunStart();
+  // Td's move of the line matrix (and the text matrix with it).
+  void MoveLine(double Tx, double Ty);
   void GapSpace();
   void LineBreaks(double Dy, bool SignedSecond, double Size);
-  // Whether a run from Start along its line from From to To (text space) lies off the page.
+  // Whether a run drawn by Start (text space to page) from From to To along its line lies off the page.
   bool OffPage(const TPDFMatrix& Start, double From, double To) const;
 
   // Shown strings and fonts (direct_shown_text.cpp).
@@ -110,6 +113,8 @@ class TDirectScan : TDirectScanState {
   bool DecodeParts(std::u16string& Text);
   bool DecodeAppend(std::string_view Bytes, std::u16string& Text);
   bool Decode(std::string_view Bytes, std::u16string& Text);
+  [[gnu::noinline]] static void AppendSpacedAfter32(const TPDFFontCollectionData& Font, std::string_view Bytes,
+                                                    std::u16string& Text);
   static void AppendSpaced(const std::u16string& Piece, bool Spaced, std::u16string& Text);
   void RecordLine(const std::u16string& Text, double X, double Y);
   const std::array<double, 256>& W() const { return *Widths; }
@@ -119,7 +124,6 @@ class TDirectScan : TDirectScanState {
   bool LetterSpaced() const;
   // Whether a gap of Units thousandths of the size (a TJ adjustment) parts words.
   bool PartsWords(double Units) const;
-  void AdvanceText(TPDFMatrix Start, double Advance, double Ink);
   bool WordSpacingParts() const;
   bool SelectFont();
   void SelectSpace();
@@ -201,6 +205,26 @@ class TDirectScan : TDirectScanState {
 bool IsDirectNumberToken(std::string_view Token);
 // Its value; 0 for any other token.
 double DirectNumberOf(std::string_view Token);
+
+// The next token of the content being scanned; empty at its end. Inline: every token passes here.
+inline std::string_view TDirectScan::NextToken() {
+  if (L == 0 || Pos + 1 >= L) return {};
+  Pos = SkipWhiteAndComments(C, Pos);
+  if (Pos == L - 1) {
+    ++Pos;
+    return C.substr(L - 1, 1);
+  }
+  if (Pos >= L) return {};
+  size_t start = Pos;
+  char c = C[Pos];
+  if (c == '(')
+    Pos = LiteralStringEnd(C, Pos);
+  else if (c == '<')
+    Pos = HexStringEnd(C, Pos);
+  else
+    Pos = PlainTokenEnd(C, Pos);
+  return C.substr(start, Pos - start);
+}
 
 inline bool SameMatrix(const TPDFMatrix& A, const TPDFMatrix& B) {
   return A.a == B.a && A.b == B.b && A.c == B.c && A.d == B.d && A.e == B.e && A.f == B.f;

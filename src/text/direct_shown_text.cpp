@@ -171,13 +171,6 @@ bool TDirectScan::PartsWords(double Units) const {
   return Units > TJSpaceWidth / 2 || (HaveSpaceGlyph && Units >= 150.0);
 }
 
-// The pen moves by Advance along the line from Start; the next move is
-// measured from Ink.
-void TDirectScan::AdvanceText(TPDFMatrix Start, double Advance, double Ink) {
-  Tm = Multiply(TPDFMatrix{1, 0, 0, 1, Advance, 0}, Start);
-  SetRef(Start, Ink);
-}
-
 // The shown bytes as text through the current font, appended to text; false
 // when no font is selected.
 bool TDirectScan::DecodeAppend(std::string_view bytes, std::u16string& text) {
@@ -197,6 +190,8 @@ bool TDirectScan::DecodeAppend(std::string_view bytes, std::u16string& text) {
       }
       if (text.size() >= kMaxPageTextUnits) break;
     }
+  } else if (SpacedAfter32) {
+    AppendSpacedAfter32(*f, bytes, text);
   } else {
     for (unsigned char b : bytes) {
       char16_t u = f->SingleUnit[b];
@@ -206,12 +201,23 @@ bool TDirectScan::DecodeAppend(std::string_view bytes, std::u16string& text) {
         AppendRecordUnicode(*f, b, text);
         if (text.size() >= kMaxPageTextUnits) break;
       }
-      // Word spacing opens its gap after byte 32 whatever glyph the font
-      // draws there: a visible one is followed by a space.
-      if (b == 32 && SpacedAfter32 && !text.empty() && text.back() != u' ') text.push_back(u' ');
     }
   }
   return true;
+}
+
+// Word spacing opens its gap after byte 32 whatever glyph the font draws
+// there: a visible one is followed by a space.
+void TDirectScan::AppendSpacedAfter32(const TPDFFontCollectionData& f, std::string_view bytes, std::u16string& text) {
+  for (unsigned char b : bytes) {
+    char16_t u = f.SingleUnit[b];
+    if (u != TPDFFontCollectionData::kMultiUnit)
+      text.push_back(u);
+    else
+      AppendRecordUnicode(f, b, text);
+    if (b == 32 && !text.empty() && text.back() != u' ') text.push_back(u' ');
+    if (text.size() >= kMaxPageTextUnits) break;
+  }
 }
 
 bool TDirectScan::Decode(std::string_view bytes, std::u16string& text) {
@@ -236,11 +242,13 @@ void TDirectScan::AppendSpaced(const std::u16string& Piece, bool Spaced, std::u1
 bool TDirectScan::Show() {
   if (!Fonts.CurrentFont) return false;
   JudgeCTMMove();
-  SetRunStart();
+  const TPDFMatrix start = Multiply(Tm, CTM);
+  RunX = start.e;
+  RunY = start.f;
   const double advance = TextAdvance(ShownBytes);
   const bool spaced = LetterSpaced() && ShownBytes.size() > 1;
   SpacedAfter32 = WordSpacingParts();
-  if (BeginShownText(!OffPage(Tm, std::min(0.0, advance), std::max(0.0, advance)), X, Y)) {
+  if (BeginShownText(!OffPage(start, std::min(0.0, advance), std::max(0.0, advance)), X, Y)) {
     if (Mode == 0 && !spaced) {
       BreakIfPending();
       DecodeAppend(ShownBytes, Out);
@@ -263,15 +271,21 @@ bool TDirectScan::Show() {
   }
   SpacedAfter32 = false;
   if (Mode == 2) X += StringWidth(ShownBytes);
-  AdvanceText(Tm, advance, InkEnd(ShownBytes, advance));
+  Tm.e += advance * Tm.a;
+  Tm.f += advance * Tm.b;
+  const double ink = InkEnd(ShownBytes, advance);
+  RefX = start.a * ink + start.e;
+  RefY = start.b * ink + start.f;
+  RefCTM = CTM;
   ShownBytes.clear();
   return true;
 }
 
-// Word spacing that opens a word gap of its own.
+// Word spacing that opens a word gap of its own after a byte 32 that does not read as a space.
 bool TDirectScan::WordSpacingParts() const {
   TPDFFontCollectionData* f = Fonts.CurrentFont;
-  return f && !f->IsCIDFont && FontSize != 0 && PartsWords(Tw * 1000 / std::fabs(FontSize));
+  return f && !f->IsCIDFont && f->SingleUnit[32] != u' ' && FontSize != 0 &&
+         PartsWords(Tw * 1000 / std::fabs(FontSize));
 }
 
 // The quote operators: the next line (as T*), their spacing operands, then the string.
@@ -285,8 +299,7 @@ bool TDirectScan::ShowOnNextLine(bool WithSpacing) {
   X = LineX;
   Y -= Leading * YSign;
   LineY = Y;
-  Tlm = Multiply(TPDFMatrix{1, 0, 0, 1, 0, -TL}, Tlm);
-  Tm = Tlm;
+  MoveLine(0, -TL);
   SetRef(Tm, 0);
   if (Mode == 0 && !EndsWithCrLf(Out)) Out += kCrLf;
   return Show();
@@ -366,7 +379,7 @@ bool TDirectScan::ReadArray() {
     low = std::min(low, x);
     high = std::max(high, x);
   }
-  TJOffPage = strings && OffPage(start, low, high);
+  TJOffPage = strings && OffPage(Multiply(start, CTM), low, high);
   Tm = Multiply(TPDFMatrix{1, 0, 0, 1, x, 0}, start);
   // An array without strings after a new CTM leaves the pen's measure to the next text.
   if (strings || SameMatrix(CTM, RefCTM)) SetRef(start, endsAtInk ? inkEnd : x);
