@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "content/nested_content.h"
 #include "engine/engine.h"
 #include "platform/unicode.h"
+#include "support/corpus.h"
 #include "support/pdf_builder.h"
 #include "support/positional_pages.h"
 
@@ -576,6 +578,34 @@ TEST(DirectExtractor, ActualTextStandsForTheSpansGlyphs) {
   }
   EXPECT_EQ(test::PageText(DrawnPage("BT /F1 12 Tf 72 700 Td /Span /Lig BDC (\\001) Tj EMC ET"), 2),
             u"72,700,#000000,12,\"Helvetica\",\"fi\"\r\n");
+}
+
+}  // namespace
+}  // namespace pagelore
+
+namespace pagelore {
+namespace {
+
+// Pages a browser printed (tests/text/fixtures): glyphs placed one by one
+// under scaled and flipped matrices, a block at 10 %, rotated text, and
+// ligatures and CJK characters given by /ActualText. Mode 0 reads them as
+// the better of the two peers does, ligatures and all.
+TEST(DirectExtractor, PagesABrowserPrinted) {
+  const std::filesystem::path dir = std::filesystem::path(PAGELORE_SOURCE_DIR) / "tests" / "text" / "fixtures";
+  for (const char* name : {"browser_print_spacing", "browser_print_scaled_cjk"}) {
+    const std::string pdf = test::ReadFileText(dir / (std::string(name) + ".pdf"));
+    ASSERT_FALSE(pdf.empty()) << name;
+    const std::string text = Utf16ToUtf8(test::PageText(pdf, 0));
+    double best = 0;
+    for (const char* peer : {".pdftotext-raw.txt", ".mutool.txt"}) {
+      int ours = 0, theirs = 0;
+      best =
+          std::max(best, test::WordOverlapF1(text, test::ReadFileText(dir / (name + std::string(peer))), ours, theirs));
+    }
+    EXPECT_GE(best, 0.95) << name << "\n" << text;
+    for (const char* glyph : {"\xEF\xAC\x81", "\xEF\xAC\x80", "\xE2\xBD\x87"})  // the fi and ff ligatures, a radical
+      EXPECT_EQ(text.find(glyph), std::string::npos) << name << "\n" << text;
+  }
 }
 
 }  // namespace
