@@ -163,12 +163,12 @@ bool TDirectScan::LetterSpaced() const {
   return space > 0 && CharSpacing >= space * (1 - 1e-9);
 }
 
-// More than half a space, or 0.15 em when the font has a space glyph: a
-// font with a wide space (a third of an em and more) still parts words by
-// the gaps other fonts part them by. A typewriter face without a space glyph
-// keeps half its one width.
+// More than half a space, or more than 0.15 em when the font has a space
+// glyph: a font with a wide space (a third of an em and more) still parts
+// words by the gaps other fonts part them by. A typewriter face without a
+// space glyph keeps half its one width.
 bool TDirectScan::PartsWords(double Units) const {
-  return Units > TJSpaceWidth / 2 || (HaveSpaceGlyph && Units >= 150.0);
+  return Units > TJSpaceWidth / 2 || (HaveSpaceGlyph && Units > 150.0);
 }
 
 // The shown bytes as text through the current font, appended to text; false

@@ -510,8 +510,8 @@ TEST(DirectExtractor, ThePageAsDrawn) {
        u"\r\n\r\nName: ALENA"},
       // A form drawn at 10 % whose words are each placed by a cm.
       {"q 1 0 0 1 72 700 cm /Small Do Q", u"Orange Demo Inc."},
-      // TJ adjustments of 0.15 em part words even in a face whose space is wide.
-      {"BT /C 9 Tf 72 700 Td [(Two) -150 (years) -160 (after) -100 (a)] TJ ET", u"\r\n\r\nTwo years aftera"},
+      // TJ adjustments of more than 0.15 em part words even in a face whose space is wide.
+      {"BT /C 9 Tf 72 700 Td [(Two) -160 (years) -200 (after) -150 (a)] TJ ET", u"\r\n\r\nTwo years aftera"},
       // Word spacing after a byte 32 that the font draws as a visible glyph.
       {"BT /B 10 Tf 72 700 Td 50 Tw (Name Zima) Tj 0 Tw ( No gap) Tj ET", u"\r\n\r\nName\u2022 Zima\u2022No\u2022gap"},
       // CJK runs that touch join, whichever operator places them.
