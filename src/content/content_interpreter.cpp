@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "content/actual_text.h"
 #include "content/content_limits.h"
 #include "content/content_tokenizer.h"
 #include "content/inline_image.h"
@@ -34,38 +35,6 @@ TPDFDictionary* PageResourcesOf(TPDFDictionary* Page) {
 
 // The tokens of a property list given in place that BDC looks through.
 constexpr size_t kMaxInlinePropertyTokens = 64;
-
-// The /ActualText of a property list given in place, from its text.
-bool InlineActualText(std::string_view Dict, std::u16string& Text) {
-  size_t at = Dict.find("/ActualText");
-  if (at == std::string_view::npos) return false;
-  at += 11;
-  while (at < Dict.size() && IsPDFWhitespace(static_cast<unsigned char>(Dict[at]))) ++at;
-  if (at >= Dict.size()) return false;
-  size_t end = at;
-  if (Dict[at] == '(') {
-    int depth = 0;
-    for (; end < Dict.size(); ++end) {
-      if (Dict[end] == '\\') {
-        ++end;
-      } else if (Dict[end] == '(') {
-        ++depth;
-      } else if (Dict[end] == ')' && --depth == 0) {
-        break;
-      }
-    }
-    if (end >= Dict.size()) return false;
-    Text = DecodeTextString(DecodeLiteralString(Dict.substr(at, end - at + 1)));
-    return true;
-  }
-  if (Dict[at] == '<') {
-    end = Dict.find('>', at);
-    if (end == std::string_view::npos) return false;
-    Text = DecodeTextString(DecodeHexString(Dict.substr(at, end - at + 1)));
-    return true;
-  }
-  return false;
-}
 
 }  // namespace
 

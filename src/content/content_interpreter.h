@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "content/content_limits.h"
 #include "content/font_resource.h"
 #include "content/nested_content.h"
 #include "content/optional_content.h"
@@ -34,9 +35,6 @@ struct TInterpreterFonts {
   TPDFFontCollection Fonts;
   TDirectFontRecords DirectFonts;
 };
-
-// q without Q saves at most this many states (the bounds on forms are those of nested_content.h).
-constexpr size_t kMaxStateDepth = 4096;
 
 class TPDFRenderer {
  public:
