@@ -51,3 +51,11 @@ file(REMOVE ${shared})
 foreach(exe consumer_static consumer_pkgconfig_static)
   run("${WORK_DIR}/consumer/${exe}" "${sample}")
 endforeach()
+# The consumer gives back every block it received: under valgrind nothing is left.
+find_program(VALGRIND valgrind)
+if(VALGRIND)
+  run("${VALGRIND}" --quiet --leak-check=full --errors-for-leak-kinds=all --error-exitcode=3
+      "${WORK_DIR}/consumer/consumer_static" "${sample}")
+else()
+  message(STATUS "valgrind not found: the consumer's blocks are not counted")
+endif()
