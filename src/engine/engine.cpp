@@ -202,6 +202,7 @@ int32_t TEngine::LoadFromFile(std::u16string_view FileName, std::u16string_view 
 
 int32_t TEngine::LoadDocument(TWideFileStream& Stream, std::u16string_view Password) {
   LastErrorCode = kErrorNone;
+  LastLoadUnsupportedEncryption = false;
   LoadFailureReason.clear();
   TFileBytes bytes;
   try {
@@ -220,6 +221,7 @@ int32_t TEngine::LoadDocument(TWideFileStream& Stream, std::u16string_view Passw
 
 int32_t TEngine::LoadBytes(TFileBytes Bytes, std::u16string_view Password) {
   LastErrorCode = kErrorNone;
+  LastLoadUnsupportedEncryption = false;
   LoadFailureReason.clear();
   try {
     auto doc = std::make_unique<TPDFDocument>(&MakePageTree);
@@ -232,6 +234,7 @@ int32_t TEngine::LoadBytes(TFileBytes Bytes, std::u16string_view Password) {
 }
 
 int32_t TEngine::FinishLoad(std::unique_ptr<TPDFDocument> Doc, TLoadResult Result) {
+  LastLoadUnsupportedEncryption = Doc->UnsupportedEncryption();
   switch (Result) {
     case TLoadResult::Loaded: {
       TPDFDocument* raw = Doc.get();

@@ -77,6 +77,10 @@ class TEngine {
   TPDFDocument* CurrentDocument() const { return CurrentDocument_; }
   TPDFPageTree* CurrentPageTree() const;
   int32_t LastErrorCode = kErrorNone;
+  // The last load was refused for an encryption that no password opens here:
+  // another security handler than the standard one, or a version, revision
+  // or crypt filter of it that the engine does not know.
+  bool LastLoadUnsupportedEncryption = false;
   // Why the last load failed, when more can be said than its code (a file
   // too large to hold); empty otherwise.
   std::string LoadFailureReason;
