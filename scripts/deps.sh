@@ -24,6 +24,10 @@ ensure_build_deps() {
   ensure_packages --why "the compiler, CMake, GoogleTest, zlib, pkg-config and the JSON headers of the tool" \
     g++ cmake make libgtest-dev zlib1g-dev pkg-config nlohmann-json3-dev
 }
+# The tool's manual page (help2man writes it from --help) and man to read it in its test.
+ensure_manual_deps() {
+  ensure_packages --why "help2man writes the tool's manual page, man reads it in its test" help2man man-db
+}
 # The Python package and its tests (Debian's own Python, pybind11, pytest, Dask).
 ensure_python_deps() {
   ensure_packages python3 python3-dev python3-pip python3-setuptools python3-pybind11 python3-pytest \

@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 ensure_build_deps
+ensure_manual_deps
 ensure_packages --why "mutool, the second peer reading of the corpus text test" mupdf-tools
 jobs="${PAGELORE_JOBS:-$(nproc)}"
 echo "Stages: a release build with every test and the Python package's tests; a"

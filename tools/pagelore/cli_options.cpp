@@ -8,9 +8,9 @@ namespace pagelore::cli {
 
 const char kUsage[] =
     "Usage: pagelore text FILE [OUT|-] [OPTIONS]\n"
-    "       pagelore info FILE [OPTIONS]\n"
-    "       pagelore bookmarks FILE [OPTIONS]\n"
-    "       pagelore --help | --version\n"
+    "  or:  pagelore info FILE [OPTIONS]\n"
+    "  or:  pagelore bookmarks FILE [OPTIONS]\n"
+    "  or:  pagelore --help | --version\n"
     "\n"
     "FILE - reads the PDF file from standard input.\n"
     "\n"
@@ -54,6 +54,7 @@ const char kUsage[] =
     "Pages of the text output are each followed by a form feed. The progress\n"
     "indicator goes to standard error, and only when that is a terminal and the\n"
     "text is not written to it.\n"
+    "\n"
     "Exit status: 0 success, 1 the document could not be opened or the output not\n"
     "written, 2 usage error (also a first page after the last page of the document).\n";
 
