@@ -12,13 +12,15 @@ ensure_packages() {
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  # apt-get runs quietly and can take minutes: say what is coming first.
-  echo "Installing ${missing[*]}$why with apt-get; this can take a few minutes..." >&2
+  # apt-get runs quietly and can take minutes: say what is coming first (on
+  # PAGELORE_NOTICE_FD when a caller sends standard error to a log).
+  local notice="${PAGELORE_NOTICE_FD:-2}"
+  echo "Installing ${missing[*]}$why with apt-get; this can take a few minutes..." >&"$notice"
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get update -qq >/dev/null || true
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  echo "Installed ${missing[*]}." >&2
+  echo "Installed ${missing[*]}." >&"$notice"
 }
 ensure_build_deps() {
   ensure_packages --why "the compiler, CMake, GoogleTest, zlib, pkg-config and the JSON headers of the tool" \
