@@ -32,7 +32,7 @@ ensure_manual_deps() {
 }
 # The Python package and its tests (Debian's own Python, pybind11, pytest, Dask).
 ensure_python_deps() {
-  ensure_packages python3 python3-dev python3-pip python3-setuptools python3-pybind11 python3-pytest \
+  ensure_packages python3 python3-dev python3-pip python3-pybind11 python3-pytest \
     python3-dask python3-distributed
 }
 # The Python that has those packages: PAGELORE_PYTHON, else Debian's own.

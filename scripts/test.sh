@@ -34,8 +34,8 @@ release_tests() {
 python_package() {
   ensure_python_deps
   rm -rf build/python-site
-  CMAKE_BUILD_PARALLEL_LEVEL="$jobs" "$(python_for_package)" -m pip install ./python --no-build-isolation --no-deps \
-    --no-index --target build/python-site --disable-pip-version-check --root-user-action=ignore
+  CMAKE_BUILD_PARALLEL_LEVEL="$jobs" "$(python_for_package)" -m pip install ./python --no-deps --no-index \
+    --target build/python-site --disable-pip-version-check --root-user-action=ignore
 }
 python_tests() {
   PYTHONPATH="$PWD/build/python-site" PAGELORE_C_LIBRARY="$PWD/build/release/libPageloreLib.so" \

@@ -20,4 +20,9 @@ _LINE_END_SPACES = re.compile(" +(?=[\r\n]|\\Z)")
 def search_form(text: str) -> str:
     if _LIGATURE.search(text):  # rare: spare the translation of every other page
         text = text.translate(_LETTERS)
-    return _LINE_END_SPACES.sub("", text)
+    # The engine ends lines with CR LF: line by line is far quicker than a
+    # pattern tried at every space. A lone CR or LF inside a text is rarer.
+    text = "\r\n".join(line.rstrip(" ") for line in text.split("\r\n"))
+    if " \n" in text or " \r" in text:
+        text = _LINE_END_SPACES.sub("", text)
+    return text

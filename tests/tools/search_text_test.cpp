@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "platform/unicode.h"
@@ -31,6 +33,35 @@ TEST(SearchText, LigaturesAndLineEndSpaces) {
     std::u16string t = c.In;
     cli::MakeSearchText(t);
     EXPECT_EQ(t, c.Out) << Utf16ToUtf8(c.In);
+  }
+}
+
+// Eight units at a time on the way: random texts against the plain rule, one unit at a time.
+TEST(SearchText, AgreesWithTheRuleOnRandomTexts) {
+  const char16_t alphabet[] = {u'a', u' ', u' ', u'\r', u'\n', u'\t', 0xFB01, 0xFB03, 0xFB06, 0xFB07, 0x1F, 0x20AC};
+  auto rule = [](const std::u16string& In) {
+    static const std::u16string letters[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"st", u"st"};
+    std::u16string out;
+    for (char16_t c : In) {
+      if (c == u'\r' || c == u'\n')
+        while (!out.empty() && out.back() == u' ') out.pop_back();
+      if (c >= 0xFB00 && c <= 0xFB06)
+        out += letters[c - 0xFB00];
+      else
+        out += c;
+    }
+    while (!out.empty() && out.back() == u' ') out.pop_back();
+    return out;
+  };
+  uint32_t seed = 26;
+  for (int round = 0; round < 5000; ++round) {
+    std::u16string text;
+    const size_t length = (seed = seed * 1103515245 + 12345) >> 16 & 63;
+    for (size_t i = 0; i < length; ++i)
+      text += alphabet[((seed = seed * 1103515245 + 12345) >> 16) % std::size(alphabet)];
+    std::u16string made = text;
+    cli::MakeSearchText(made);
+    ASSERT_EQ(made, rule(text)) << Utf16ToUtf8(text);
   }
 }
 
