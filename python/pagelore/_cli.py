@@ -23,6 +23,7 @@ from typing import BinaryIO, List, Optional, Sequence, Tuple
 
 from ._document import Document, open as _open
 from ._errors import PageloreError
+from ._search import READING_MODES, search_form
 
 EXIT_OK, EXIT_OPEN, EXIT_USAGE = 0, 1, 2
 _MODE_NAMES = {"raw": 0, "records": 2, "blocks": 3, "words": 4, "layout": 7, "plain": 8}
@@ -132,9 +133,12 @@ def _page_object(doc: Document, number: int) -> dict:
 def _text(args: argparse.Namespace, doc: Document, out: BinaryIO, eol: str) -> None:
     mode = args.mode if args.mode is not None else 0
     for number in _page_range(doc, args.first, args.last):
-        text = doc.pages[number - 1].text(mode, newline=eol, exact=args.exact)
-        # A form feed of the text itself would read as a page break.
-        text = text.replace("\f", " ")
+        # A form feed of the text itself would read as a page break: a space,
+        # before the search form drops the spaces at line ends, as the tool does.
+        text = doc.pages[number - 1].text(mode, newline=None, exact=True).replace("\f", " ")
+        if not args.exact and mode in READING_MODES:
+            text = search_form(text)
+        text = text.replace("\r\n", eol)
         out.write(text.encode("utf-8", "replace"))
         if not args.nopgbrk:
             out.write(b"\f")

@@ -26,6 +26,7 @@ TEST(SearchText, LigaturesAndLineEndSpaces) {
       {u"  inner  spaces stay", u"  inner  spaces stay"},
       {u"\uFB01 \r\n\uFB00", u"fi\r\nff"},
       {u"\uFB07 \u00A0\t", u"\uFB07 \u00A0\t"},  // neighbours of the range, and other blanks, stay
+      {u"a \f \r\nb\f c", u"a\r\nb\f c"},        // form feeds are written as spaces
       {u"", u""},
       {u"\U0001F1EE\U0001F1E9 ", u"\U0001F1EE\U0001F1E9"},
   };
@@ -38,19 +39,20 @@ TEST(SearchText, LigaturesAndLineEndSpaces) {
 
 // Eight units at a time on the way: random texts against the plain rule, one unit at a time.
 TEST(SearchText, AgreesWithTheRuleOnRandomTexts) {
-  const char16_t alphabet[] = {u'a', u' ', u' ', u'\r', u'\n', u'\t', 0xFB01, 0xFB03, 0xFB06, 0xFB07, 0x1F, 0x20AC};
+  const char16_t alphabet[] = {u'a',   u' ',   u' ',   u'\r',  u'\n', u'\t', u'\f',
+                               0xFB01, 0xFB03, 0xFB06, 0xFB07, 0x1F,  0x20AC};
   auto rule = [](const std::u16string& In) {
     static const std::u16string letters[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"st", u"st"};
     std::u16string out;
     for (char16_t c : In) {
       if (c == u'\r' || c == u'\n')
-        while (!out.empty() && out.back() == u' ') out.pop_back();
+        while (!out.empty() && (out.back() == u' ' || out.back() == u'\f')) out.pop_back();
       if (c >= 0xFB00 && c <= 0xFB06)
         out += letters[c - 0xFB00];
       else
         out += c;
     }
-    while (!out.empty() && out.back() == u' ') out.pop_back();
+    while (!out.empty() && (out.back() == u' ' || out.back() == u'\f')) out.pop_back();
     return out;
   };
   uint32_t seed = 26;

@@ -22,6 +22,12 @@ bool IsLineEnd(char16_t C) {
   return C == u'\r' || C == u'\n';
 }
 
+// A space, or a form feed, which the tool writes as a space (so that a form
+// feed always means a page break).
+bool IsBlank(char16_t C) {
+  return C == u' ' || C == u'\f';
+}
+
 bool IsSpecial(char16_t C) {
   return C < 0x20 || IsLigature(C);
 }
@@ -65,7 +71,7 @@ void MakeSearchText(std::u16string& Text) {
     if (w != r) std::memmove(t + w, t + r, (p - r) * sizeof(char16_t));
     w += p - r;
     if (p == n || IsLineEnd(t[p]))
-      while (w > 0 && t[w - 1] == u' ') --w;
+      while (w > 0 && IsBlank(t[w - 1])) --w;
     if (p == n) break;
     const char16_t c = t[p];
     if (IsLigature(c)) extra += kLigatureLetters[c - 0xFB00][2] ? 2 : 1;

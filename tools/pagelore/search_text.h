@@ -12,7 +12,8 @@ bool IsReadingMode(int Mode);
 
 // Text in its search form, in place: U+FB00 to U+FB06 become the letters they
 // join (ﬁ is "fi", ﬅ and ﬆ are "st"), and the spaces (U+0020) before each CR,
-// LF and the end of the text are dropped.
+// LF and the end of the text are dropped, with the form feeds among them
+// (the tool writes a form feed of a text as a space).
 void MakeSearchText(std::u16string& Text);
 
 }  // namespace pagelore::cli
