@@ -14,7 +14,8 @@ from concurrent.futures.process import BrokenProcessPool
 from dataclasses import dataclass
 from typing import Any, Callable, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple, TypeVar, Union
 
-from ._document import TextMode, _mode_number, open as _open
+from ._document import Password, TextMode, _mode_number, open as _open
+from ._progress import Progress
 
 PathLike = Union[str, "os.PathLike[str]"]
 R = TypeVar("R")
@@ -26,7 +27,9 @@ class PageText:
 
     It unpacks as (path, page, text). A file that cannot be read gives one
     record with page 0, empty text and error set to the kind and message of
-    the failure (for example "PasswordError: ...").
+    the failure (for example "PasswordError: ..."); a file without pages gives
+    one record with page 0, empty text and no error. So every path of a batch
+    gives at least one record.
     """
 
     path: str
@@ -46,8 +49,13 @@ class PageText:
         return self.error is None
 
 
-def extract_file(path: PathLike, mode: TextMode = "raw", password: Optional[str] = None) -> List[PageText]:
+def extract_file(path: PathLike, mode: TextMode = "raw", password: Password = None, *, newline: Optional[str] = "\n",
+                 exact: bool = False) -> List[PageText]:
     """Every page of one file, or one error record; never raises for a bad file.
+
+    The texts are those of Page.text with the same mode, newline and exact.
+    A file without pages gives one record of page 0 with empty text and no
+    error, so that no path goes missing from a batch.
 
     This is the unit of work of extract_many and of cluster recipes: a plain
     function of a path, pickled by reference, run where pagelore is installed.
@@ -57,9 +65,16 @@ def extract_file(path: PathLike, mode: TextMode = "raw", password: Optional[str]
         number = _mode_number(mode)
         with _open(name, password) as doc:
             said = tuple(doc.warnings)
-            return [PageText(name, page.number, page.text(number), None, doc.repaired, said) for page in doc.pages]
+            records = [PageText(name, page.number, page.text(number, newline=newline, exact=exact), None,
+                                doc.repaired, said) for page in doc.pages]
+            return records or [PageText(name, 0, "", None, doc.repaired, said)]
     except Exception as e:  # an error record, never a lost batch
         return [PageText(name, 0, "", f"{type(e).__name__}: {e}")]
+
+
+def _extract_task(path: str, mode: TextMode, password: Password, newline: Optional[str],
+                  exact: bool) -> List[PageText]:
+    return extract_file(path, mode, password, newline=newline, exact=exact)
 
 
 def _pool_context() -> multiprocessing.context.BaseContext:
@@ -81,12 +96,21 @@ def extract_many(
     paths: Iterable[PathLike],
     mode: TextMode = "raw",
     workers: Optional[int] = None,
-    password: Optional[str] = None,
+    password: Password = None,
     *,
+    newline: Optional[str] = "\n",
+    exact: bool = False,
+    progress: bool = False,
     time_limit: Optional[float] = 120.0,
     memory_limit: Optional[int] = 2 << 30,
 ) -> Iterator[PageText]:
     """Yields (path, page number, text) for every page of every file, file by file in the order given.
+
+    Every path gives at least one record (see extract_file), so a batch can
+    always be reconciled with its input. newline and exact are those of
+    Page.text. progress=True shows the files done, the pages and the errors
+    on standard error while it is a terminal (a tqdm bar when tqdm is
+    installed).
 
     The files are spread over a pool of worker processes (workers, by
     default one per processor), up to a few files per worker ahead of the
@@ -107,10 +131,20 @@ def extract_many(
     names = [os.fspath(p) for p in paths]
     _mode_number(mode)  # a wrong mode is the caller's error, not a file's
     width = workers if workers is not None else (os.cpu_count() or 1)
-    tasks = [(name, mode, password) for name in names]
+    if isinstance(password, (bytearray, memoryview)):
+        password = bytes(password)  # what goes to the workers must pickle
+    tasks = [(name, mode, password, newline, exact) for name in names]
     limits = TaskLimits(time_limit, memory_limit, lambda task, why: _limit_record(task[0], why))
-    for records in ordered_pool_results(extract_file, tasks, width, lambda task: _crash_record(task[0]), limits=limits):
-        yield from records
+    shown = Progress(len(names)) if progress else None
+    try:
+        for records in ordered_pool_results(_extract_task, tasks, width, lambda task: _crash_record(task[0]),
+                                            limits=limits):
+            if shown:
+                shown.file_done(sum(1 for r in records if r.page > 0), sum(1 for r in records if r.error))
+            yield from records
+    finally:
+        if shown:
+            shown.close()
 
 
 def _run_chunk(function: Callable[..., R], chunk: Sequence[tuple]) -> List[R]:

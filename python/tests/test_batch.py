@@ -39,9 +39,35 @@ def test_extract_many_gives_every_page_in_order_and_error_records(
         assert (path, page, text) == (str(rich_pdf), 2, doc.pages[1].text("plain"))
 
 
+def test_every_path_gives_a_record(no_pages_pdf: Path, unsupported_encryption_pdf: Path, rich_pdf: Path) -> None:
+    paths = [no_pages_pdf, rich_pdf, unsupported_encryption_pdf, no_pages_pdf]
+    records = list(pagelore.extract_many(paths, workers=2))
+    assert [r.path for r in records if r.page <= 1] == [str(p) for p in paths]
+    assert records[0] == pagelore.PageText(str(no_pages_pdf), 0, "") and records[0].ok
+    assert records[-1] == records[0]
+    (unsupported,) = [r for r in records if r.path == str(unsupported_encryption_pdf)]
+    assert unsupported.error.startswith("UnsupportedEncryptionError: ")
+    assert pagelore.extract_file(no_pages_pdf) == [pagelore.PageText(str(no_pages_pdf), 0, "")]
+
+
+def test_batches_take_the_text_options_of_pages(ligature_pdf: Path) -> None:
+    texts = set()
+    with pagelore.open(ligature_pdf) as doc:
+        page = doc.pages[0]
+        for options in ({}, {"exact": True}, {"newline": "\r\n"}, {"newline": None, "exact": True}):
+            expected = page.text("plain", **options)
+            assert pagelore.extract_file(ligature_pdf, "plain", **options)[0].text == expected, options
+            (record,) = pagelore.extract_many([ligature_pdf], "plain", workers=1, **options)
+            assert record.text == expected, options
+            texts.add(expected)
+    assert len(texts) == 4
+
+
 def test_extract_many_with_one_worker_a_password_and_nothing(encrypted_pdf: Path) -> None:
     (record,) = pagelore.extract_many([encrypted_pdf], workers=1, password="user")
     assert record.ok and "Secret text" in record.text
+    (record,) = pagelore.extract_many([encrypted_pdf], workers=1, password=memoryview(b"user"))
+    assert record.ok
     assert list(pagelore.extract_many([])) == []
     with pytest.raises(ValueError):
         list(pagelore.extract_many([SAMPLE], mode="no such mode"))

@@ -204,6 +204,7 @@ int32_t TEngine::LoadFromFile(std::u16string_view FileName, std::u16string_view 
 
 int32_t TEngine::LoadDocument(TWideFileStream& Stream, std::u16string_view Password) {
   LastErrorCode = kErrorNone;
+  LastLoadUnsupportedEncryption = false;
   LoadFailureReason.clear();
   TFileBytes bytes;
   try {
@@ -222,6 +223,7 @@ int32_t TEngine::LoadDocument(TWideFileStream& Stream, std::u16string_view Passw
 
 int32_t TEngine::LoadBytes(TFileBytes Bytes, std::u16string_view Password) {
   LastErrorCode = kErrorNone;
+  LastLoadUnsupportedEncryption = false;
   LoadFailureReason.clear();
   try {
     auto doc = std::make_unique<TPDFDocument>(&MakePageTree);
@@ -248,6 +250,7 @@ std::vector<std::string> TEngine::Repairs() const {
 }
 
 int32_t TEngine::FinishLoad(std::unique_ptr<TPDFDocument> Doc, TLoadResult Result) {
+  LastLoadUnsupportedEncryption = Doc->UnsupportedEncryption();
   // A repaired file of which no page's content survived gives nothing but
   // empty pages: it is refused, as one damaged beyond repair.
   if (Result == TLoadResult::Loaded && !Doc->Repairs().empty())

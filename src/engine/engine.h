@@ -93,6 +93,10 @@ class TEngine {
   std::string PageFailure;
   // Given to every document loaded from now on.
   TDecodeLimits DecodeLimits;
+  // The last load was refused for an encryption that no password opens here:
+  // another security handler than the standard one, or a version, revision
+  // or crypt filter of it that the engine does not know.
+  bool LastLoadUnsupportedEncryption = false;
   // Why the last load failed, when more can be said than its code (a file
   // too large to hold); empty otherwise.
   std::string LoadFailureReason;

@@ -61,6 +61,7 @@ std::string IsoDateOf(const std::string& d) {
 }
 
 int RunInfo(TEngine& engine, TOptions& o) {
+  if (o.Json) return RunInfoJson(engine, o);
   const bool eachPage = o.First || o.Last;
   const int count = engine.PageCount();
   std::string error;

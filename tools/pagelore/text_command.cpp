@@ -6,7 +6,9 @@
 #include "engine/engine.h"
 #include "json_output.h"
 #include "output.h"
+#include "page_geometry.h"
 #include "page_records.h"
+#include "search_text.h"
 
 namespace pagelore::cli {
 
@@ -54,12 +56,16 @@ int RunText(TEngine& engine, TOptions& o) {
                      o.Last);
   const std::string eol = o.Eol == TEol::Dos ? "\r\n" : "\n";
   std::vector<TPageRecord> records;
+  const bool searchText = !o.Exact && !o.Json && IsReadingMode(o.Mode);
   // Kept from page to page, with its room.
   std::u16string text;
   for (int page = o.First; page <= o.Last; ++page) {
+    // The page's size before its records, so that a reader can turn their coordinates.
+    if (o.Json) out.Write(WithEol(JsonOfPage(page, PageGeometryOf(engine, page)), o.Eol));
     engine.SelectPage(page);
     engine.GetPageText(o.Mode, text);
     if (!engine.PageFailure.empty()) return PageFailed(o, page, engine.PageFailure);
+    if (searchText) MakeSearchText(text);
     if (o.Json) {
       if (!ParsePageRecords(text, o.Mode, records)) {
         std::fprintf(stderr, "pagelore: page %d: the text of mode %d could not be read back as records\n", page,
