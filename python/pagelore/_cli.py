@@ -18,8 +18,10 @@ import builtins
 import json
 import os
 import re
+import stat
 import sys
-from typing import BinaryIO, List, Optional, Sequence, Tuple
+import tempfile
+from typing import BinaryIO, Callable, List, Optional, Sequence, Tuple
 
 from ._document import Document, open as _open
 from ._errors import PageloreError
@@ -146,6 +148,49 @@ def _text(args: argparse.Namespace, doc: Document, out: BinaryIO, eol: str) -> N
             out.write(eol.encode())
 
 
+def _repairs_text(doc: Document) -> str:
+    """What the load rebuilt, as the tool names it ("cross-reference table, trailer"); empty for a sound file."""
+    return ", ".join(doc._engine.repairs())
+
+
+def _same_file(a: str, b: str) -> bool:
+    try:
+        return os.path.samefile(a, b)
+    except OSError:
+        return False
+
+
+def _write_replacing(path: str, write: Callable[[BinaryIO], None]) -> None:
+    """Writes a regular file through a temporary file renamed into place, so that a run
+    that fails leaves the old file; pipes, FIFOs and devices are written as they are."""
+    try:
+        st = os.stat(path)
+    except FileNotFoundError:
+        st = None
+    if st is not None and not stat.S_ISREG(st.st_mode):
+        with builtins.open(path, "wb") as out:
+            write(out)
+        return
+    folder = os.path.dirname(os.path.abspath(path))
+    fd, temporary = tempfile.mkstemp(prefix=os.path.basename(path) + ".pagelore-", dir=folder)
+    try:
+        with os.fdopen(fd, "wb") as out:
+            write(out)
+        if st is not None:
+            os.chmod(temporary, stat.S_IMODE(st.st_mode))
+        else:
+            mask = os.umask(0)
+            os.umask(mask)
+            os.chmod(temporary, 0o666 & ~mask)
+        os.replace(temporary, path)
+    except BaseException:
+        try:
+            os.unlink(temporary)
+        except OSError:
+            pass
+        raise
+
+
 def _info(args: argparse.Namespace, doc: Document, data_size: int, eol: str) -> str:
     fields = {}
     for kind, label in _INFO_FIELDS:
@@ -153,6 +198,7 @@ def _info(args: argparse.Namespace, doc: Document, data_size: int, eol: str) -> 
         fields[label] = value if kind < 7 or args.raw_dates else _iso_date(value)
     pages = _page_range(doc, args.first, args.last)
     encryption = doc._engine.encryption()
+    repairs = _repairs_text(doc)
     if args.json:
         keys = ["title", "subject", "keywords", "author", "creator", "producer", "creation_date", "mod_date"]
         head = dict(zip(keys, fields.values()))
@@ -160,6 +206,9 @@ def _info(args: argparse.Namespace, doc: Document, data_size: int, eol: str) -> 
         head["encrypted"] = encryption is not None
         if encryption is not None:
             head.update(cipher=encryption[0], key_bits=encryption[1], revision=encryption[2])
+        head["repaired"] = bool(repairs)
+        if repairs:
+            head["repairs"] = repairs
         head.update(file_size=data_size, outline=bool(doc.outline), version=doc.version)
         lines = [head] + [_page_object(doc, n) for n in pages]
         return "".join(json.dumps(o, ensure_ascii=False, separators=(",", ":")) + eol for o in lines)
@@ -171,6 +220,8 @@ def _info(args: argparse.Namespace, doc: Document, data_size: int, eol: str) -> 
     out += line("Pages", str(len(doc)))
     out += line("Encrypted", "no" if encryption is None else
                 f"yes ({encryption[0]}, {encryption[1]}-bit key, revision {encryption[2]})")
+    if repairs:
+        out += line("Repaired", f"yes ({repairs})")
 
     def size(n: int) -> str:
         w, h = doc.pages[n - 1].size
@@ -209,6 +260,12 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         sys.stderr.write(f"pagelore: {e}\nTry 'python -m pagelore --help'.\n")
         return EXIT_USAGE
     eol = "\r\n" if (args.eol or ("dos" if os.name == "nt" else "unix")) == "dos" else "\n"
+    # Checked before anything is opened for writing: the input must survive.
+    if (args.command == "text" and args.out and args.out != "-" and args.file != "-"
+            and _same_file(args.file, args.out)):
+        sys.stderr.write(f"pagelore: the output {args.out} is the input file; give another name\n"
+                         "Try 'python -m pagelore --help'.\n")
+        return EXIT_USAGE
     try:
         doc, size = _open_document(args.file, args.password)
     except (PageloreError, OSError) as e:
@@ -219,12 +276,16 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
             message = "standard input: " + message[len("stream: "):]
         sys.stderr.write(f"pagelore: {message}\n")
         return EXIT_OPEN
+    repairs = _repairs_text(doc)
+    if repairs:
+        # A repaired file reads on, but a user must be able to tell its pages from blank ones.
+        name = "standard input" if args.file == "-" else args.file
+        sys.stderr.write(f"pagelore: {name}: warning: the file is damaged; rebuilt {repairs}\n")
     try:
         with doc:
             if args.command == "text":
                 if args.out and args.out != "-":
-                    with builtins.open(args.out, "wb") as out:
-                        _text(args, doc, out, eol)
+                    _write_replacing(args.out, lambda out: _text(args, doc, out, eol))
                 else:
                     _text(args, doc, sys.stdout.buffer, eol)
                     sys.stdout.buffer.flush()

@@ -78,3 +78,34 @@ def test_failures_exit_as_the_tool_does(tmp_path: Path, encrypted_pdf: Path, arg
     assert r.returncode == status, r.stderr
     assert message in r.stderr.decode(), r.stderr
     assert r.stdout == b""
+
+
+def test_the_input_survives_and_damage_is_told(tmp_path: Path) -> None:
+    pdf = tmp_path / "in.pdf"
+    pdf.write_bytes(SAMPLE.read_bytes())
+    link = tmp_path / "link.pdf"
+    link.symlink_to(pdf)
+    for out in (pdf, link):
+        r = run(["text", str(pdf), str(out)])
+        assert r.returncode == 2 and b"is the input file" in r.stderr
+    assert pdf.read_bytes() == SAMPLE.read_bytes()
+    out = tmp_path / "out.txt"
+    out.write_text("old")
+    out.chmod(0o640)
+    assert run(["text", str(pdf), str(out)]).returncode == 0
+    assert out.read_bytes() == run(["text", str(SAMPLE)]).stdout and (out.stat().st_mode & 0o777) == 0o640
+    assert [p.name for p in tmp_path.iterdir() if ".pagelore-" in p.name] == []
+    # Cut before its cross-reference table: the load rebuilds it and says so, as the tool does.
+    damaged = tmp_path / "damaged.pdf"
+    data = SAMPLE.read_bytes()
+    damaged.write_bytes(data[:data.rindex(b"xref")])
+    text = run(["text", str(damaged)])
+    assert text.returncode == 0 and b"Pagelore sample" in text.stdout
+    assert b"warning: the file is damaged; rebuilt cross-reference table" in text.stderr
+    tool = cli_tool()
+    for args in (["info", str(damaged)], ["info", "--json", str(damaged)], ["text", str(damaged)]):
+        ours = run(args)
+        assert b"Repaired" in ours.stdout or b'"repaired":true' in ours.stdout or args[0] == "text"
+        if tool is not None:
+            theirs = subprocess.run([str(tool)] + args, capture_output=True)
+            assert (ours.returncode, ours.stdout, ours.stderr) == (theirs.returncode, theirs.stdout, theirs.stderr)
