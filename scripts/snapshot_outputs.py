@@ -7,6 +7,12 @@
 One file per PDF and request: text in each mode (all pages, LF line ends),
 the information and the bookmark listing. Passwords come from the corpus
 manifest (and the one external file that needs one).
+
+--variants adds, for each mode, the text with CR LF line ends (`.dos`),
+without page breaks (`.nopgbrk`) and, where the mode has records, as JSON
+(`.json`), and the bookmarks as JSON:
+
+    python3 scripts/snapshot_outputs.py --variants --tool build/release/pagelore OUTDIR
 """
 import argparse
 import concurrent.futures
@@ -51,10 +57,21 @@ def run(tool, args, password, timeout):
         return b"[timeout]\n"
 
 
-def snapshot(tool, pdf, root, out, modes, pw, timeout):
+# Modes whose text the tool can also write as JSON records.
+JSON_MODES = {2, 3, 4, 5, 6, 8}
+
+
+def snapshot(tool, pdf, root, out, modes, pw, timeout, variants):
     rel = os.path.relpath(pdf, root).replace(os.sep, "__")
     jobs = [("mode%d" % m, ["text", "--mode", str(m), "--lf", pdf, "-"]) for m in modes]
     jobs += [("info", ["info", pdf]), ("bookmarks", ["bookmarks", "--lf", pdf])]
+    if variants:
+        for m in modes:
+            jobs.append(("mode%d.dos" % m, ["text", "--mode", str(m), "--eol", "dos", pdf, "-"]))
+            jobs.append(("mode%d.nopgbrk" % m, ["text", "--mode", str(m), "--lf", "--nopgbrk", pdf, "-"]))
+            if m in JSON_MODES:
+                jobs.append(("mode%d.json" % m, ["text", "--mode", str(m), "--lf", "--json", pdf, "-"]))
+        jobs.append(("bookmarks.json", ["bookmarks", "--lf", "--json", pdf]))
     for name, args in jobs:
         with open(os.path.join(out, "%s.%s.txt" % (rel, name)), "wb") as f:
             f.write(run(tool, args, pw, timeout))
@@ -68,6 +85,8 @@ def main():
     ap.add_argument("--shared", default=SHARED)
     ap.add_argument("--modes", default="0,1,2,3,4,5,6,7,8")
     ap.add_argument("--timeout", type=float, default=120)
+    ap.add_argument("--variants", action="store_true",
+                    help="also CR LF line ends, no page breaks and JSON records (and JSON bookmarks)")
     ap.add_argument("files", nargs="*", help="PDF files (default: every shared file)")
     a = ap.parse_args()
     files = a.files or shared_files(a.shared)
@@ -76,12 +95,15 @@ def main():
     os.makedirs(a.out, exist_ok=True)
     modes = [int(m) for m in a.modes.split(",") if m != ""]
     pw = passwords(a.shared)
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as ex:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as ex:
         futures = [ex.submit(snapshot, os.path.abspath(a.tool), f, a.shared, a.out, modes,
-                             pw.get(os.path.basename(f)), a.timeout) for f in files]
+                             pw.get(os.path.basename(f)), a.timeout, a.variants) for f in files]
         for fut in futures:
             fut.result()
-    print("%d files x %d requests -> %s" % (len(files), len(modes) + 2, a.out))
+    requests = len(modes) + 2
+    if a.variants:
+        requests += 2 * len(modes) + len(JSON_MODES.intersection(modes)) + 1
+    print("%d files x %d requests -> %s" % (len(files), requests, a.out))
 
 
 if __name__ == "__main__":
