@@ -1,6 +1,7 @@
 #include "content/content_interpreter.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 
 #include "content/content_limits.h"
@@ -64,6 +65,18 @@ bool InlineActualText(std::string_view Dict, std::u16string& Text) {
     return true;
   }
   return false;
+}
+
+constexpr std::array<bool, 256> MakeOperandStarts() {
+  std::array<bool, 256> t{};
+  for (unsigned c = '0'; c <= '9'; ++c) t[c] = true;
+  for (unsigned c : {'+', '-', '.', '/', '(', '<'}) t[c] = true;
+  return t;
+}
+constexpr std::array<bool, 256> kOperandStart = MakeOperandStarts();
+
+bool IsOperandStart(char C) {
+  return kOperandStart[static_cast<unsigned char>(C)];
 }
 
 }  // namespace
@@ -159,6 +172,12 @@ void TPDFRenderer::Run(TInterpretation& I) {
   for (;;) {
     std::string_view tok = I.Tokens.Next();
     if (tok.empty()) return;
+    // Numbers, names and strings (most tokens of a drawing) wait for their
+    // operator as they are; no operator starts like them.
+    if (IsOperandStart(tok[0])) {
+      I.Ops.Push(tok);
+      continue;
+    }
     Dispatch(I, tok);
   }
 }
