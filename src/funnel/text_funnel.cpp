@@ -30,11 +30,13 @@ TPDFPoint Apply(const TPDFMatrix& M, double u, double v) {
 }
 
 int32_t CellCoordinate(double v) {
-  double c = std::floor(v / kCellSize);
-  constexpr double kLimit = 1 << 30;
-  if (!(c > -kLimit)) return -(1 << 30);  // also NaN
-  if (c > kLimit) return 1 << 30;
-  return static_cast<int32_t>(c);
+  constexpr int32_t kLimit = 1 << 30;
+  const double q = v / kCellSize;
+  if (!(q > -0x1p31 && q < 0x1p31)) return q > 0 ? kLimit : -kLimit;  // also NaN
+  // The floor without a call: toward zero, then one down below zero.
+  const int32_t t = static_cast<int32_t>(q);
+  const int32_t c = t - (static_cast<double>(t) > q ? 1 : 0);
+  return std::clamp(c, -kLimit, kLimit);
 }
 
 // -0 and 0 are one height.
