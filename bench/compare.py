@@ -114,6 +114,8 @@ def main():
             if not rounds.check("mode 0 / whole-process floor", r.ratio(ours, "floor (whole process)"), FLOOR_TARGET,
                                 at_least=False):
                 missed.append(f"{os.path.basename(pdf)}: mode 0 against the floor")
+            if args.against:
+                print(f"    the other build: {r.ratio('other build, mode 0', 'floor (whole process)'):.2f}x")
 
     linearity(args)
     if missed:

@@ -81,6 +81,8 @@ def every_page(pdf, args, with_mutool):
             if not rounds.check(what, r.memory_ratio(f"pagelore --mode {mode}", "pdftotext -raw"), 1.0,
                                 at_least=False):
                 missed.append(what)
+            if args.against:
+                print(f"    the other build: {r.memory_ratio(f'other build --mode {mode}', 'pdftotext -raw'):.2f}x")
     return missed
 
 
@@ -103,9 +105,13 @@ def last_page(pdf, args):
         if not rounds.check("last page: mutool time / mode 0 time", r.ratio("mutool draw -F txt", "pagelore --mode 0"),
                             1.0):
             missed.append("last page time against mutool")
+        if args.against:
+            print(f"    the other build: {r.ratio('mutool draw -F txt', 'other build --mode 0'):.2f}x")
     peak = r.peak["pagelore --mode 0"] / 1024
     if not rounds.check("last page: mode 0 peak", peak, LAST_PAGE_PEAK_MIB, at_least=False, unit=" MiB"):
         missed.append("last page memory")
+    if args.against:
+        print(f"    the other build: {r.peak['other build --mode 0'] / 1024:.2f} MiB")
     return missed
 
 

@@ -83,6 +83,8 @@ def run_file(pdf, targets, args):
             what = f"mode {mode} vs {peer}"
             if not rounds.check(what, r.ratio(peer, f"pagelore --mode {mode}"), target):
                 missed.append(f"{os.path.basename(pdf)}: {what}")
+            if args.against:
+                print(f"    the other build: {r.ratio(peer, f'other build --mode {mode}'):.2f}x")
     return missed
 
 
