@@ -120,5 +120,5 @@ def check(what, value, target, at_least=True, unit="x"):
     """Prints one target line; True when it is met."""
     ok = value >= target if at_least else value <= target
     sign = ">=" if at_least else "<="
-    print(f"  {what:52} {value:8.2f}{unit} (target {sign} {target:g}{unit}) {'ok' if ok else 'MISSED'}")
+    print(f"  {what:52} {value:8.3f}{unit} (target {sign} {target:g}{unit}) {'ok' if ok else 'MISSED'}")
     return ok
