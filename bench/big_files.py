@@ -3,10 +3,11 @@
 
 Generates (once) a file of about 200 MB with bench/make_image_heavy.py: 40
 pages, each one line of text over a 5 MB image. Then runs `pagelore text
---mode N` for every mode and `pdftotext -raw` as whole processes in turn, and
-prints each one's median wall time and peak resident memory, with the two
-targets: every mode's peak at most 40 MiB, and mode 0 no slower than
-`pdftotext -raw` in the same run.
+--mode N` for every mode and `pdftotext -raw` as whole processes in
+alternating rounds (bench/rounds.py), and prints each one's median wall time
+and peak resident memory, with the two targets: every mode's peak at most 40
+MiB, and mode 0 no slower than `pdftotext -raw` (the median of the per-round
+ratios).
 
     python3 bench/big_files.py [--runs 11] [--pagelore PATH] [--file PDF]
 
@@ -21,7 +22,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
-from compare import measure  # noqa: E402  (alternating runs under GNU time)
+import rounds  # noqa: E402
 
 PEAK_LIMIT_MIB = 40.0
 
@@ -44,22 +45,22 @@ def main():
         commands["pdftotext -raw"] = ["pdftotext", "-raw", args.file, "/dev/null"]
     else:
         print("note: pdftotext is not installed (apt-get install poppler-utils); mode 0 is not compared")
-    results = measure(commands, args.runs)
+    r = rounds.measure(commands, args.runs)
 
-    print(f"\n{os.path.basename(args.file)}, {size_mb:.0f} MB (median of {args.runs} alternating runs, whole process)")
-    print(f"  {'command':20} {'time':>10} {'peak memory':>12}")
-    for name, (t, mem) in results.items():
-        print(f"  {name:20} {t * 1000:8.1f} ms {mem / 1024:9.1f} MiB")
+    print(f"\n{os.path.basename(args.file)}, {size_mb:.0f} MB ({r.rounds} alternating rounds, whole process)")
+    for line in r.table():
+        print(line)
 
     missed = []
-    worst = max(mem for name, (_, mem) in results.items() if name.startswith("pagelore")) / 1024
+    worst = max(mem for name, mem in r.peak.items() if name.startswith("pagelore")) / 1024
     print(f"  every mode's peak at most {PEAK_LIMIT_MIB:.0f} MiB: largest {worst:.1f} MiB",
           "ok" if worst <= PEAK_LIMIT_MIB else "MISSED")
     if worst > PEAK_LIMIT_MIB:
         missed.append("peak memory")
     if have_peer:
-        ratio = results["pagelore --mode 0"][0] / results["pdftotext -raw"][0]
-        print(f"  mode 0 against pdftotext -raw: {ratio:.2f} x its time", "ok" if ratio <= 1.0 else "MISSED")
+        ratio = r.ratio("pagelore --mode 0", "pdftotext -raw")
+        print(f"  mode 0 against pdftotext -raw: {ratio:.2f} x its time (median of per-round ratios)",
+              "ok" if ratio <= 1.0 else "MISSED")
         if ratio > 1.0:
             missed.append("mode 0 time")
     return 1 if missed else 0

@@ -1,65 +1,45 @@
 #!/usr/bin/env python3
 """Side-by-side timing of mode 0 text extraction against the peers.
 
-Runs `pagelore text --mode 0`, `pdftotext -raw` and `mutool draw -F txt` as
-whole processes, alternating between them, several times each, and prints the
-median wall time, the ratios and the peak resident memory of each. Also prints
-the cost of just inflating every content stream (the floor) and two linearity
-checks: the first half of the pages against all of them, and a page with N
-shown strings against one with 2N.
+Runs `pagelore text --mode 0`, `pdftotext -raw`, `mutool draw -F txt` and
+the whole-process floor (`pagelore_inflate_floor --whole`: the file loaded
+and every content stream's ASCII85 and Flate stages undone, nothing else)
+in alternating rounds (bench/rounds.py), and prints each one's median wall
+time, peak resident memory and the median of its per-round ratios to
+pagelore's, with the target: mode 0 at most 2 times the floor. Also prints
+zlib's time alone inflating the content streams in one process, and two
+linearity checks: the first half of the pages against all of them, and a
+page with N shown strings against one with 2N.
 
     python3 bench/compare.py [--runs 11] [--pagelore PATH] [--against PATH] [--floor PATH] [FILE.pdf ...]
 
 --against names another build of the tool (say, of the base of a branch): it
-runs in the same alternation, so that the two builds meet the same machine.
+runs in the same rounds, so that the two builds meet the same machine.
+Exits 1 when a target is missed.
 
 Build first with bench/run.sh (which also runs this script).
 """
 import argparse
 import os
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 SHARED = os.path.join(os.path.dirname(ROOT), "shared", "corpus", "bench")
 DEFAULT_FILES = [os.path.join(SHARED, "long_text_reportlab.pdf"), os.path.join(SHARED, "dense_words_single_page.pdf")]
+sys.path.insert(0, HERE)
+import rounds  # noqa: E402
 
-
-TIME = shutil.which("time") or ("/usr/bin/time" if os.path.exists("/usr/bin/time") else None)
-
-
-def run_once(cmd):
-    """Wall time in seconds and peak RSS in KiB of one whole-process run.
-
-    The peak comes from GNU time: a child forked from this interpreter would
-    report the interpreter's own size as its floor."""
-    full = [TIME, "-f", "%M"] + cmd if TIME else cmd
-    start = time.perf_counter()
-    proc = subprocess.run(full, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    elapsed = time.perf_counter() - start
-    if proc.returncode != 0:
-        raise RuntimeError("failed: " + " ".join(cmd))
-    peak = int(proc.stderr.strip().splitlines()[-1]) if TIME else 0
-    return elapsed, peak
+FLOOR_TARGET = 2.0  # mode 0 at most this many times the whole-process floor
 
 
 def measure(commands, runs):
-    """Alternating runs; per command the median time and the largest peak memory."""
-    times = {name: [] for name in commands}
-    memory = {name: 0 for name in commands}
-    for name, cmd in commands.items():  # warm the page cache once
-        run_once(cmd)
-    for _ in range(runs):
-        for name, cmd in commands.items():
-            t, m = run_once(cmd)
-            times[name].append(t)
-            memory[name] = max(memory[name], m)
-    return {name: (statistics.median(v), memory[name]) for name, v in times.items()}
+    """Alternating rounds; per command the median time and the peak memory (see bench/rounds.py)."""
+    r = rounds.measure(commands, runs)
+    return {name: (r.median(name), r.peak[name]) for name in commands}
 
 
 def one_page_pdf(content, width=612, height=792):
@@ -98,7 +78,7 @@ def main():
     ap.add_argument("files", nargs="*", default=DEFAULT_FILES)
     ap.add_argument("--runs", type=int, default=11)
     ap.add_argument("--pagelore", default=os.path.join(ROOT, "build", "bench", "pagelore"))
-    ap.add_argument("--against", help="another build of pagelore, timed in the same alternating runs")
+    ap.add_argument("--against", help="another build of pagelore, timed in the same alternating rounds")
     ap.add_argument("--floor", default=os.path.join(ROOT, "build", "bench", "bench", "pagelore_inflate_floor"))
     args = ap.parse_args()
 
@@ -107,30 +87,41 @@ def main():
         if not path:
             print(f"note: {name.split()[0]} is not installed (apt-get install poppler-utils mupdf-tools); it is left out")
 
+    missed = []
+    ours = "pagelore text --mode 0"
     for pdf in args.files:
         if not os.path.exists(pdf):
             print(f"skip: {pdf} is not here")
             continue
-        commands = {"pagelore text --mode 0": [args.pagelore, "text", "--mode", "0", pdf, "/dev/null"]}
+        commands = {ours: [args.pagelore, "text", "--mode", "0", pdf, "/dev/null"]}
         if args.against:
             commands["other build, mode 0"] = [args.against, "text", "--mode", "0", pdf, "/dev/null"]
         if peers["pdftotext -raw"]:
             commands["pdftotext -raw"] = ["pdftotext", "-raw", pdf, "/dev/null"]
         if peers["mutool draw -F txt"]:
             commands["mutool draw -F txt"] = ["mutool", "draw", "-q", "-F", "txt", "-o", "/dev/null", pdf]
-        results = measure(commands, args.runs)
-        ours, ours_mem = results["pagelore text --mode 0"]
-        print(f"\n{os.path.basename(pdf)} (median of {args.runs} alternating runs, whole process)")
-        print(f"  {'command':24} {'time':>10} {'x pagelore':>11} {'peak memory':>12}")
-        for name, (t, mem) in results.items():
-            print(f"  {name:24} {t * 1000:8.1f} ms {t / ours:10.2f}x {mem / 1024:9.1f} MiB")
-        if os.path.exists(args.floor):
+        have_floor = os.path.exists(args.floor)
+        if have_floor:
+            commands["floor (whole process)"] = [args.floor, "--whole", pdf]
+        r = rounds.measure(commands, args.runs)
+        print(f"\n{os.path.basename(pdf)} ({r.rounds} alternating rounds, whole process; "
+              f"ratios are medians of per-round ratios)")
+        for line in r.table(reference=ours):
+            print(line)
+        if have_floor:
             floor = subprocess.run([args.floor, pdf], capture_output=True, text=True).stdout.strip()
-            floor_ms = float(floor.split()[0])
-            print(f"  floor: zlib alone inflating the content streams: {floor}")
-            print(f"  pagelore = {ours * 1000 / floor_ms:.1f} x floor (process start and file read included)")
+            print(f"  zlib alone inflating the content streams, in one process: {floor}")
+            if not rounds.check("mode 0 / whole-process floor", r.ratio(ours, "floor (whole process)"), FLOOR_TARGET,
+                                at_least=False):
+                missed.append(f"{os.path.basename(pdf)}: mode 0 against the floor")
+            if args.against:
+                print(f"    the other build: {r.ratio('other build, mode 0', 'floor (whole process)'):.2f}x")
 
     linearity(args)
+    if missed:
+        print("missed: " + ", ".join(missed))
+        return 1
+    return 0
 
 
 def instructions(cmd):

@@ -1,17 +1,26 @@
 #!/usr/bin/env python3
-"""The Python package on batches and against pdfminer.six.
+"""The Python package on batches, beside PyMuPDF and pdfminer.six.
 
-1. Batch throughput: pagelore.extract_many over copies of the shared corpus
-   files, pages per second with 1, 2 and 4 worker processes (the median of
-   --runs runs each, pool start-up included).
-2. One document: the text of every page of long_text_reportlab.pdf through
-   pagelore (modes "raw" and "plain") and through pdfminer.six's
-   extract_text, in the same run, with the ratios.
+1. Batch: pagelore.extract_many over a batch of several hundred files (copies
+   of the shared corpus files, and a few copies of the long benchmark
+   document among them), with 1 worker and with each of --workers, in
+   alternating rounds; pages per second, and the median of the per-round
+   ratios to one worker (pool start-up included). Target: 8 workers at
+   least 5.5 times as fast as one.
+2. One document, the long benchmark document, in alternating rounds:
+   pagelore's page.words() against PyMuPDF's page.get_text("words"), and
+   pagelore's raw text against PyMuPDF's page.get_text() (Debian's
+   python3-fitz), each round opening the document afresh. Target: words()
+   at least 3 times as fast.
+3. The same document's text through pdfminer.six's extract_text, once
+   (it is slow), against pagelore's raw and plain text.
 
-    python3 bench/python_bench.py [--copies 16] [--runs 3] [--workers 1,2,4] [--mode plain] [--pdfminer-runs 1]
+    python3 bench/python_bench.py [--copies 8] [--long-copies 3] [--runs 9] [--workers 2,4,8] [--mode plain]
+                                  [--pdfminer-runs 1]
 
 bench/run.sh installs the package into build/python-site and runs this with
-it on the path (Debian's python3-pdfminer for the comparison).
+it on the path (with Debian's python3 for python3-fitz and python3-pdfminer).
+Exits 1 when a target is missed.
 """
 import argparse
 import os
@@ -25,8 +34,33 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 CORPUS = os.path.join(os.path.dirname(ROOT), "shared", "corpus")
 LONG = os.path.join(CORPUS, "bench", "long_text_reportlab.pdf")
+sys.path.insert(0, HERE)
+from rounds import MIN_ROUNDS, check  # noqa: E402
 
 import pagelore  # noqa: E402
+
+BATCH_TARGET = (8, 5.5)  # workers, at least this many times one worker
+WORDS_TARGET = 3.0
+
+
+def timed(function):
+    start = time.perf_counter()
+    function()
+    return time.perf_counter() - start
+
+
+def alternate(functions, runs):
+    """Times of each function (name -> callable) over alternating rounds, the order reversed every other round."""
+    times = {name: [] for name in functions}
+    order = list(functions.items())
+    for r in range(max(runs, MIN_ROUNDS)):
+        for name, function in order if r % 2 == 0 else reversed(order):
+            times[name].append(timed(function))
+    return times
+
+
+def ratio(times, slower, faster):
+    return statistics.median(s / f for s, f in zip(times[slower], times[faster]))
 
 
 def corpus_files():
@@ -40,8 +74,9 @@ def corpus_files():
     return sorted(found)
 
 
-def batch(copies, runs, workers, mode):
+def batch(copies, long_copies, runs, workers, mode):
     files = corpus_files()
+    missed = []
     with tempfile.TemporaryDirectory(prefix="pagelore-bench-") as tmp:
         paths = []
         for k in range(copies):
@@ -49,28 +84,38 @@ def batch(copies, runs, workers, mode):
                 target = os.path.join(tmp, f"{k}-{os.path.basename(f)}")
                 shutil.copyfile(f, target)
                 paths.append(target)
+        # A few long files among the short ones, spread through the batch.
+        for k in range(long_copies if os.path.isfile(LONG) else 0):
+            target = os.path.join(tmp, f"long-{k}.pdf")
+            shutil.copyfile(LONG, target)
+            paths.insert((k + 1) * len(paths) // (long_copies + 1), target)
         pages = sum(1 for r in pagelore.extract_many(paths, mode, workers=1) if r.ok)
-        print(f"batch: {len(files)} corpus files x {copies} copies = {len(paths)} files, {pages} pages, mode {mode!r}, "
+        print(f"batch: {len(files)} corpus files x {copies} copies and {long_copies} copies of "
+              f"{os.path.basename(LONG)} = {len(paths)} files, {pages} pages, mode {mode!r}, "
               f"{os.cpu_count()} processors")
-        rates = {}
-        for w in workers:
-            times = []
-            for _ in range(runs):
-                start = time.perf_counter()
+
+        def run(w):
+            def go():
                 got = sum(1 for r in pagelore.extract_many(paths, mode, workers=w) if r.ok)
-                times.append(time.perf_counter() - start)
                 assert got == pages
-            t = statistics.median(times)
-            rates[w] = pages / t
-            print(f"  {w} worker{'s' if w > 1 else ' '}: {t:7.3f} s  {rates[w]:9.0f} pages/s  "
-                  f"x{rates[w] / rates[workers[0]]:.2f}")
-        return rates
+            return go
+
+        counts = [1] + [w for w in workers if w != 1]
+        times = alternate({w: run(w) for w in counts}, runs)
+        for w in counts:
+            t = statistics.median(times[w])
+            print(f"  {w} worker{'s' if w > 1 else ' '}: {t:7.3f} s  {pages / t:9.0f} pages/s  "
+                  f"x{ratio(times, 1, w):.2f} (median of per-round ratios)")
+        w, target = BATCH_TARGET
+        if w in times and not check(f"extract_many, {w} workers against 1", ratio(times, 1, w), target):
+            missed.append(f"extract_many with {w} workers")
+    return missed
 
 
 def long_document(runs, pdfminer_runs):
     if not os.path.isfile(LONG):
-        print("no", LONG, "- the comparison with pdfminer.six is left out")
-        return
+        print("no", LONG, "- the document comparisons are left out")
+        return []
     with pagelore.open(LONG) as doc:
         pages = len(doc)
 
@@ -78,46 +123,70 @@ def long_document(runs, pdfminer_runs):
         with pagelore.open(LONG) as doc:
             return "".join(p.text(mode) for p in doc.pages)
 
-    results = {}
-    for mode in ("raw", "plain"):
-        times = []
-        for _ in range(runs):
-            start = time.perf_counter()
-            pagelore_text(mode)
-            times.append(time.perf_counter() - start)
-        results[f"pagelore {mode}"] = statistics.median(times)
+    def pagelore_words():
+        with pagelore.open(LONG) as doc:
+            return [p.words() for p in doc.pages]
+
+    functions = {"pagelore words()": pagelore_words, "pagelore text('raw')": lambda: pagelore_text("raw"),
+                 "pagelore text('plain')": lambda: pagelore_text("plain")}
+    try:
+        import fitz
+    except ImportError:
+        print("PyMuPDF is not installed (Debian: python3-fitz) - its comparisons are left out")
+        fitz = None
+    if fitz:
+        def fitz_run(*arguments):
+            def go():
+                with fitz.open(LONG) as doc:
+                    return [page.get_text(*arguments) for page in doc]
+            return go
+
+        functions['PyMuPDF get_text("words")'] = fitz_run("words")
+        functions["PyMuPDF get_text()"] = fitz_run()
+    times = alternate(functions, runs)
+    print(f"{os.path.basename(LONG)}: {pages} pages, every page ({len(times['pagelore words()'])} alternating rounds)")
+    for name in functions:
+        t = statistics.median(times[name])
+        print(f"  {name:28s} {t:8.3f} s  {pages / t:9.0f} pages/s")
+    missed = []
+    if fitz:
+        if not check('words() against PyMuPDF get_text("words")',
+                     ratio(times, 'PyMuPDF get_text("words")', "pagelore words()"), WORDS_TARGET):
+            missed.append("words() against PyMuPDF")
+        print(f"  text('raw') is {ratio(times, 'PyMuPDF get_text()', 'pagelore text(' + chr(39) + 'raw' + chr(39) + ')'):.1f}x "
+              "as fast as PyMuPDF get_text() (median of per-round ratios; no target)")
+
     try:
         from pdfminer.high_level import extract_text
     except ImportError:
         print("pdfminer.six is not installed (Debian: python3-pdfminer) - the comparison is left out")
         extract_text = None
     if extract_text:
-        times = []
-        for _ in range(pdfminer_runs):
-            start = time.perf_counter()
-            extract_text(LONG)
-            times.append(time.perf_counter() - start)
-        results["pdfminer.six extract_text"] = statistics.median(times)
-    print(f"{os.path.basename(LONG)}: {pages} pages, text of every page")
-    reference = results.get("pdfminer.six extract_text")
-    for name, t in results.items():
-        ratio = f"  {reference / t:7.1f}x faster than pdfminer.six" if reference and not name.startswith("pdf") else ""
-        print(f"  {name:28s} {t:8.3f} s  {pages / t:9.0f} pages/s{ratio}")
+        t = statistics.median(timed(lambda: extract_text(LONG)) for _ in range(pdfminer_runs))
+        print(f"  pdfminer.six extract_text    {t:8.3f} s  {pages / t:9.0f} pages/s")
+        for name in ("pagelore text('raw')", "pagelore text('plain')"):
+            print(f"  {name} is {t / statistics.median(times[name]):.1f}x as fast as pdfminer.six")
+    return missed
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--copies", type=int, default=16, help="copies of each corpus file in the batch")
-    parser.add_argument("--runs", type=int, default=3, help="runs of each measurement (median)")
-    parser.add_argument("--workers", default="1,2,4", help="worker counts, comma-separated")
+    parser.add_argument("--copies", type=int, default=8, help="copies of each corpus file in the batch")
+    parser.add_argument("--long-copies", type=int, default=3, help="copies of the long document in the batch")
+    parser.add_argument("--runs", type=int, default=MIN_ROUNDS, help="alternating rounds (at least 9)")
+    parser.add_argument("--workers", default="2,4,8", help="worker counts besides 1, comma-separated")
     parser.add_argument("--mode", default="plain", help="text mode of the batch")
     parser.add_argument("--pdfminer-runs", type=int, default=1, help="runs of pdfminer.six (slow)")
     args = parser.parse_args()
     if not os.path.isdir(CORPUS):
         sys.exit(f"no shared corpus at {CORPUS}")
-    batch(args.copies, args.runs, [int(w) for w in args.workers.split(",")], args.mode)
-    long_document(args.runs, args.pdfminer_runs)
+    missed = batch(args.copies, args.long_copies, args.runs, [int(w) for w in args.workers.split(",")], args.mode)
+    missed += long_document(args.runs, args.pdfminer_runs)
+    if missed:
+        print("missed: " + ", ".join(missed))
+        return 1
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -9,6 +9,12 @@ the information and the bookmark listing. --exact asks the text with --exact
 (the library's text unchanged in the reading modes 0, 1, 7 and 8), to compare
 with a tool from before the search form. Passwords come from the corpus
 manifest (and the one external file that needs one).
+
+--variants adds, for each mode, the text with CR LF line ends (`.dos`),
+without page breaks (`.nopgbrk`) and, where the mode has records, as JSON
+(`.json`), and the bookmarks as JSON:
+
+    python3 scripts/snapshot_outputs.py --variants --tool build/release/pagelore OUTDIR
 """
 import argparse
 import concurrent.futures
@@ -53,10 +59,22 @@ def run(tool, args, password, timeout):
         return b"[timeout]\n"
 
 
-def snapshot(tool, pdf, root, out, modes, pw, timeout, text_args=()):
+# Modes whose text the tool can also write as JSON records.
+JSON_MODES = {2, 3, 4, 5, 6, 8}
+
+
+def snapshot(tool, pdf, root, out, modes, pw, timeout, variants, text_args=()):
     rel = os.path.relpath(pdf, root).replace(os.sep, "__")
     jobs = [("mode%d" % m, ["text", "--mode", str(m), "--lf"] + list(text_args) + [pdf, "-"]) for m in modes]
     jobs += [("info", ["info", pdf]), ("bookmarks", ["bookmarks", "--lf", pdf])]
+    if variants:
+        for m in modes:
+            jobs.append(("mode%d.dos" % m, ["text", "--mode", str(m), "--eol", "dos"] + list(text_args) + [pdf, "-"]))
+            jobs.append(("mode%d.nopgbrk" % m, ["text", "--mode", str(m), "--lf", "--nopgbrk"] + list(text_args) +
+                         [pdf, "-"]))
+            if m in JSON_MODES:
+                jobs.append(("mode%d.json" % m, ["text", "--mode", str(m), "--lf", "--json", pdf, "-"]))
+        jobs.append(("bookmarks.json", ["bookmarks", "--lf", "--json", pdf]))
     for name, args in jobs:
         with open(os.path.join(out, "%s.%s.txt" % (rel, name)), "wb") as f:
             f.write(run(tool, args, pw, timeout))
@@ -72,6 +90,8 @@ def main():
     ap.add_argument("--timeout", type=float, default=120)
     ap.add_argument("--exact", action="store_true",
                     help="text requests with --exact: the library's text unchanged in modes 0, 1, 7 and 8")
+    ap.add_argument("--variants", action="store_true",
+                    help="also CR LF line ends, no page breaks and JSON records (and JSON bookmarks)")
     ap.add_argument("files", nargs="*", help="PDF files (default: every shared file)")
     a = ap.parse_args()
     files = a.files or shared_files(a.shared)
@@ -80,13 +100,16 @@ def main():
     os.makedirs(a.out, exist_ok=True)
     modes = [int(m) for m in a.modes.split(",") if m != ""]
     pw = passwords(a.shared)
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as ex:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as ex:
         futures = [ex.submit(snapshot, os.path.abspath(a.tool), f, a.shared, a.out, modes,
-                             pw.get(os.path.basename(f)), a.timeout, ["--exact"] if a.exact else [])
+                             pw.get(os.path.basename(f)), a.timeout, a.variants, ["--exact"] if a.exact else [])
                    for f in files]
         for fut in futures:
             fut.result()
-    print("%d files x %d requests -> %s" % (len(files), len(modes) + 2, a.out))
+    requests = len(modes) + 2
+    if a.variants:
+        requests += 2 * len(modes) + len(JSON_MODES.intersection(modes)) + 1
+    print("%d files x %d requests -> %s" % (len(files), requests, a.out))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "content/content_interpreter.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <new>
 
@@ -35,6 +36,18 @@ TPDFDictionary* PageResourcesOf(TPDFDictionary* Page) {
 
 // The tokens of a property list given in place that BDC looks through.
 constexpr size_t kMaxInlinePropertyTokens = 64;
+
+constexpr std::array<bool, 256> MakeOperandStarts() {
+  std::array<bool, 256> t{};
+  for (unsigned c = '0'; c <= '9'; ++c) t[c] = true;
+  for (unsigned c : {'+', '-', '.', '/', '(', '<'}) t[c] = true;
+  return t;
+}
+constexpr std::array<bool, 256> kOperandStart = MakeOperandStarts();
+
+bool IsOperandStart(char C) {
+  return kOperandStart[static_cast<unsigned char>(C)];
+}
 
 }  // namespace
 
@@ -129,6 +142,12 @@ void TPDFRenderer::Run(TInterpretation& I) {
   for (;;) {
     std::string_view tok = I.Tokens.Next();
     if (tok.empty()) return;
+    // Numbers, names and strings (most tokens of a drawing) wait for their
+    // operator as they are; no operator starts like them.
+    if (IsOperandStart(tok[0])) {
+      I.Ops.Push(tok);
+      continue;
+    }
     Dispatch(I, tok);
   }
 }

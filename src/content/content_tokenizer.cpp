@@ -35,25 +35,4 @@ size_t HexStringEnd(std::string_view C, size_t Pos) {
   return gt ? static_cast<size_t>(static_cast<const char*>(gt) - C.data()) + 1 : C.size();
 }
 
-std::string_view TContentTokenizer::Next() {
-  const size_t L = C_.size();
-  // Only past the last byte is the content at its end: a last byte right
-  // after a token (a form ending in "(x)'") is a token of its own.
-  if (Pos_ >= L) return {};
-  Pos_ = SkipWhiteAndComments(C_, Pos_);
-  if (Pos_ >= L) return {};
-  const size_t start = Pos_;
-  if (Pos_ == L - 1) {
-    ++Pos_;
-    return C_.substr(start, 1);
-  }
-  switch (C_[Pos_]) {
-    case '(': Pos_ = LiteralStringEnd(C_, Pos_); break;
-    case '<': Pos_ = HexStringEnd(C_, Pos_); break;
-    case '\'': ++Pos_; break;
-    default: Pos_ = PlainTokenEnd(C_, Pos_);
-  }
-  return C_.substr(start, Pos_ - start);
-}
-
 }  // namespace pagelore

@@ -64,7 +64,26 @@ class TContentTokenizer {
   explicit TContentTokenizer(std::string_view Content) : C_(Content) {}
 
   // The next token; empty at the end of the content.
-  std::string_view Next();
+  std::string_view Next() {
+    const size_t L = C_.size();
+    // Only past the last byte is the content at its end: a last byte right
+    // after a token (a form ending in "(x)'") is a token of its own.
+    if (Pos_ >= L) return {};
+    Pos_ = SkipWhiteAndComments(C_, Pos_);
+    if (Pos_ >= L) return {};
+    const size_t start = Pos_;
+    if (Pos_ == L - 1) {
+      ++Pos_;
+      return {C_.data() + start, 1};
+    }
+    switch (C_[Pos_]) {
+      case '(': Pos_ = LiteralStringEnd(C_, Pos_); break;
+      case '<': Pos_ = HexStringEnd(C_, Pos_); break;
+      case '\'': ++Pos_; break;
+      default: Pos_ = PlainTokenEnd(C_, Pos_);
+    }
+    return {C_.data() + start, Pos_ - start};
+  }
 
   std::string_view Content() const { return C_; }
   // 0-based read position (the byte after the last token).

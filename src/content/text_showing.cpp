@@ -4,6 +4,7 @@
 
 #include "fonts/font_collection.h"
 #include "funnel/text_funnel.h"
+#include "graphics/operand_stack.h"
 #include "structure/parser.h"
 
 namespace pagelore {
@@ -135,7 +136,7 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
   for (std::string_view op : Operands) {
     if (op.empty() || (op[0] != '(' && op[0] != '<')) {
       // A TJ adjustment ends the pending run; the next one may join it again.
-      const double J = ParseRealToken(op);
+      const double J = ContentNumber(op);
       if (!T.empty()) {
         capture(T, Q, R, P - R - G);
         T.clear();

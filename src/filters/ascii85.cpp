@@ -81,18 +81,31 @@ std::string DecodeASCII85(std::string_view Bytes, size_t MaxSize) {
   };
   bool room = true;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(data.data());
-  for (size_t i = 0; i < data.size() && room; ++i) {
-    // Whole groups between line breaks take the short way.
-    if (count == 0 && data.size() - i >= 5 && MaxSize - n >= 4) {
-      int d0 = kDigit[p[i]], d1 = kDigit[p[i + 1]], d2 = kDigit[p[i + 2]], d3 = kDigit[p[i + 3]], d4 = kDigit[p[i + 4]];
-      if ((d0 | d1 | d2 | d3 | d4) >= 0) {
-        uint64_t v = (((static_cast<uint64_t>(d0) * 85 + d1) * 85 + d2) * 85 + d3) * 85 + d4;
-        room = emit(v > 0xFFFFFFFFu ? 0 : v, 4);
-        i += 4;
-        continue;
+  const size_t size = data.size();
+  for (size_t i = 0; i < size && room;) {
+    if (count == 0) {
+      // Whole groups, four bytes at a time, until a break, a 'z' or the end.
+      const unsigned char* q = p + i;
+      char* o = out.data() + n;
+      for (size_t groups = std::min((size - i) / 5, (out.size() - n) / 4); groups > 0; --groups) {
+        const int d0 = kDigit[q[0]], d1 = kDigit[q[1]], d2 = kDigit[q[2]], d3 = kDigit[q[3]], d4 = kDigit[q[4]];
+        if ((d0 | d1 | d2 | d3 | d4) < 0) break;
+        // 85^4, 85^3 and 85^2: the digits weigh in side by side.
+        const uint64_t v = static_cast<uint64_t>(d0) * 52200625u + static_cast<uint64_t>(d1) * 614125u +
+                           static_cast<uint32_t>(d2 * 7225 + d3 * 85 + d4);
+        const uint32_t w = v > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(v);
+        const unsigned char b[4] = {static_cast<unsigned char>(w >> 24), static_cast<unsigned char>(w >> 16),
+                                    static_cast<unsigned char>(w >> 8), static_cast<unsigned char>(w)};
+        std::memcpy(o, b, 4);
+        q += 5;
+        o += 4;
       }
+      i = static_cast<size_t>(q - p);
+      n = static_cast<size_t>(o - out.data());
+      if (n == MaxSize) room = false;
+      if (i >= size || !room) break;
     }
-    int d = kDigit[p[i]];
+    const int d = kDigit[p[i++]];
     if (d >= 0) {
       room = push(d);
     } else if (d == kZ) {

@@ -31,11 +31,13 @@ TPDFPoint Apply(const TPDFMatrix& M, double u, double v) {
 }
 
 int32_t CellCoordinate(double v) {
-  double c = std::floor(v / kCellSize);
-  constexpr double kLimit = 1 << 30;
-  if (!(c > -kLimit)) return -(1 << 30);  // also NaN
-  if (c > kLimit) return 1 << 30;
-  return static_cast<int32_t>(c);
+  constexpr int32_t kLimit = 1 << 30;
+  const double q = v / kCellSize;
+  if (!(q > -0x1p31 && q < 0x1p31)) return q > 0 ? kLimit : -kLimit;  // also NaN
+  // The floor without a call: toward zero, then one down below zero.
+  const int32_t t = static_cast<int32_t>(q);
+  const int32_t c = t - (static_cast<double>(t) > q ? 1 : 0);
+  return std::clamp(c, -kLimit, kLimit);
 }
 
 // -0 and 0 are one height.
@@ -106,6 +108,7 @@ void TPDFTextFunnel::ClearCapture() {
   GroupBlocks_.clear();
   Cells_.Clear();
   Lines_.clear();
+  Open_ = -1;
   RepeatsReady_ = false;
   MaxFontSize_ = 0;
   ScanSteps_ = 0;
@@ -185,6 +188,12 @@ void TPDFTextFunnel::UnindexBlock(int32_t I) {
   }
 }
 
+void TPDFTextFunnel::CloseOpenBlock() {
+  if (Open_ < 0) return;
+  IndexBlock(Open_);
+  Open_ = -1;
+}
+
 void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, bool AlongX,
                                  const TPDFPoint& Dir, int32_t& Touching, int32_t& Spaced) {
   Touching = Spaced = -1;
@@ -200,11 +209,13 @@ void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, do
     if (AlongX) return std::fabs(b.P2.y - S.y);
     return std::fabs(Dir.x * (S.y - b.P2.y) - Dir.y * (S.x - b.P2.x));
   };
-  auto continues = [&](const TPDFTextFunnelBlock& b) {
-    if (!(Distance(b.P2, S) < Reach)) return false;
+  // D is the distance from the block's end to S.
+  auto continuesAt = [&](const TPDFTextFunnelBlock& b, double D) {
+    if (!(D < Reach)) return false;
     const double off = across(b);
     return off < 2 || (PlainLines && off < 0.5 * std::max(E, b.FontSize));
   };
+  auto continues = [&](const TPDFTextFunnelBlock& b) { return continuesAt(b, Distance(b.P2, S)); };
   // The cells that can hold an end meeting either test, a little wider than
   // the tests so that rounding in them cannot reach past the cells.
   const double rx = std::max(canTouch ? touch : 0.0, canSpace ? Reach : 0.0);
@@ -261,11 +272,54 @@ void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, do
       }
     }
   }
+  // The open block, found where the cells and its line would hold it.
+  if (Open_ >= 0 && Open_ < bestTouch && BlockGroup_[static_cast<size_t>(Open_)] == Group) {
+    const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(Open_)];
+    const double d = Distance(b.P2, S);
+    const bool touching = canTouch && touch > d;
+    if ((touching || (Open_ < bestSpaced && canSpace && continuesAt(b, d))) && std::isfinite(b.P2.x) &&
+        std::isfinite(b.P2.y)) {
+      const int32_t bx = CellCoordinate(b.P2.x), by = CellCoordinate(b.P2.y);
+      if (x0 <= bx && bx <= x1 && y0 <= by && by <= y1) (touching ? bestTouch : bestSpaced) = Open_;
+    }
+    // Its line is the one of its end's height (-0 and 0 are one).
+    if (Open_ < bestTouch && canTouch && b.P2.y == S.y && b.P1.x < S.x && S.x < b.P2.x &&
+        ScanSteps_ < kMaxFunnelScanSteps) {
+      ++ScanSteps_;
+      bestTouch = Open_;
+    }
+  }
   if (bestTouch != INT32_MAX) {
     Touching = bestTouch;
     return;
   }
   Spaced = bestSpaced == INT32_MAX ? -1 : bestSpaced;
+}
+
+void TPDFTextFunnel::Extend(TPDFTextFunnelBlock& B, std::u16string_view Text, bool Space, double SpaceAt) {
+  const size_t extra = Text.size() + (Space ? 1 : 0);
+  if (size_t(B.At) + B.Length == Store_.Text.size()) {
+    // The last text in the stores grows where it is.
+    if (Space) {
+      Store_.Text.push_back(u' ');
+      Store_.Positions.push_back(SpaceAt);
+    }
+    Store_.Text.insert(Store_.Text.end(), Text.begin(), Text.end());
+    Store_.Positions.insert(Store_.Positions.end(), N_.begin(), N_.begin() + static_cast<ptrdiff_t>(Text.size()));
+    B.Length += static_cast<uint32_t>(extra);
+    B.Room = B.Length;
+    return;
+  }
+  MakeRoom(B, extra);
+  char16_t* text = Store_.Text.data() + B.At + B.Length;
+  double* positions = Store_.Positions.data() + B.At + B.Length;
+  if (Space) {
+    *text++ = u' ';
+    *positions++ = SpaceAt;
+  }
+  std::copy_n(Text.data(), Text.size(), text);
+  std::copy_n(N_.data(), Text.size(), positions);
+  B.Length += static_cast<uint32_t>(extra);
 }
 
 void TPDFTextFunnel::MakeRoom(TPDFTextFunnelBlock& B, size_t Extra) {
@@ -448,38 +502,25 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   int32_t kept = -1;
   uint32_t keptOffset = 0;
   if (joins) {
+    // The block the run joins is open until another block takes a capture.
+    if (match != Open_) {
+      CloseOpenBlock();
+      UnindexBlock(match);
+      Open_ = match;
+    }
     TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(match)];
     const double end = LinePosition(b, b.P2);
     const bool space = spaced && !close;
-    MakeRoom(b, count + (space ? 1 : 0));
-    char16_t* text = Store_.Text.data() + b.At + b.Length;
-    double* positions = Store_.Positions.data() + b.At + b.Length;
-    if (space) {
-      *text++ = u' ';
-      *positions++ = end;
-      ++b.Length;
-      ++Characters_;
-    }
     kept = match;
-    keptOffset = b.Length;
-    std::copy_n(Text.data(), count, text);
-    std::copy_n(N_.data(), count, positions);
-    if (spaced && close && OneItemPerWord && count > 0) positions[0] = end;
-    b.Length += static_cast<uint32_t>(count);
-    Characters_ += count;
-    const bool moves = CellCoordinate(P2.x) != CellCoordinate(b.P2.x) ||
-                       CellCoordinate(P2.y) != CellCoordinate(b.P2.y) || LineY(P2.y) != LineY(b.P2.y) ||
-                       std::isfinite(P2.x) != std::isfinite(b.P2.x) || std::isfinite(P2.y) != std::isfinite(b.P2.y);
-    if (moves) UnindexBlock(match);
+    keptOffset = b.Length + (space ? 1 : 0);
+    Extend(b, Text, space, end);
+    if (spaced && close && OneItemPerWord && count > 0) Store_.Positions[b.At + keptOffset] = end;
+    Characters_ += count + (space ? 1 : 0);
     b.P2 = P2;
     b.P3 = P3;
-    if (moves) {
-      IndexBlock(match);
-    } else if (auto it = Lines_.find(TLineKey{group, LineY(P2.y)}); it != Lines_.end() && P2.x > it->second.Hi) {
-      it->second.Hi = P2.x;
-    }
   } else {
     if (Blocks_.size() >= kMaxFunnelBlocks) return;
+    CloseOpenBlock();
     if (KeptKey_.data() == nullptr) KeptKey_ = Keep(blockKey);
     if (KeptFont_.data() == nullptr) {
       KeptFont_ = Keep(FontName);
@@ -509,7 +550,7 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     const int32_t index = static_cast<int32_t>(Blocks_.size() - 1);
     BlockGroup_.push_back(group);
     GroupBlocks_[static_cast<size_t>(group)].push_back(index);
-    IndexBlock(index);
+    Open_ = index;
     kept = index;
   }
   if (checkRepeat) Repeats_.Keep(P1.x, P1.y, {kept, keptOffset, static_cast<uint32_t>(count), P1.x, P1.y, P2.x, P2.y});

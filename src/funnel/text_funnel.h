@@ -195,7 +195,10 @@ class TPDFTextFunnel {
   // The merge search finds, among the blocks a run may join, the earliest
   // one in capture order that the run touches or continues. Blocks are
   // indexed by their compatibility group and by where their baseline ends
-  // (P2), so a run looks only at the blocks near its start.
+  // (P2), so a run looks only at the blocks near its start. The block the
+  // last capture went into is open: a line shown word by word grows at its
+  // end capture after capture, so its end is filed only once another block
+  // takes a capture, and until then the search looks at it directly.
   using TCellKey = TCellIndex::TKey;
   struct TLineKey {
     int32_t Group;
@@ -221,12 +224,16 @@ class TPDFTextFunnel {
   TCellKey CellOf(int32_t Group, const TPDFPoint& P) const;
   void IndexBlock(int32_t I);
   void UnindexBlock(int32_t I);
+  // Files the open block's end; no block is open after it.
+  void CloseOpenBlock();
   // The earliest block of Group that the run at S touches (pass 1), and
   // the earliest that it continues with a gap within Reach (pass 2); -1 for none.
   // Spaced means on the run's line: within 2 units across its direction Dir
   // (which AlongX says is the x axis).
   void FindMatches(int32_t Group, const TPDFPoint& S, double E, double Reach, bool AlongX, const TPDFPoint& Dir,
                    int32_t& Touching, int32_t& Spaced);
+  // Text of a block grown by one capture: a space first when Space.
+  void Extend(TPDFTextFunnelBlock& B, std::u16string_view Text, bool Space, double SpaceAt);
   bool Overlaps(const TPDFPoint& C) const;
   // Room in the stores for Extra more units of B's text.
   void MakeRoom(TPDFTextFunnelBlock& B, size_t Extra);
@@ -249,6 +256,7 @@ class TPDFTextFunnel {
   std::vector<std::vector<int32_t>> GroupBlocks_;
   TCellIndex Cells_;
   std::unordered_map<TLineKey, TLine, TLineHash> Lines_;
+  int32_t Open_ = -1;       // the open block: in neither Cells_ nor Lines_
   size_t ScanSteps_ = 0;    // of kMaxFunnelScanSteps
   size_t RepeatSteps_ = 0;  // the same bound, for the repeat search
   // Consecutive runs mostly share their matrix, so the key is kept.

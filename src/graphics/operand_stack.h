@@ -1,8 +1,10 @@
 // TContentOperands: the operand stack of one content interpretation. Items
 // are token texts (views into the content); operators pop from the top and
-// never clear it, so what they leave simply stays below.
+// never clear it, so what they leave simply stays below. A token becomes a
+// number only when its operator pops it as one.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -10,6 +12,43 @@
 #include "structure/parser.h"
 
 namespace pagelore {
+
+// The value ParseRealToken gives a content token, read in one pass for the
+// forms writers use (an optional '-', up to 18 digits, an optional '.' and
+// digits); anything else takes ParseRealToken itself.
+inline double ContentNumber(std::string_view Token) {
+  static constexpr double kTens[10] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  const char* p = Token.data();
+  const char* const end = p + Token.size();
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  uint64_t whole = 0;
+  int digits = 0;
+  for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p, ++digits) {
+    if (digits == 18) return ParseRealToken(Token);
+    whole = whole * 10 + static_cast<unsigned>(*p - '0');
+  }
+  if (p == end) {
+    // "-0" is 0, not -0.
+    if (digits == 0) return ParseRealToken(Token);
+    const int64_t v = static_cast<int64_t>(whole);
+    return static_cast<double>(negative ? -v : v);
+  }
+  if (*p != '.') return ParseRealToken(Token);
+  ++p;
+  // Only the first nine digits of the fraction count.
+  uint64_t fraction = 0;
+  int places = 0;
+  for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p)
+    if (places < 9) {
+      fraction = fraction * 10 + static_cast<unsigned>(*p - '0');
+      ++places;
+    }
+  if (p != end) return ParseRealToken(Token);
+  double value = static_cast<double>(whole);
+  if (places > 0) value += static_cast<double>(fraction) / kTens[places];
+  return negative ? -value : value;
+}
 
 class TContentOperands {
  public:
@@ -22,7 +61,7 @@ class TContentOperands {
     return t;
   }
   // The top item read as a number (0 for text that is not one, and from an empty stack).
-  double PopNumber() { return ParseRealToken(PopString()); }
+  double PopNumber() { return ContentNumber(PopString()); }
   void Pop(size_t N) { Items_.resize(N < Items_.size() ? Items_.size() - N : 0); }
   // The top Count items (fewer when the stack holds fewer), bottom to top.
   std::span<const std::string_view> Top(size_t Count) const {

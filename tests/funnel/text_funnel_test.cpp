@@ -112,6 +112,20 @@ TEST(TextFunnel, BlocksGrowingInTurnKeepTheirTextAndPositions) {
   for (size_t line = 0; line < 3; ++line) EXPECT_EQ(Positions(f.Block(line)), positions[line]) << line;
 }
 
+TEST(TextFunnel, RunTouchingTheOpenBlockAndAnEarlierOneJoinsTheEarlier) {
+  // "xy" (not allowed to merge) ends half a unit past and above "ab": the
+  // run after it touches both and joins the first; the next one follows it.
+  TPDFTextFunnel f;
+  Capture(f, {0, 100, u"ab"});
+  f.SetMergeAllowed(false);
+  Capture(f, {0.5, 100.5, u"xy"});
+  Capture(f, {12.6, 100, u"cd"});
+  Capture(f, {24.6, 100, u"ef"});
+  // Back to "xy", filed at its end in the meantime.
+  Capture(f, {13, 100.5, u"z"});
+  EXPECT_EQ(Texts(f), (std::vector<std::u16string>{u"abcdef", u"xyz"}));
+}
+
 TEST(TextFunnel, WordMode) {
   TPDFTextFunnel f;
   f.OneItemPerWord = true;
@@ -300,6 +314,7 @@ struct TReferenceFunnel {
   };
   std::vector<B> Blocks;
   std::vector<Kept> Runs;
+  int Last = -1;  // the block the last kept run went into
   bool MergeAllowed = true, Words = false;
   double Ratio = 0.7;
 
@@ -342,8 +357,10 @@ struct TReferenceFunnel {
       b.Text += (spaced && !close) ? u" " + r.Text : r.Text;
       b.P2 = P2;
       b.P3 = P3;
+      Last = match;
     } else {
       Blocks.push_back({S, P2, P3, r.Text, group});
+      Last = static_cast<int>(Blocks.size()) - 1;
     }
     MergeAllowed = true;
   }
@@ -368,9 +385,12 @@ TEST(TextFunnel, IndexedSearchMatchesThePlainSearch) {
       if (kind % 7 == 0) r.Font.back() = 'G';
       if (kind % 11 == 0) r.ScaleX = 0.5;
       if (kind % 13 == 0) r.Color = &kRed;
-      // Often continue the last block so that joins and moving ends happen.
+      // Often continue a block so that joins and moving ends happen, and
+      // often the one the last capture went into (a line shown word by word).
       if (kind < 60 && !ref.Blocks.empty()) {
-        const auto& last = ref.Blocks[static_cast<size_t>(pick(rng)) % ref.Blocks.size()];
+        const size_t which = kind % 3 == 0 && ref.Last >= 0 ? static_cast<size_t>(ref.Last)
+                                                            : static_cast<size_t>(pick(rng)) % ref.Blocks.size();
+        const auto& last = ref.Blocks[which];
         r.X = last.P2.x + (kind % 4) * 0.9;
         r.Y = kind % 2 ? last.P2.y : r.Y;
       }

@@ -22,9 +22,30 @@
 #define PAGELORE_VERSION "0.0.0"
 #endif
 
+// Sanitizer builds free the engine at exit, so that the leak check sees
+// every object of a document go.
+#if defined(__SANITIZE_ADDRESS__)
+#define PAGELORE_FREE_ENGINE_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PAGELORE_FREE_ENGINE_AT_EXIT 1
+#endif
+#endif
+
 namespace {
 
 using namespace pagelore::cli;
+
+#ifndef PAGELORE_FREE_ENGINE_AT_EXIT
+// The tool's one engine, never destroyed: the process ends right after the
+// last page, and freeing a large document object by object would cost more
+// than reading that page (the system takes the memory back at once).
+union TProcessEngine {
+  TProcessEngine() : Engine() {}
+  ~TProcessEngine() {}
+  pagelore::TEngine Engine;
+};
+#endif
 
 int Run(const std::vector<std::string>& args) {
   TOptions o;
@@ -39,7 +60,12 @@ int Run(const std::vector<std::string>& args) {
     return kExitOk;
   }
   if (int rc = RefuseOutputOverInput(o)) return rc;
+#ifdef PAGELORE_FREE_ENGINE_AT_EXIT
   pagelore::TEngine engine;
+#else
+  static TProcessEngine process;
+  pagelore::TEngine& engine = process.Engine;
+#endif
   if (int rc = OpenDocument(engine, o)) return rc;
   if (o.Command == "info") return RunInfo(engine, o);
   if (o.Command == "bookmarks") return RunBookmarks(engine, o);
