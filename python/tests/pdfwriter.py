@@ -70,13 +70,18 @@ def build_pdf(
     owner_password: str = "owner",
     differences: Sequence[Union[int, str]] = (),
     page_entries: Optional[Dict[str, Obj]] = None,
+    base_font: str = "Helvetica",
+    to_unicode: Optional[Dict[int, str]] = None,
 ) -> bytes:
     """Each page shows its content (a content stream) with /F1 Helvetica on a Letter page.
 
     differences changes the font's codes as an /Encoding /Differences array
     does: [1, "fi", "fl"] draws code 1 as the fi ligature. page_entries go
-    into every page dictionary (over its /MediaBox, say). Passwords are
-    written as Latin-1 bytes.
+    into every page dictionary (over its /MediaBox, say). base_font names
+    the font otherwise (a name the engine does not know has no widths).
+    to_unicode maps codes to UTF-16BE in hexadecimal through a /ToUnicode
+    CMap ({1: "D83DDE00"}; a lone surrogate too). Passwords are written as
+    Latin-1 bytes.
     """
     objects: Dict[int, Obj] = {}
     count = [0]
@@ -86,11 +91,20 @@ def build_pdf(
         return count[0]
 
     catalog, root, font = reserve(), reserve(), reserve()
-    objects[font] = {"Type": Name("Font"), "Subtype": Name("Type1"), "BaseFont": Name("Helvetica"),
+    objects[font] = {"Type": Name("Font"), "Subtype": Name("Type1"), "BaseFont": Name(base_font),
                      "Encoding": Name("WinAnsiEncoding")}
     if differences:
         objects[font]["Encoding"] = {"BaseEncoding": Name("WinAnsiEncoding"),  # type: ignore[index]
                                      "Differences": [v if isinstance(v, int) else Name(v) for v in differences]}
+    if to_unicode:
+        cmap = reserve()
+        pairs = "".join(f"<{code:02X}> <{units}>\n" for code, units in to_unicode.items())
+        objects[cmap] = Stream({}, (
+            "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test def\n"
+            "1 begincodespacerange <00> <FF> endcodespacerange\n"
+            f"{len(to_unicode)} beginbfchar\n{pairs}endbfchar\n"
+            "endcmap CMapName currentdict /CMap defineresource pop end end\n").encode("latin-1"))
+        objects[font]["ToUnicode"] = Ref(cmap)  # type: ignore[index]
     page_nums = []
     for content in pages:
         page, stream = reserve(), reserve()
