@@ -63,7 +63,7 @@ def _text_string(text: str) -> bytes:
 
 
 def build_pdf(
-    pages: Sequence[str],
+    pages: Sequence[Union[str, bytes]],
     info: Optional[Dict[str, str]] = None,
     outline: Sequence[OutlineEntry] = (),
     user_password: Optional[str] = None,
@@ -73,7 +73,8 @@ def build_pdf(
     base_font: str = "Helvetica",
     to_unicode: Optional[Dict[int, str]] = None,
 ) -> bytes:
-    """Each page shows its content (a content stream) with /F1 Helvetica on a Letter page.
+    """Each page shows its content (a content stream; bytes: compressed with Flate) with /F1
+    Helvetica on a Letter page.
 
     differences changes the font's codes as an /Encoding /Differences array
     does: [1, "fi", "fl"] draws code 1 as the fi ligature. page_entries go
@@ -108,7 +109,8 @@ def build_pdf(
     page_nums = []
     for content in pages:
         page, stream = reserve(), reserve()
-        objects[stream] = Stream({}, content.encode("latin-1"))
+        objects[stream] = (Stream({"Filter": Name("FlateDecode")}, content) if isinstance(content, bytes) else
+                           Stream({}, content.encode("latin-1")))
         objects[page] = {"Type": Name("Page"), "Parent": Ref(root), "MediaBox": [0, 0, 612, 792],
                          "Resources": {"Font": {"F1": Ref(font)}}, "Contents": Ref(stream), **(page_entries or {})}
         page_nums.append(page)
