@@ -73,6 +73,7 @@ class _Notes:
     def __init__(self) -> None:
         self._folder: Tuple[str, int] = ("", 0)
         self._fd = -1
+        self._lock = threading.Lock()  # the watchdog writes too
 
     def write(self, folder: str, uid: int, state: str) -> None:
         # A warm worker serves batch after batch, each with a folder of its own.
@@ -81,13 +82,16 @@ class _Notes:
             if self._fd >= 0:
                 os.close(self._fd)
                 self._fd = -1
-            self._fd = os.open(os.path.join(folder, str(os.getpid())), os.O_WRONLY | os.O_CREAT, 0o600)
+            self._fd = os.open(os.path.join(folder, str(os.getpid())),
+                               os.O_WRONLY | os.O_CREAT | getattr(os, "O_BINARY", 0), 0o600)
             self._folder = key
         self.rewrite(uid, state)
 
     def rewrite(self, uid: int, state: str) -> None:
         # In place and of one length: a reader never sees half of two notes.
-        os.pwrite(self._fd, f"{uid} {state}".ljust(40).encode(), 0)
+        with self._lock:
+            os.lseek(self._fd, 0, os.SEEK_SET)
+            os.write(self._fd, f"{uid} {state}".ljust(40).encode())
 
 
 class _Watchdog:
