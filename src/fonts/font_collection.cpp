@@ -88,9 +88,13 @@ void ApplyDifferences(TGlyphNames& names, const TPDFArray* differences) {
 // ZapfDingbats fonts first read the names of their own encodings.
 void UnicodeFromGlyphNames(TPDFFontCollectionData& r, int StandardIndex = 0) {
   for (size_t c = 0; c < 256; ++c) {
-    uint16_t u = StandardIndex ? StandardGlyphUnicode(StandardIndex, r.GlyphNames[c]) : 0;
-    if (u == 0) u = GlyphNameToUnicode(r.GlyphNames[c]);
-    r.Unicode[c].assign(1, static_cast<char16_t>(u));
+    std::u16string& text = r.Unicode[c];
+    text.clear();
+    if (uint16_t u = StandardIndex ? StandardGlyphUnicode(StandardIndex, r.GlyphNames[c]) : 0) {
+      text.assign(1, static_cast<char16_t>(u));
+    } else if (!AppendGlyphNameText(r.GlyphNames[c], text)) {
+      text.assign(1, u'\0');
+    }
   }
 }
 

@@ -56,8 +56,8 @@ TEST_F(FontTest, SimpleEncodingsAndGlyphNames) {
   EXPECT_EQ(Text("A\x80\x81"s), u"A\u20AC\u2022");  // "Euro" and the open code's "bullet"
   EXPECT_EQ(Fonts.CodeToUnicode(300), u"");
   ASSERT_NE(Select(1), nullptr);
-  // Names the glyph list lacks decode to the byte itself; no name pattern is read.
-  EXPECT_EQ(Text("ABCDZ"), u"ABCB\u20AC");
+  // Names the glyph list lacks decode to the byte itself; uni forms are read.
+  EXPECT_EQ(Text("ABCDZ"), u"AACB\u20AC");
 }
 
 TEST_F(FontTest, ToUnicodeRangesSimpleAndComposite) {
