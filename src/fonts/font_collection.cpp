@@ -269,9 +269,7 @@ void AppendRecordUnicode(const TPDFFontCollectionData& r, uint32_t Code, std::u1
     if (!r.ToUnicodeRanges.empty()) {
       int32_t i = r.ToUnicodeIndex.Find(Code);
       if (i >= 0) {
-        const TToUnicodeRange& range = r.ToUnicodeRanges[static_cast<size_t>(i)];
-        for (int32_t u : range.Destination)
-          Out += static_cast<char16_t>((static_cast<uint32_t>(u) + Code - range.Low) & 0xFFFF);
+        AppendRangeText(r.ToUnicodeRanges[static_cast<size_t>(i)], Code, Out);
         return;
       }
       // Codes the map leaves out fall back to their CID, except where the
