@@ -172,7 +172,8 @@ void TPDFRenderer::SelectFont(const TPDFGraphicsState& State, TPDFDictionary* Re
   }
   if (!Resources || name.empty() || name[0] != '/') return;
   TPDFDictionary* fonts = As<TPDFDictionary>(DictGet(Resources, "Font", true));
-  SelectFontEntry(Fonts_, FontSet_.DirectFonts, fonts ? fonts->Get(std::string_view(name).substr(1)) : nullptr);
+  std::string storage;
+  SelectFontEntry(Fonts_, FontSet_.DirectFonts, fonts ? fonts->Get(NameTokenKey(name, storage)) : nullptr);
 }
 
 void TPDFRenderer::Save(TInterpretation& I) {
@@ -205,7 +206,8 @@ void TPDFRenderer::Show(TInterpretation& I) {
 void TPDFRenderer::ApplyExtGState(TInterpretation& I, std::string_view Name) {
   TPDFDictionary* states = As<TPDFDictionary>(DictGet(I.Resources, "ExtGState", true));
   if (!states || Name.empty()) return;
-  TPDFDictionary* gs = As<TPDFDictionary>(DictGet(states, Name.substr(1), true));
+  std::string storage;
+  TPDFDictionary* gs = As<TPDFDictionary>(DictGet(states, NameTokenKey(Name, storage), true));
   if (!gs) return;
   std::string_view type = DictGetType(gs);
   if (!type.empty() && type != "ExtGState") return;
@@ -245,7 +247,8 @@ void TPDFRenderer::BeginMarkedContent(TInterpretation& I, std::string_view Tag, 
   TPDFDictionary* named = nullptr;
   if (Properties[0] == '/')
     if (TPDFDictionary* props = As<TPDFDictionary>(DictGet(I.Resources, "Properties", true))) {
-      TPDFObject* entry = props->Get(Properties.substr(1));
+      std::string storage;
+      TPDFObject* entry = props->Get(NameTokenKey(Properties, storage));
       if (Tag == "/OC") I.Visible = OptionalContentVisibility(entry, I.Visible);
       named = As<TPDFDictionary>(ResolveOnce(entry));
     }

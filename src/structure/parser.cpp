@@ -558,6 +558,25 @@ TPDFObject* ReadIndirectObject(TPDFStructure& Table, const TLengthResolver& Reso
   return result;
 }
 
+std::string_view NameTokenKey(std::string_view Token, std::string& Storage) {
+  if (!Token.empty() && Token[0] == '/') Token.remove_prefix(1);
+  if (Token.find('#') == std::string_view::npos) return Token;
+  Storage.clear();
+  for (size_t k = 0; k < Token.size();) {
+    if (Token[k] == '#' && k + 2 < Token.size()) {
+      int h = HexValue(static_cast<unsigned char>(Token[k + 1]));
+      int l = HexValue(static_cast<unsigned char>(Token[k + 2]));
+      if (h >= 0 && l >= 0) {
+        Storage += static_cast<char>(h << 4 | l);
+        k += 3;
+        continue;
+      }
+    }
+    Storage += Token[k++];
+  }
+  return Storage;
+}
+
 std::string DecodeLiteralString(std::string_view Token) {
   std::string out;
   if (Token.size() < 2) return out;

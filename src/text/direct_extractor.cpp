@@ -139,7 +139,8 @@ class TScan : TScanState {
     Marked.push_back(Hidden);
     if (WithProperties && !Hidden && H[1] == "/OC" && H[0].size() > 1 && H[0][0] == '/') {
       TPDFDictionary* props = As<TPDFDictionary>(DictGet(Resources, "Properties", true));
-      TPDFObject* entry = props ? props->Get(H[0].substr(1)) : nullptr;
+      std::string storage;
+      TPDFObject* entry = props ? props->Get(NameTokenKey(H[0], storage)) : nullptr;
       if (entry && !Owner.OptionalContent().IsVisible(entry)) Hidden = true;
     }
     if (Hidden && !wasHidden) HiddenFrom = Out.size();
@@ -684,7 +685,8 @@ class TScan : TScanState {
   }
 
   bool SelectFont() {
-    std::string_view name = H[1].empty() ? H[1] : H[1].substr(1);
+    std::string storage;
+    std::string_view name = NameTokenKey(H[1], storage);
     if (Mode == 2) {
       const std::string& base = Owner.LookupBaseFont(Resources, name);
       // Converted once per name: a long name selected millions of times would be converted as often.

@@ -75,5 +75,35 @@ TEST(RealWorldText, ToUnicodeMaps) {
   for (const auto& c : cases) ExpectInEveryMode(c.pdf, c.text, c.what);
 }
 
+// Resource names with "#xx" escapes select their entries: the content writes
+// the escaped form, the dictionary key is decoded.
+TEST(RealWorldText, EscapedResourceNames) {
+  test::TPdfBuilder b;
+  int font = test::AddHelvetica(b);
+  int ocg = b.Add("<< /Type /OCG /Name (off) >>");
+  const std::string resources = "/Font << /ab#20cd " + Ref(font) + " >> /ExtGState << /G#31 << /Font [" + Ref(font) +
+                                " 12] >> >> /Properties << /o#63 " + Ref(ocg) +
+                                " >> /ColorSpace << /C#53 /DeviceCMYK >>";
+  std::string pdf = test::OnePage(b,
+                                  {"BT /ab#20cd 12 Tf 72 700 Td (Selected) Tj ET "
+                                   "BT /G#31 gs 72 650 Td /C#53 cs 0 1 1 0 sc (Stated) Tj ET "
+                                   "BT /ab#20cd 12 Tf 72 600 Td /OC /o#63 BDC (Hidden) Tj EMC ET"},
+                                  resources);
+  // The optional content group is off by default (OnePage numbers the page tree after the catalog).
+  b.Set(b.Root, "<< /Type /Catalog /Pages " + Ref(b.Root + 1) + " /OCProperties << /OCGs [" + Ref(ocg) +
+                    "] /D << /OFF [" + Ref(ocg) + "] >> >> >>");
+  pdf = b.Build();
+  ExpectInEveryMode(pdf, u"Selected", "a font name with an escape");
+  for (int mode : {3, 4, 5, 6, 7, 8}) {
+    const std::u16string text = test::PageText(pdf, mode);
+    EXPECT_NE(text.find(u"Stated"), std::u16string::npos) << "a graphics state name, mode " << mode;
+    EXPECT_EQ(text.find(u"Hidden"), std::u16string::npos) << "a property list name, mode " << mode;
+  }
+  EXPECT_EQ(test::PageText(pdf, 0).find(u"Hidden"), std::u16string::npos);
+  // The colour space: CMYK 0 1 1 0, the red that DeviceCMYK gives.
+  EXPECT_NE(test::PageText(pdf, 3).find(u"#ED1C00,12,72,64"), std::u16string::npos)
+      << Utf16ToUtf8(test::PageText(pdf, 3));
+}
+
 }  // namespace
 }  // namespace pagelore
