@@ -14,6 +14,28 @@ bool IsSpace(const std::u16string& s) {
   return s.size() == 1 && s[0] == u' ';
 }
 
+// Whether the shown strings hold a space of their own: then the writer parts
+// the words itself, and character spacing only spaces out their letters.
+bool ShowsOwnSpace(std::span<const std::string_view> Operands, const TPDFFontCollectionData& Font,
+                   TPDFFontCollection& Fonts, TTextShowingScratch& S) {
+  for (std::string_view op : Operands) {
+    if (op.empty() || (op[0] != '(' && op[0] != '<')) continue;
+    S.Bytes = op[0] == '(' ? DecodeLiteralString(op) : DecodeHexString(op);
+    if (Font.IsCIDFont) {
+      Fonts.SplitCodes(S.Bytes, S.Codes);
+    } else {
+      S.Codes.assign(S.Bytes.begin(), S.Bytes.end());
+      for (uint32_t& c : S.Codes) c &= 0xFF;
+    }
+    for (uint32_t c : S.Codes) {
+      S.Ch.clear();
+      AppendRecordUnicode(Font, c, S.Ch);
+      if (IsSpace(S.Ch)) return true;
+    }
+  }
+  return false;
+}
+
 // A run inside a span with replacement text: where the span starts and how far it reaches.
 [[gnu::noinline]] void MeasureForSpan(TReplacementText& Span, const TPDFMatrix& W, double X, double Y, double Width,
                                       double Height, double E, const TPDFFontCollectionData& Font,
@@ -103,8 +125,9 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
   // writer puts in one string and parts by the spacing. Each glyph is then a
   // run as wide as its own advance, so the funnel sees the gaps, and spaces
   // only move the pen.
+  const bool letterSpaced = State.Tc > 1 && !ShowsOwnSpace(Operands, *font, Fonts, S);
   bool wordGaps = false;
-  if (!cid && !type3 && State.Tc > 1) {
+  if (!cid && !type3 && letterSpaced) {
     const double space = font->Unicode[32] == u" " && font->Widths[32] > 0 ? font->Widths[32] : 280.0;
     wordGaps = charSpacing >= space * (1 - 1e-9);
   }
@@ -215,7 +238,7 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
         }
         allowMerge(true);
         R = P + I;
-      } else if (State.Tc > 1) {
+      } else if (letterSpaced) {
         // Letter-spaced text: every code is a run of its own.
         if (cid) allowMerge(!space || !words);
         S.One.assign(Ch.size(), P);

@@ -105,5 +105,31 @@ TEST(RealWorldText, EscapedResourceNames) {
       << Utf16ToUtf8(test::PageText(pdf, 3));
 }
 
+// Character spacing of more than a space parts letters only where the
+// writer parts no words itself: a string with its own spaces keeps its words.
+TEST(RealWorldText, LetterSpacedStringsKeepTheirWords) {
+  struct {
+    std::string content;
+    std::vector<std::u16string> words;  // mode 4
+    std::u16string plain;               // mode 8
+  } cases[] = {
+      {"BT /F1 10 Tf 3 Tc 72 700 Td (AB CD) Tj ET", {u"AB", u"CD"}, u"AB CD\r\n"},
+      {"BT /F1 10 Tf 3 Tc 72 700 Td [(AB) ( CD)] TJ ET", {u"AB", u"CD"}, u"AB CD\r\n"},
+      // Without a space of its own every letter stands apart, as before.
+      {"BT /F1 10 Tf 3 Tc 72 700 Td (WORD) Tj ET", {u"W", u"O", u"R", u"D"}, u"W O R D\r\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string pdf = test::HelveticaPage(c.content);
+    const std::u16string records = test::PageText(pdf, 4);
+    std::vector<std::u16string> words;
+    for (size_t at = records.find(u",\""); at != std::u16string::npos; at = records.find(u",\"", at + 1)) {
+      const size_t end = records.find(u"\"\r\n", at + 2);
+      words.push_back(records.substr(at + 2, end - at - 2));
+    }
+    EXPECT_EQ(words, c.words) << c.content;
+    EXPECT_EQ(test::PageText(pdf, 8), c.plain) << c.content;
+  }
+}
+
 }  // namespace
 }  // namespace pagelore
