@@ -17,6 +17,7 @@
 #include "fonts/cmap_list.h"
 #include "fonts/font_program.h"
 #include "fonts/predefined_cmaps.h"
+#include "fonts/program_text.h"
 #include "fonts/range_index.h"
 #include "fonts/tounicode_ranges.h"
 #include "fonts/vertical_metrics.h"
@@ -96,6 +97,8 @@ struct TPDFFontCollectionData {
   std::unique_ptr<TCIDVerticalMetrics> CIDVerticalMetrics;
   bool HasFontFile = false;
   std::string Subtype;
+  // Composite fonts whose CIDs only name glyphs: what the program's glyphs read as.
+  TCIDProgramText ProgramText;
 };
 
 class TPDFFontCollection {

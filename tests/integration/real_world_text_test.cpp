@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/unicode.h"
+#include "support/font_programs.h"
 #include "support/positional_pages.h"
 
 namespace pagelore {
@@ -128,6 +129,28 @@ TEST(RealWorldText, LetterSpacedStringsKeepTheirWords) {
     }
     EXPECT_EQ(words, c.words) << c.content;
     EXPECT_EQ(test::PageText(pdf, 8), c.plain) << c.content;
+  }
+}
+
+// An embedded standard font without /Widths advances by its standard
+// metrics: a Symbol subset drawing each theta twice for a bold look.
+TEST(RealWorldText, StandardFontsWithoutWidths) {
+  test::TPdfBuilder b;
+  int length1 = 0, length2 = 0;
+  const std::string program = test::Type1Program({{0x71, "theta"}}, length1, length2);
+  int file = b.Add(
+      Stream("/Length1 " + std::to_string(length1) + " /Length2 " + std::to_string(length2) + " /Length3 0", program));
+  int descriptor = b.Add(
+      "<< /Type /FontDescriptor /FontName /ABCDEF+Symbol /Flags 4 /FontBBox [0 -220 1000 1000] "
+      "/Ascent 1000 /Descent -220 /FontFile " +
+      Ref(file) + " >>");
+  int font =
+      b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Symbol /FontDescriptor " + Ref(descriptor) + " >>");
+  const std::string pdf = test::OnePage(b, {"BT /F1 12 Tf 72 700 Td [(q)521(q)(q)521(q)(q)521(q)] TJ ET"},
+                                        "/Font << /F1 " + Ref(font) + " >>");
+  for (int mode : {3, 4, 7, 8}) {
+    const std::u16string text = test::PageText(pdf, mode);
+    EXPECT_NE(text.find(u"\u03B8\u03B8\u03B8"), std::u16string::npos) << mode << ": " << Utf16ToUtf8(text);
   }
 }
 
