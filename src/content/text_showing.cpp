@@ -126,6 +126,9 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
   // run as wide as its own advance, so the funnel sees the gaps, and spaces
   // only move the pen.
   const bool letterSpaced = State.Tc > 1 && !ShowsOwnSpace(Operands, *font, Fonts, S);
+  // A run of spaced-out letters reaches to the end of its last spacing, as
+  // when each letter was a run of its own; other runs end at their last glyph.
+  const double trailingGap = State.Tc > 1 && !letterSpaced ? 0.0 : 1.0;
   bool wordGaps = false;
   if (!cid && !type3 && letterSpaced) {
     const double space = font->Unicode[32] == u" " && font->Widths[32] > 0 ? font->Widths[32] : 280.0;
@@ -160,7 +163,7 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
       // A TJ adjustment ends the pending run; the next one may join it again.
       const double J = ParseRealToken(op);
       if (!T.empty()) {
-        capture(T, Q, R, P - R - G);
+        capture(T, Q, R, P - R - trailingGap * G);
         T.clear();
         Q.clear();
         allowMerge(true);
@@ -223,7 +226,7 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
         allowMerge(true);
         R = P + I;
       } else if (space && !T.empty() && words) {
-        capture(T, Q, R, P - R - G);
+        capture(T, Q, R, P - R - trailingGap * G);
         T.clear();
         Q.clear();
         allowMerge(false);
@@ -269,7 +272,7 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
     }
     if (overflow) break;
   }
-  if (!T.empty() && (!IsSpace(T) || !words)) capture(T, Q, R, P - R - G);
+  if (!T.empty() && (!IsSpace(T) || !words)) capture(T, Q, R, P - R - trailingGap * G);
   // The text matrix moves by the advance of everything shown: the widths
   // alone give it (a font program's own matrix scales only its outlines),
   // and a negative size turns it round like the glyphs.
