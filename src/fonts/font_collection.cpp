@@ -481,6 +481,8 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
     }
     if (!r.EncodingCMapName.empty()) r.EncodingCMapIndex = CMaps.FindOrLoadCMap(r.EncodingCMapName);
     if (IsVerticalCMapName(r.EncodingCMapName)) r.VerticalWriting = true;
+    // A predefined CMap's own data decides too (Adobe-Japan1's plain "V" is vertical).
+    if (const TCMap* m = CMaps.At(r.EncodingCMapIndex); m && m->Vertical) r.VerticalWriting = true;
   }
   // 8. By subtype.
   const std::string& sub = r.Subtype;
