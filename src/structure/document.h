@@ -135,14 +135,17 @@ class TPDFDocument : private TXRefSink {
   // The object with that number, loaded (nil when absent).
   TPDFObject* ObjectByNumber(int32_t ObjNum);
 
-  // Security (the standard handler).
+  // Security (the standard handler): 0 no /Encrypt, 1 a supported handler, 2
+  // one this reader cannot apply, 3 crypt filters that leave every string and
+  // stream in clear (any password opens the file).
   int SecurityState();
   void CheckPassword(std::u16string_view Password);
   bool CheckUserPassword(std::u16string_view Password, std::string& Key);
   bool CheckOwnerPassword(std::u16string_view Password, std::string& Key);
   bool EncryptionActive();
   // The encryption dictionary as read (Cipher None when there is none, or
-  // when SecurityState() is 2: a handler this reader does not support).
+  // when SecurityState() is 2: a handler this reader does not support, or 3:
+  // crypt filters that leave the strings and streams in clear).
   const TEncryptParams& EncryptParams() {
     SecurityState();
     return Encrypt_;
