@@ -108,7 +108,8 @@ class TPDFDocument : private TXRefSink {
 
   // Takes the whole file and opens it. Password is UTF-16.
   TLoadResult LoadFromBytes(TFileBytes FileText, std::u16string_view Password);
-  TLoadResult Open(std::u16string_view Password);
+  // RequireHeader false reads a file whose PDF header is missing or damaged.
+  TLoadResult Open(std::u16string_view Password, bool RequireHeader = true);
   bool CheckHeader();
   // True when the first kilobyte of FileText holds a PDF header with a
   // readable version, which goes to Version (left alone otherwise).
@@ -209,10 +210,16 @@ class TPDFDocument : private TXRefSink {
   void RepairRoot();
   TPDFDictionary* RebuildPagesRoot();
   TPDFIndObj* RecordAtOffset(int64_t Offset);
+  // A record whose offset misses its object's header takes the header the
+  // scan of the file finds for it (nearest that offset); false when none.
+  bool RelocateRecord(TPDFIndObj* Record);
 
   // The file's bytes come first: streams of the object table borrow them, so
   // they go last.
   TFileBytes File_;
+  // A file without its header line that starts with an object: the text with
+  // a line end before it, since an offset of 0 stands for no object.
+  std::string PaddedText_;
   TPDFStructure Objects_;
   PageTreeFactory MakePageTree_;
   std::unique_ptr<TDocumentExtension> PageTree_;
@@ -247,6 +254,16 @@ class TPDFDocument : private TXRefSink {
   // Decoded bytes of all object streams held; bounded (see indirect_objects.cpp).
   size_t ObjectStreamBytes_ = 0;
   std::vector<TPDFIndObj*> ByOffset_;  // records with a file offset, ascending (built on demand)
+  // Object headers found by scanning the file, in file order, and their
+  // positions sorted by (number, location); scanned on the first record that
+  // misses its header.
+  struct TFoundHeader {
+    int32_t ObjNum, GenNum;
+    int64_t Location;
+  };
+  bool HeadersScanned_ = false;
+  std::vector<TFoundHeader> FoundHeaders_;
+  std::vector<uint32_t> FoundByNumber_;
   size_t ByOffsetFor_ = 0;
   int LoadDepth_ = 0;
 

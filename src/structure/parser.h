@@ -31,6 +31,9 @@ enum class TStreamData { Copied, Borrowed };
 TPDFObject* ReadIndirectObject(TPDFStructure& Table, const TLengthResolver& Resolver, std::string_view Text,
                                int32_t ObjNum, int32_t GenNum, TStreamData Data = TStreamData::Copied);
 
+// Whether Text starts with the header of this object ("ObjNum GenNum obj").
+bool IndirectHeaderMatches(std::string_view Text, int32_t ObjNum, int32_t GenNum);
+
 // Locates the stream data in Rest (the text after "obj"): 0-based Start and byte Count.
 bool FindStreamData(const TLengthResolver& Resolver, std::string_view Rest, int64_t& Start, int64_t& Count);
 

@@ -4,6 +4,8 @@
 // fixtures of one kind of file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "platform/unicode.h"
 #include "support/font_programs.h"
 #include "support/positional_pages.h"
@@ -152,6 +154,55 @@ TEST(RealWorldText, StandardFontsWithoutWidths) {
     const std::u16string text = test::PageText(pdf, mode);
     EXPECT_NE(text.find(u"\u03B8\u03B8\u03B8"), std::u16string::npos) << mode << ": " << Utf16ToUtf8(text);
   }
+}
+
+// The classic table of Pdf with every in-use offset moved by Delta bytes, as
+// when a table is written for another version of the file.
+std::string ShiftedOffsets(std::string Pdf, int Delta) {
+  const size_t table = Pdf.rfind("\nxref\n");
+  for (size_t at = Pdf.find(" n \n", table); at != std::string::npos; at = Pdf.find(" n \n", at + 4)) {
+    const size_t start = at - 16;
+    const long offset = std::stol(Pdf.substr(start, 10));
+    if (offset == 0) continue;
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%010ld", offset + Delta);
+    Pdf.replace(start, 10, digits);
+  }
+  return Pdf;
+}
+
+// A page whose content stream object is written as Object (its number is 5).
+std::string PageWithContentObject(const std::string& Object) {
+  test::TPdfBuilder b;
+  int font = test::AddHelvetica(b);
+  std::string pdf =
+      test::OnePage(b, {"BT /F1 12 Tf 72 700 Td (Placeholder) Tj ET"}, "/Font << /F1 " + Ref(font) + " >>");
+  const size_t at = pdf.find("5 0 obj\n"), end = pdf.find("endobj", at);
+  // The objects after it move: the table's offsets are off, which recovery mends.
+  return pdf.replace(at, end - at, "5 0 obj\n" + Object + "\n");
+}
+
+// Broken structure: offsets that miss their objects, streams whose length is
+// missing or wrong, a missing header.
+TEST(RealWorldText, BrokenStructure) {
+  const std::string good = test::HelveticaPage("BT /F1 12 Tf 72 700 Td (Mended) Tj ET");
+  const std::string data = "BT /F1 12 Tf 72 700 Td (Mended) Tj ET";
+  struct {
+    std::string what, pdf;
+  } cases[] = {
+      {"offsets 3 bytes late", ShiftedOffsets(good, 3)},
+      {"offsets 5 bytes early", ShiftedOffsets(good, -5)},
+      {"offsets 40 bytes late", ShiftedOffsets(good, 40)},
+      {"a stream without /Length", PageWithContentObject("<< >>\nstream\n" + data + "\nendstream")},
+      {"a /Length too short", PageWithContentObject("<< /Length 8 >>\nstream\n" + data + "\nendstream")},
+      {"a /Length too long", PageWithContentObject("<< /Length 4000 >>\nstream\n" + data + "\nendstream")},
+      {"a /Length that is its own object",
+       PageWithContentObject("<< /Length 5 0 R >>\nstream\n" + data + "\nendstream")},
+      {"a /Length of no object", PageWithContentObject("<< /Length 99 0 R >>\nstream\n" + data + "\nendstream")},
+      {"no header", good.substr(good.find("1 0 obj"))},
+      {"a damaged header", "%PFD-1.4\n" + good.substr(9)},
+  };
+  for (const auto& c : cases) ExpectInEveryMode(c.pdf, u"Mended", c.what);
 }
 
 }  // namespace
