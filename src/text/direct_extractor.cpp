@@ -7,6 +7,7 @@
 
 #include "content/content_limits.h"
 #include "content/content_tokenizer.h"
+#include "content/field_text.h"
 #include "content/inline_image.h"
 #include "content/nested_content.h"
 #include "fonts/font_collection.h"
@@ -162,13 +163,43 @@ class TScan : TScanState {
     TPDFArray* annots = As<TPDFArray>(DictGet(Page, "Annots", true));
     if (!annots) return;
     TPDFDictionary* pageResources = Owner.PageResources();
+    const bool needAppearances = FormNeedsAppearances(Owner.Catalog());
+    TFieldText field;
     for (TPDFObject* item : annots->ItemVector()) {
       if (Out.size() >= kMaxPageTextUnits) break;
+      TPDFDictionary* annotation = AnnotationOf(item);
+      if (TextWithoutAppearance(annotation, needAppearances, field)) {
+        if (TPDFObject* oc = annotation->Get("OC"); !oc || Owner.OptionalContent().IsVisible(oc)) FieldLines(field);
+        continue;
+      }
       TAnnotationAppearance appearance = AnnotationAppearance(item);
       if (!appearance.Stream) continue;
       if (TPDFObject* oc = appearance.Annotation->Get("OC"); oc && !Owner.OptionalContent().IsVisible(oc)) continue;
       Nested(*appearance.Stream, pageResources);
     }
+  }
+
+  // A field's value, or a note's text, without an appearance: mode 0 puts
+  // its lines on lines of their own, mode 2 writes a record for each.
+  void FieldLines(const TFieldText& Field) {
+    const TScanState saved = *this;
+    FontSize = Field.FontSize;
+    const uint32_t c = Field.Colour;
+    SetColor(double(c >> 16 & 0xFF) / 255, double(c >> 8 & 0xFF) / 255, double(c & 0xFF) / 255);
+    static const std::u16string kHelvetica = u"Helvetica";
+    FontNameWide = &kHelvetica;
+    double y = Field.Top - Field.FontSize;
+    for (const std::u16string& line : Field.Lines) {
+      if (Mode == 0) {
+        if (!Out.empty() && !EndsWithCrLf(Out)) Out += kCrLf;
+        Out += line;
+        Out += kCrLf;
+      } else if (Mode == 2) {
+        RecordLine(line, Field.Left + 2, y);
+      }
+      y -= Field.FontSize * 1.15;
+    }
+    static_cast<TScanState&>(*this) = saved;
   }
 
   // Scans Stream as nested content: its own resources or Inherited, its own

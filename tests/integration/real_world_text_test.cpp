@@ -205,5 +205,96 @@ TEST(RealWorldText, BrokenStructure) {
   for (const auto& c : cases) ExpectInEveryMode(c.pdf, u"Mended", c.what);
 }
 
+// A page with the given annotations (object texts, referred to from /Annots
+// by number or written in place) and catalog entries; its own content is
+// one word unless it has none.
+std::string AnnotatedPage(const std::vector<std::string>& Annotations, bool InPlace, const std::string& CatalogExtra,
+                          bool WithContents = true) {
+  test::TPdfBuilder b;
+  int font = test::AddHelvetica(b);
+  int appearance = b.Add(
+      Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 20] /Resources << /Font << /F1 " + Ref(font) + " >> >>",
+             "BT /F1 12 Tf 2 5 Td (Drawn) Tj ET"));
+  std::string annots;
+  for (std::string a : Annotations) {
+    for (size_t at = a.find("APPEARANCE"); at != std::string::npos; at = a.find("APPEARANCE"))
+      a.replace(at, 10, Ref(appearance));
+    annots += InPlace ? a + " " : Ref(b.Add(a)) + " ";
+  }
+  int catalog = b.Reserve(), pages = b.Reserve(), page = b.Reserve();
+  std::string contents =
+      WithContents ? " /Contents " + Ref(b.AddStream("", "BT /F1 12 Tf 72 750 Td (Body) Tj ET")) : "";
+  b.Set(page, "<< /Type /Page /Parent " + Ref(pages) + " /MediaBox [0 0 612 792] /Resources << /Font << /F1 " +
+                  Ref(font) + " >> >>" + contents + " /Annots [" + annots + "] >>");
+  b.Set(pages, "<< /Type /Pages /Count 1 /Kids [" + Ref(page) + "] >>");
+  b.Set(catalog, "<< /Type /Catalog /Pages " + Ref(pages) + " " + CatalogExtra + " >>");
+  b.Root = catalog;
+  return b.Build();
+}
+
+// Annotation appearances show in every mode, also on a page without
+// /Contents and from annotation dictionaries written into /Annots.
+TEST(RealWorldText, AnnotationsOfPagesWithoutContents) {
+  const std::string note = "<< /Type /Annot /Subtype /Square /Rect [100 700 300 720] /AP << /N APPEARANCE >> >>";
+  for (bool inPlace : {false, true})
+    for (bool contents : {false, true})
+      ExpectInEveryMode(AnnotatedPage({note}, inPlace, "", contents), u"Drawn",
+                        std::string(contents ? "a page with contents" : "a page without /Contents") +
+                            (inPlace ? ", the annotation in place" : ""));
+}
+
+// Fields and notes without appearance streams show their values (a text
+// field's /V, a choice's display text, a FreeText's /Contents); with
+// /NeedAppearances the value stands in for the appearance. Hidden and
+// no-view annotations stay hidden, and so do password fields.
+TEST(RealWorldText, FieldsWithoutAppearances) {
+  const std::string text =
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Jane Doe) /DA (/Helv 10 Tf 0 g) /Rect [72 600 300 620] "
+      ">>";
+  const std::string kid =  // the value inherited from the field above the widget
+      "<< /Type /Annot /Subtype /Widget /Parent << /FT /Tx /T (city) /V <FEFF005A00FC0072006900630068> >> "
+      "/Rect [72 560 300 580] >>";
+  const std::string choice =
+      "<< /Type /Annot /Subtype /Widget /FT /Ch /Ff 131072 /V (g) /Opt [[(r) (Red)] [(g) (Green)]] "
+      "/Rect [72 520 300 540] >>";
+  const std::string multi =
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /Ff 4096 /V (First line\rSecond line) "
+      "/Rect [72 400 300 500] >>";
+  const std::string freeText = "<< /Type /Annot /Subtype /FreeText /Contents (A note) /Rect [320 600 500 620] >>";
+  const std::string drawn =
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /V (Typed value) /Rect [320 560 500 580] /AP << "
+      "/N APPEARANCE >> >>";
+  const std::string hidden =
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /V (Hidden value) /F 2 /Rect [320 520 500 540] >>";
+  const std::string noView =
+      "<< /Type /Annot /Subtype /FreeText /Contents (Unseen note) /F 32 /Rect [320 480 500 500] >>";
+  const std::string password =
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /Ff 8192 /V (Secret) /Rect [320 440 500 460] >>";
+  const std::vector<std::string> all = {text, kid, choice, multi, freeText, drawn, hidden, noView, password};
+  const std::string plain = AnnotatedPage(all, false, ""),
+                    needed = AnnotatedPage(all, true, "/AcroForm << /NeedAppearances true >>");
+  for (const std::u16string shown : {u"Jane Doe", u"Z\u00FCrich", u"Green", u"First line", u"Second line", u"A note"}) {
+    ExpectInEveryMode(plain, shown, "a field without an appearance");
+    ExpectInEveryMode(needed, shown, "a field with NeedAppearances");
+  }
+  ExpectInEveryMode(plain, u"Drawn", "a field's own appearance");
+  ExpectInEveryMode(needed, u"Typed value", "the value that stands in for the appearance");
+  for (const std::string* pdf : {&plain, &needed})
+    for (int mode : kAllModes) {
+      const std::u16string t = test::PageText(*pdf, mode);
+      for (const std::u16string gone : {u"Hidden", u"Unseen", u"Secret"})
+        EXPECT_EQ(t.find(gone), std::u16string::npos) << mode << ": " << Utf16ToUtf8(t);
+      if (pdf == &needed) {
+        EXPECT_EQ(t.find(u"Drawn"), std::u16string::npos) << mode;
+      }
+    }
+  // At the field's rectangle: the text field's one line sits inside its box.
+  const std::u16string records = test::PageText(plain, 3);
+  EXPECT_NE(records.find(u"\"Arial\",#000000,10,74,"), std::u16string::npos) << Utf16ToUtf8(records);
+  // Modes 0 and 2 put each value on a line of its own.
+  EXPECT_NE(test::PageText(plain, 0).find(u"\r\nJane Doe\r\n"), std::u16string::npos);
+  EXPECT_NE(test::PageText(plain, 2).find(u"74,"), std::u16string::npos);
+}
+
 }  // namespace
 }  // namespace pagelore
