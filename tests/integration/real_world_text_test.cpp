@@ -296,5 +296,29 @@ TEST(RealWorldText, FieldsWithoutAppearances) {
   EXPECT_NE(test::PageText(plain, 2).find(u"74,"), std::u16string::npos);
 }
 
+// A soft hyphen that a simple font's encoding names stays one: by a glyph
+// name of the list, a uni name, a ToUnicode map; WinAnsi's 0xAD is "hyphen".
+TEST(RealWorldText, SoftHyphens) {
+  struct {
+    std::string encoding;
+    std::u16string text;
+  } cases[] = {
+      {"/Encoding << /Differences [45 /sfthyphen] >>", u"co\u00ADop"},
+      {"/Encoding << /Differences [45 /uni00AD] >>", u"co\u00ADop"},
+      {"/Encoding /WinAnsiEncoding", u"co-op"},
+  };
+  for (const auto& c : cases) {
+    test::TPdfBuilder b;
+    int font = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica " + c.encoding + " >>");
+    const std::string pdf =
+        test::OnePage(b, {"BT /F1 12 Tf 72 700 Td (co-op) Tj ET"}, "/Font << /F1 " + Ref(font) + " >>");
+    ExpectInEveryMode(pdf, c.text, c.encoding);
+  }
+  const std::string map =
+      "begincmap 1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <2D> <00AD> "
+      "endbfchar endcmap";
+  ExpectInEveryMode(SimpleFontPage(map, "(\x41-\x41)"), u"\u00AD", "a ToUnicode map");
+}
+
 }  // namespace
 }  // namespace pagelore
