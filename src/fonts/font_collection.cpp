@@ -702,8 +702,9 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
     r.ToUnicodeRanges = ReadToUnicodeRanges(text);
     r.ToUnicodeIndex = IndexToUnicodeRanges(r.ToUnicodeRanges);
     UnicodeFromGlyphNames(r, symbolic);
-    if (!cidFont) FillCodesFromProgram(r.Unicode, r.GlyphNames, r.FontProgram.get(), programData, symbolicProgram);
     ApplyToUnicodeRanges(r);
+    // Only the codes the map leaves unknown are looked up in the program.
+    if (!cidFont) FillCodesFromProgram(r.Unicode, r.GlyphNames, r.FontProgram.get(), programData, symbolicProgram);
   } else if (codeNamed && setAsideDifferences) {
     SetNames(r.GlyphNames, EncodingGlyphNames(baseKind));
     ApplyDifferences(r.GlyphNames, setAsideDifferences);

@@ -39,39 +39,46 @@ void FillCodesFromProgram(std::array<std::u16string, 256>& Unicode, const TGlyph
   const bool trueType = Program->Kind() == TFontProgramKind::TrueType;
   const bool cff = Program->Kind() == TFontProgramKind::CFF;
   if (!trueType && !cff) return;
-  bool unknown = false;
-  for (const std::u16string& u : Unicode) unknown |= u.size() == 1 && u[0] == 0;
-  if (!unknown) return;
-  const std::string_view cmap = CmapOf(Data);
+  auto unknown = [&](uint32_t c) { return Unicode[c].size() == 1 && Unicode[c][0] == 0; };
+  bool any = false;
+  for (uint32_t c = 0; c < 256 && !any; ++c) any = unknown(c);
+  if (!any) return;
+  const TSfntFile file(Data);
+  const std::string_view cmap = file.Table("cmap");
   // A bare CFF program has no cmap: its glyph names said all they could.
   if (cmap.empty()) return;
-  TGlyphTexts texts;
-  texts.AddCmap(cmap);
+  // The glyph of each unknown code: by its name in an OpenType CFF program's
+  // charset, else through the byte-code subtables.
   const TPDFType1Decoder* cffProgram = cff ? static_cast<const TPDFType1Decoder*>(Program) : nullptr;
-  if (trueType) {
-    const TPostNames post(TSfntFile(Data).Table("post"));
-    if (post.Names()) {
-      // Only the glyphs the codes can reach are named here.
-      for (uint32_t c = 0; c < 256; ++c)
-        if (Unicode[c].size() == 1 && Unicode[c][0] == 0)
-          if (uint32_t g = CodeGlyph(cmap, c, !Symbolic)) texts.AddName(g, post.Name(g));
-    }
-  }
+  std::array<uint32_t, 256> glyphs{};
+  bool reached = false;
   for (uint32_t c = 0; c < 256; ++c) {
-    std::u16string& u = Unicode[c];
-    if (u.size() != 1 || u[0] != 0) continue;
-    uint32_t glyph = 0;
+    if (!unknown(c)) continue;
     if (cffProgram) {
       const std::string& name = GlyphNames[c];
       const std::vector<std::string>& byIndex = cffProgram->GlyphNamesByIndex;
       if (!name.empty() && name != ".notdef")
-        for (size_t g = 1; g < byIndex.size() && glyph == 0; ++g)
-          if (byIndex[g] == name) glyph = static_cast<uint32_t>(g);
+        for (size_t g = 1; g < byIndex.size() && glyphs[c] == 0; ++g)
+          if (byIndex[g] == name) glyphs[c] = static_cast<uint32_t>(g);
     }
-    if (glyph == 0) glyph = CodeGlyph(cmap, c, !Symbolic);
-    if (glyph == 0) continue;
+    if (glyphs[c] == 0) glyphs[c] = CodeGlyph(cmap, c, !Symbolic);
+    reached |= glyphs[c] != 0;
+  }
+  if (!reached) return;
+  // The glyphs' texts: the Unicode subtables read backwards, then the names
+  // of the 'post' table.
+  TGlyphTexts texts;
+  texts.AddCmap(cmap);
+  if (trueType) {
+    const TPostNames post(file.Table("post"));
+    if (post.Names())
+      for (uint32_t c = 0; c < 256; ++c)
+        if (glyphs[c] != 0) texts.AddName(glyphs[c], post.Name(glyphs[c]));
+  }
+  for (uint32_t c = 0; c < 256; ++c) {
+    if (glyphs[c] == 0) continue;
     std::u16string text;
-    if (texts.Append(glyph, text)) u = std::move(text);
+    if (texts.Append(glyphs[c], text)) Unicode[c] = std::move(text);
   }
 }
 
