@@ -78,7 +78,7 @@ struct TPDFFontCollectionData {
   // Fills SingleUnit from Unicode; run whenever Unicode changes.
   void IndexUnicode();
   TToUnicodeRanges ToUnicodeRanges;
-  TFirstMatchIndex ToUnicodeIndex;  // first match in file order, for CID fonts
+  TToUnicodeIndex ToUnicodeIndex;  // the last range that holds a code, for CID fonts
   int32_t LastChar = 0;
   // CID -> GID read from a /CIDToGIDMap stream (owned), or a process-wide CID-to-Unicode table.
   std::vector<TCodePair> OwnedCIDToGIDMap;

@@ -302,12 +302,17 @@ std::u16string RangeText(const TToUnicodeRange& Range, uint32_t Code) {
   return text;
 }
 
-TFirstMatchIndex IndexToUnicodeRanges(const TToUnicodeRanges& Ranges) {
+void TToUnicodeIndex::Build(const TToUnicodeRanges& Ranges) {
   std::vector<TCodeRange> spans;
   spans.reserve(Ranges.size());
-  for (const TToUnicodeRange& r : Ranges) spans.push_back({r.Low, r.High});
-  TFirstMatchIndex index;
-  index.Build(spans);
+  for (auto it = Ranges.rbegin(); it != Ranges.rend(); ++it) spans.push_back({it->Low, it->High});
+  Reversed_.Build(spans);
+  Count_ = static_cast<int32_t>(Ranges.size());
+}
+
+TToUnicodeIndex IndexToUnicodeRanges(const TToUnicodeRanges& Ranges) {
+  TToUnicodeIndex index;
+  index.Build(Ranges);
   return index;
 }
 

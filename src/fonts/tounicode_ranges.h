@@ -40,7 +40,22 @@ TToUnicodeRanges ReadToUnicodeRanges(std::string_view Text);
 std::u16string RangeText(const TToUnicodeRange& Range, uint32_t Code);
 void AppendRangeText(const TToUnicodeRange& Range, uint32_t Code, std::u16string& Out);
 
-// A first-match index over Ranges (file order wins), for per-code lookups.
-TFirstMatchIndex IndexToUnicodeRanges(const TToUnicodeRanges& Ranges);
+// Which range gives a code its text: the last one in file order that holds
+// it, so that a later entry overrides an earlier one (a bfchar after the
+// bfrange it corrects), as in simple fonts and as other readers take it.
+class TToUnicodeIndex {
+ public:
+  void Build(const TToUnicodeRanges& Ranges);
+  // Position in the ranges of the last that holds Code; -1 when none.
+  int32_t Find(uint32_t Code) const {
+    const int32_t p = Reversed_.Find(Code);
+    return p < 0 ? -1 : Count_ - 1 - p;
+  }
+
+ private:
+  TFirstMatchIndex Reversed_;  // over the ranges from the last to the first
+  int32_t Count_ = 0;
+};
+TToUnicodeIndex IndexToUnicodeRanges(const TToUnicodeRanges& Ranges);
 
 }  // namespace pagelore

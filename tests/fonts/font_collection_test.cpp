@@ -79,7 +79,7 @@ TEST_F(FontTest, ToUnicodeRangesSimpleAndComposite) {
   EXPECT_EQ(Text("A"), u"X");      // simple fonts: the last range wins
   ASSERT_NE(Select(2), nullptr);
   EXPECT_TRUE(Fonts.CurrentFont->IsCIDFont);
-  EXPECT_EQ(Text("\x00\x41"s), u"b");  // composite fonts: the first range wins
+  EXPECT_EQ(Text("\x00\x41"s), u"X");  // composite fonts too: the last range wins
   EXPECT_EQ(Text("\x01\x00"s), u"");   // ranges but none covers the code: nothing
 }
 

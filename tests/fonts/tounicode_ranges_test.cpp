@@ -145,9 +145,16 @@ TEST(ToUnicodeRanges, RangeTextAddsTheOffsetToEveryUnit) {
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(RangeText(r[0], 2), u"gj");
   EXPECT_EQ(RangeText(r[1], 0x11), std::u16string(1, u'\0'));
-  TFirstMatchIndex index = IndexToUnicodeRanges(r);
+  TToUnicodeIndex index = IndexToUnicodeRanges(r);
   EXPECT_EQ(index.Find(3), 0);
   EXPECT_EQ(index.Find(4), -1);
+  // A later entry overrides an earlier one: a bfchar that corrects a range.
+  TToUnicodeRanges thai = ReadToUnicodeRanges(
+      WithCodespace("beginbfrange <0010> <0020> <0E3C> endbfrange beginbfchar <0018> <0E48> endbfchar"));
+  TToUnicodeIndex last = IndexToUnicodeRanges(thai);
+  EXPECT_EQ(last.Find(0x18), 1);
+  EXPECT_EQ(last.Find(0x17), 0);
+  EXPECT_EQ(RangeText(thai[size_t(last.Find(0x18))], 0x18), u"\u0E48");
 }
 
 TEST(ToUnicodeRanges, HostileInputStaysBounded) {

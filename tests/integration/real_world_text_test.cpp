@@ -65,6 +65,12 @@ TEST(RealWorldText, ToUnicodeMaps) {
   const std::string simple =
       "begincmap 1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <41> <D842DFB7> endbfchar "
       "1 beginbfrange <42> <43> <D835DC65> endbfrange endcmap";
+  const std::string thai =
+      "begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfrange <0010> <0020> <0E3C> "
+      "endbfrange 1 beginbfchar <0018> <0E48> endbfchar endcmap";
+  const std::string thaiSimple =
+      "begincmap 1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfrange <40> <50> <0E3C> endbfrange "
+      "1 beginbfchar <43> <0E48> endbfchar endcmap";
   struct {
     std::string what, pdf;
     std::u16string text;
@@ -74,6 +80,9 @@ TEST(RealWorldText, ToUnicodeMaps) {
        u"\U0001D465\U0001D466\U0001D467"},
       {"a character beyond U+FFFF", IdentityFontPage(pairs, "<00460046>"), u"\U00020BB7\U00020BB7"},
       {"a simple font's codes beyond U+FFFF", SimpleFontPage(simple, "(ABC)"), u"\U00020BB7\U0001D465\U0001D466"},
+      // Thai marks that a later entry corrects: the later one wins, in composite fonts too.
+      {"a composite font's later entry", IdentityFontPage(thai, "<001000140018>"), u"\u0E3C\u0E40\u0E48"},
+      {"a simple font's later entry", SimpleFontPage(thaiSimple, "(ABC)"), u"\u0E3D\u0E3E\u0E48"},
   };
   for (const auto& c : cases) ExpectInEveryMode(c.pdf, c.text, c.what);
 }
