@@ -8,6 +8,29 @@ install(TARGETS PageloreLib PageloreLibStatic EXPORT PageloreLibTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS pagelore RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The tool's manual page, made from its --help by help2man at build time so
+# that the two cannot drift apart, and its bash completion.
+if(NOT CMAKE_CROSSCOMPILING)
+  find_program(PAGELORE_HELP2MAN help2man)
+endif()
+if(PAGELORE_HELP2MAN)
+  set(PAGELORE_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/pagelore.1)
+  add_custom_command(OUTPUT ${PAGELORE_MAN_PAGE}
+    COMMAND ${PAGELORE_HELP2MAN} --no-info --name "the text, information and bookmarks of PDF files"
+            --output ${PAGELORE_MAN_PAGE} $<TARGET_FILE:pagelore>
+    DEPENDS pagelore
+    COMMENT "Writing the manual page pagelore.1 from pagelore --help"
+    VERBATIM)
+  add_custom_target(pagelore_man ALL DEPENDS ${PAGELORE_MAN_PAGE})
+  install(FILES ${PAGELORE_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+elseif(NOT CMAKE_CROSSCOMPILING)
+  message(STATUS "help2man not found: no manual page for pagelore (Debian's help2man makes one)")
+endif()
+if(NOT WIN32)
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/tools/pagelore/pagelore-completion.bash
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME pagelore)
+endif()
 install(EXPORT PageloreLibTargets
   NAMESPACE PageloreLib::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/PageloreLib)

@@ -4,7 +4,7 @@
 target_link_libraries(pagelore_objects PUBLIC ole32)
 target_link_libraries(PageloreLibStatic INTERFACE ole32)
 
-# The six exports are named undecorated by a .def file (no dllexport in the
+# The exports are named undecorated by a .def file (no dllexport in the
 # sources, no --kill-at). The 32-bit stdcall symbols carry @N, which the .def
 # aliases away; 64-bit symbols are plain, so that build takes the bare names.
 set(PAGELORE_DEF ${CMAKE_CURRENT_SOURCE_DIR}/src/exports/PageloreLib.def)

@@ -47,6 +47,35 @@ void AskPage(TEngine& Engine, int32_t Page) {
 }  // namespace
 
 void RunDocument(const uint8_t* Data, size_t Size) {
+  // FNV-1a over the input: every mutation of a file chooses afresh, and a
+  // seed keeps its choice from run to run.
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < Size; ++i) h = (h ^ Data[i]) * 1099511628211ull;
+  TEngine engine;
+  engine.LoadBytes(std::string(AsText(Data, Size)), u"");
+  const int32_t count = engine.PageCount();
+  const int32_t mode = static_cast<int32_t>(h % 9);
+  h /= 9;
+  // One of the first pages, the last one, or one past it (a host may ask any).
+  const int32_t leading = std::min(count, kLeadingPages);
+  const uint64_t choice = h % static_cast<uint64_t>(leading + 2);
+  h /= static_cast<uint64_t>(leading + 2);
+  const int32_t page = choice < static_cast<uint64_t>(leading)    ? static_cast<int32_t>(choice) + 1
+                       : choice == static_cast<uint64_t>(leading) ? count
+                                                                  : (count < INT32_MAX ? count + 1 : 0);
+  std::u16string text;
+  engine.SelectPage(page);
+  engine.GetPageText(mode, text);
+  engine.GetDocumentInfo(static_cast<int32_t>(h % 10), text);
+  if ((h / 10) % 4 == 0) {
+    TBookmarkTree tree(engine);
+    tree.BuildListing(text);
+  }
+  engine.PageWidth();
+  engine.PageHeight();
+}
+
+void RunWholeDocument(const uint8_t* Data, size_t Size) {
   TEngine engine;
   // A failed load leaves the blank document current, which the host may still ask.
   engine.LoadBytes(std::string(AsText(Data, Size)), u"");

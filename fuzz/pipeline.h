@@ -7,9 +7,14 @@
 
 namespace pagelore::fuzz {
 
+// A file as one request of a host meets it: load, then one page in one mode
+// and one information kind, all three chosen by the input (a digest of its
+// bytes), so that each input costs one page and fuzzing covers many.
+void RunDocument(const uint8_t* Data, size_t Size);
+
 // A whole file as a host uses it: load, every page in every mode, every
 // information kind and the bookmark listing.
-void RunDocument(const uint8_t* Data, size_t Size);
+void RunWholeDocument(const uint8_t* Data, size_t Size);
 
 // The object parser and the indirect-object reader, with stream decoding of
 // whatever stream comes out.

@@ -36,13 +36,16 @@ void Collect(const std::filesystem::path& Path, std::vector<std::filesystem::pat
 }  // namespace
 
 int main(int argc, char** argv) {
-  TRun run = &pagelore::fuzz::RunDocument;
+  // By default the whole pipeline: the mutation runs and the hostile files use it.
+  TRun run = &pagelore::fuzz::RunWholeDocument;
   bool verbose = false;
   std::vector<std::filesystem::path> files;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--target=document") {
       run = &pagelore::fuzz::RunDocument;
+    } else if (a == "--target=whole") {
+      run = &pagelore::fuzz::RunWholeDocument;
     } else if (a == "--target=objects") {
       run = &pagelore::fuzz::RunObjects;
     } else if (a == "--target=fonts") {
@@ -50,7 +53,7 @@ int main(int argc, char** argv) {
     } else if (a == "-v") {
       verbose = true;
     } else if (a.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "usage: %s [--target=document|objects|fonts] [-v] FILE|DIR...\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--target=document|whole|objects|fonts] [-v] FILE|DIR...\n", argv[0]);
       return 2;
     } else {
       Collect(a, files);

@@ -17,13 +17,13 @@ clang_major=$(clang -dumpversion | cut -d. -f1)
 ensure_packages --why "libFuzzer and the sanitizer runtimes" "libclang-rt-${clang_major}-dev"
 seconds="${PAGELORE_FUZZ_SECONDS:-60}"
 jobs="${PAGELORE_JOBS:-$(nproc)}"
-targets=(document objects fonts)
+targets=(document whole objects fonts)
 started=$(date +%s)
 
 echo "== fuzz build (clang, libFuzzer + ASan + UBSan)"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGELORE_FUZZ=ON \
   -DPAGELORE_BUILD_TESTS=OFF >/dev/null
-cmake --build build/fuzz -j"$jobs" --target pagelore_fuzz_document pagelore_fuzz_objects pagelore_fuzz_fonts \
+cmake --build build/fuzz -j"$jobs" --target pagelore_fuzz_document pagelore_fuzz_whole pagelore_fuzz_objects pagelore_fuzz_fonts \
   pagelore_fuzz_seeds >/dev/null
 bin=build/fuzz/fuzz
 work=build/fuzz/work
@@ -41,19 +41,22 @@ fi
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 common=(-dict=fuzz/pdf.dict -timeout=10 -rss_limit_mb=2560 -artifact_prefix=build/fuzz/artifacts/)
-max_len() { case $1 in document) echo 65536 ;; objects) echo 16384 ;; fonts) echo 65536 ;; esac; }
+max_len() { case $1 in document | whole) echo 65536 ;; objects) echo 16384 ;; fonts) echo 65536 ;; esac; }
+# The whole-document target starts from the document target's seeds and regressions.
+inputs() { case $1 in whole) echo document ;; *) echo "$1" ;; esac; }
 
 echo "== replay: seeds and regressions"
 for t in "${targets[@]}"; do
   mkdir -p "$work/corpus-$t"
   log="$work/replay-$t.log"
-  if ! "$bin/pagelore_fuzz_$t" "${common[@]}" -runs=0 "$work/corpus-$t" "$work/seeds/$t" "fuzz/regressions/$t" \
+  in=$(inputs "$t")
+  if ! "$bin/pagelore_fuzz_$t" "${common[@]}" -runs=0 "$work/corpus-$t" "$work/seeds/$in" "fuzz/regressions/$in" \
     >"$log" 2>&1; then
     tail -50 "$log"
     echo "replay of $t failed" >&2
     exit 1
   fi
-  echo "$t: $(grep -c . <(find "$work/seeds/$t" "fuzz/regressions/$t" -type f)) inputs replayed"
+  echo "$t: $(grep -c . <(find "$work/seeds/$in" "fuzz/regressions/$in" -type f)) inputs replayed"
 done
 
 if [ "$seconds" -gt 0 ]; then
@@ -61,7 +64,8 @@ if [ "$seconds" -gt 0 ]; then
   pids=()
   for t in "${targets[@]}"; do
     "$bin/pagelore_fuzz_$t" "${common[@]}" -max_len="$(max_len "$t")" -max_total_time="$seconds" \
-      -print_final_stats=1 "$work/corpus-$t" "$work/seeds/$t" "fuzz/regressions/$t" >"$work/fuzz-$t.log" 2>&1 &
+      -print_final_stats=1 "$work/corpus-$t" "$work/seeds/$(inputs "$t")" "fuzz/regressions/$(inputs "$t")" \
+      >"$work/fuzz-$t.log" 2>&1 &
     pids+=($!)
   done
   failed=0

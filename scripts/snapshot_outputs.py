@@ -5,7 +5,9 @@
     diff -r BEFORE AFTER
 
 One file per PDF and request: text in each mode (all pages, LF line ends),
-the information and the bookmark listing. Passwords come from the corpus
+the information and the bookmark listing. --exact asks the text with --exact
+(the library's text unchanged in the reading modes 0, 1, 7 and 8), to compare
+with a tool from before the search form. Passwords come from the corpus
 manifest (and the one external file that needs one).
 """
 import argparse
@@ -51,9 +53,9 @@ def run(tool, args, password, timeout):
         return b"[timeout]\n"
 
 
-def snapshot(tool, pdf, root, out, modes, pw, timeout):
+def snapshot(tool, pdf, root, out, modes, pw, timeout, text_args=()):
     rel = os.path.relpath(pdf, root).replace(os.sep, "__")
-    jobs = [("mode%d" % m, ["text", "--mode", str(m), "--lf", pdf, "-"]) for m in modes]
+    jobs = [("mode%d" % m, ["text", "--mode", str(m), "--lf"] + list(text_args) + [pdf, "-"]) for m in modes]
     jobs += [("info", ["info", pdf]), ("bookmarks", ["bookmarks", "--lf", pdf])]
     for name, args in jobs:
         with open(os.path.join(out, "%s.%s.txt" % (rel, name)), "wb") as f:
@@ -68,6 +70,8 @@ def main():
     ap.add_argument("--shared", default=SHARED)
     ap.add_argument("--modes", default="0,1,2,3,4,5,6,7,8")
     ap.add_argument("--timeout", type=float, default=120)
+    ap.add_argument("--exact", action="store_true",
+                    help="text requests with --exact: the library's text unchanged in modes 0, 1, 7 and 8")
     ap.add_argument("files", nargs="*", help="PDF files (default: every shared file)")
     a = ap.parse_args()
     files = a.files or shared_files(a.shared)
@@ -78,7 +82,8 @@ def main():
     pw = passwords(a.shared)
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as ex:
         futures = [ex.submit(snapshot, os.path.abspath(a.tool), f, a.shared, a.out, modes,
-                             pw.get(os.path.basename(f)), a.timeout) for f in files]
+                             pw.get(os.path.basename(f)), a.timeout, ["--exact"] if a.exact else [])
+                   for f in files]
         for fut in futures:
             fut.result()
     print("%d files x %d requests -> %s" % (len(files), len(modes) + 2, a.out))

@@ -11,7 +11,7 @@ jobs="${PAGELORE_JOBS:-$(nproc)}"
 
 # Wine's 32-bit half comes from the i386 architecture.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  echo "Adding the i386 architecture to dpkg, for the 32-bit half of Wine (wine32:i386)..." >&2
+  echo "Adding the i386 architecture to dpkg, for the 32-bit half of Wine (wine32:i386)..." >&"${PAGELORE_NOTICE_FD:-2}"
   if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture i386; else sudo dpkg --add-architecture i386; fi
 fi
 ensure_packages --why "MinGW-w64, the compilers of the Windows DLLs, and Wine with its 32-bit half to run their tests" \

@@ -12,13 +12,13 @@ on one machine and extract_file for cluster recipes.
 
 from ._batch import PageText, extract_file, extract_many
 from ._document import INFO_KINDS, TEXT_MODES, Document, OutlineItem, Page, Pages, open
-from ._errors import FileDataError, PageloreError, PasswordError
+from ._errors import FileDataError, PageloreError, PasswordError, UnsupportedEncryptionError
 from ._records import BBox, Char, Point, Quad, TextBlock, TextRecord
 
 __version__ = "0.1.0"
 
 # Shown as pagelore.PasswordError and so on in tracebacks.
-for _cls in (PageloreError, PasswordError, FileDataError):
+for _cls in (PageloreError, PasswordError, UnsupportedEncryptionError, FileDataError):
     _cls.__module__ = __name__
 del _cls
 
@@ -39,6 +39,7 @@ __all__ = [
     "TEXT_MODES",
     "TextBlock",
     "TextRecord",
+    "UnsupportedEncryptionError",
     "extract_file",
     "extract_many",
     "open",

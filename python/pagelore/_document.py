@@ -4,17 +4,21 @@ from __future__ import annotations
 
 import builtins
 import os
+import stat
 from dataclasses import dataclass, field
 from datetime import datetime
 from typing import Any, Dict, Iterator, List, Optional, Sequence, Tuple, Union, overload
 
 from . import _engine
 from ._dates import parse_pdf_date
-from ._errors import FileDataError, PasswordError
-from ._records import Char, TextBlock, TextRecord, flatten_chars, parse_blocks, parse_records
+from ._errors import FileDataError, PasswordError, UnsupportedEncryptionError
+from ._records import BBox, Char, TextBlock, TextRecord, flatten_chars, parse_blocks, parse_records
+from ._search import READING_MODES, search_form
 
 PathLike = Union[str, "os.PathLike[str]", "os.PathLike[bytes]", bytes]
 TextMode = Union[str, int]
+# A PDF password is bytes; a str is taken as its characters.
+Password = Union[str, bytes, bytearray, memoryview, None]
 
 # The named modes of Page.text and the engine's mode numbers behind them.
 TEXT_MODES: Dict[str, int] = {"raw": 0, "plain": 8, "layout": 7}
@@ -70,16 +74,37 @@ class Page:
     def height(self) -> float:
         return self.size[1]
 
-    def text(self, mode: TextMode = "raw", *, newline: Optional[str] = None) -> str:
+    @property
+    def rotation(self) -> int:
+        """The page's /Rotate: 0, 90, 180 or 270 degrees clockwise, as a viewer turns it (the
+        coordinates of blocks, words, chars and records do not apply it)."""
+        return self._document._engine.page_geometry(self.number)[0]
+
+    @property
+    def mediabox(self) -> BBox:
+        """The media box in the coordinates of blocks and records, usually (0, 0, width, height):
+        for a top-left origin take x - mediabox.x0 and mediabox.y1 - y."""
+        return BBox(*self._document._engine.page_geometry(self.number)[1])
+
+    def text(self, mode: TextMode = "raw", *, newline: Optional[str] = "\n", exact: bool = False) -> str:
         """The text of the page.
 
         mode "raw" is the running text of the content stream (fast), "plain"
         the text of each block on a line of its own, "layout" the page laid
         out on a character grid; an integer 0 to 8 gives that mode of the
-        engine exactly. Lines end with CR LF unless newline names another
-        line end (for example "\\n").
+        engine (2 to 6 are its records). Lines end with "\\n" on every
+        platform; newline names another line end ("\\r\\n", or None for
+        the engine's own, CR LF).
+
+        The reading modes (raw, plain, layout: 0, 1, 7 and 8) come in their
+        search form: the ligatures U+FB00 to U+FB06 as the letters they join
+        ("ﬁ" as "fi") and no spaces at the ends of lines. exact=True gives the
+        engine's text unchanged; the records of modes 2 to 6 always are.
         """
-        text = self._document._engine.page_text(self.number, _mode_number(mode))
+        number = _mode_number(mode)
+        text = self._document._engine.page_text(self.number, number)
+        if not exact and number in READING_MODES:
+            text = search_form(text)
         return text if newline is None or newline == "\r\n" else text.replace("\r\n", newline)
 
     def blocks(self) -> List[TextBlock]:
@@ -156,6 +181,11 @@ class Document:
         self.name = name  #: the path the document was opened from, None for a stream
         self.page_count = engine.page_count()
         self.pages = Pages(self)
+        repairs = engine.repairs()
+        #: True when the file was damaged and the load had to rebuild parts of it.
+        self.repaired: bool = bool(repairs)
+        #: What was said of the file while it was read, one message per repair.
+        self.warnings: List[str] = [f"the file is damaged: its {what} was rebuilt" for what in repairs]
 
     def __len__(self) -> int:
         return self.page_count
@@ -235,24 +265,63 @@ def _outline_tree(items: List[Tuple[int, str, int]]) -> List[OutlineItem]:
     return top
 
 
+# What is read from a pipe, a FIFO or a device at most: such a file tells no
+# size, and /dev/zero never ends.
+MAX_STREAM_BYTES = 4 << 30
+# A stream's PDF header must lie in its first kilobyte.
+HEADER_WINDOW = 1024
+
+
+def _read_path(path: PathLike) -> bytes:
+    st = os.stat(path)  # FileNotFoundError and the rest, as Python's open raises them
+    if stat.S_ISREG(st.st_mode) or stat.S_ISDIR(st.st_mode):
+        with builtins.open(path, "rb") as f:
+            return f.read()
+    # A FIFO opens at once even without a writer (then it is simply empty)
+    # rather than blocking until one comes.
+    flags = os.O_RDONLY | (getattr(os, "O_NONBLOCK", 0) if stat.S_ISFIFO(st.st_mode) else 0)
+    fd = os.open(path, flags)
+    try:
+        os.set_blocking(fd, True)
+    except OSError:
+        pass
+    with builtins.open(fd, "rb", closefd=True) as f:
+        head = f.read(HEADER_WINDOW)
+        if b"%PDF-" not in head and b"%!PS-Adobe-" not in head:
+            raise FileDataError(f"{os.fsdecode(path)}: not a PDF file (no PDF header in its first kilobyte)")
+        pieces, total = [head], len(head)
+        while True:
+            piece = f.read(1 << 20)
+            if not piece:
+                return b"".join(pieces)
+            total += len(piece)
+            if total > MAX_STREAM_BYTES:
+                raise FileDataError(f"{os.fsdecode(path)}: the stream holds more than {MAX_STREAM_BYTES} bytes")
+            pieces.append(piece)
+
+
 def open(  # noqa: A001 - the package's entry point, as in the standard library
     path: Optional[PathLike] = None,
-    password: Optional[str] = None,
+    password: Password = None,
     *,
     stream: Union[bytes, bytearray, memoryview, Any, None] = None,
 ) -> Document:
     """Opens a PDF document from a path or from its bytes (stream=, bytes or a binary file object).
 
+    The password may be str or bytes (PDF passwords are bytes: bytes go to
+    the security handler as they are).
+
     Raises FileNotFoundError (and the other OSErrors) as Python's open does,
     PasswordError when the document needs a password or the one given is
-    wrong, FileDataError when the data is not a PDF or is damaged beyond repair.
+    wrong, UnsupportedEncryptionError when it is encrypted in a way that no
+    password opens here, FileDataError when the data is not a PDF or is
+    damaged beyond repair.
     """
     if (path is None) == (stream is None):
         raise TypeError("give either a path or stream=")
     name: Optional[str] = None
     if path is not None:
-        with builtins.open(path, "rb") as f:
-            data: Any = f.read()
+        data: Any = _read_path(path)
         name = os.fsdecode(path)
     elif hasattr(stream, "read"):
         data = stream.read()
@@ -262,8 +331,14 @@ def open(  # noqa: A001 - the package's entry point, as in the standard library
         raise TypeError(f"stream must be bytes-like or a binary file object, not {type(stream).__name__}")
     if isinstance(data, memoryview) and not data.c_contiguous:
         data = data.tobytes()
+    if password is not None and not isinstance(password, (str, bytes, bytearray, memoryview)):
+        raise TypeError(f"password must be str or bytes, not {type(password).__name__}")
     engine = _engine.Engine()
-    result = engine.load_bytes(data, password or "")
+    result = engine.load_bytes(data, password)
+    if result == _engine.ERROR_UNSUPPORTED_ENCRYPTION:
+        engine.close()
+        raise UnsupportedEncryptionError(f"{name or 'stream'}: encrypted in a way pagelore cannot read "
+                                         "(no password opens it here)")
     if result == _engine.ERROR_PASSWORD:
         engine.close()
         what = "the password is wrong" if password else "the document is encrypted and needs a password"

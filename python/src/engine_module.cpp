@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <unordered_set>
@@ -16,11 +17,34 @@
 
 #include "engine/engine.h"
 #include "exports/bookmark_tree.h"
+#include "page_geometry.h"
+#include "platform/platform.h"
+#include "security/standard_security.h"
+#include "structure/document.h"
 
 namespace py = pybind11;
 using pagelore::TEngine;
 
 namespace {
+
+// The module's own answer of load_bytes beside the engine's codes: encrypted
+// in a way no password opens here.
+constexpr int kUnsupportedEncryption = 403;
+
+// A password as the engine takes it: a str as its characters; bytes as they
+// are, through the engine's code page, which gives the same bytes back.
+std::u16string PasswordOf(const py::object& Password) {
+  if (Password.is_none()) return {};
+  if (py::isinstance<py::str>(Password)) return Password.cast<std::u16string>();
+  if (py::isinstance<py::bytes>(Password) || py::isinstance<py::bytearray>(Password) ||
+      py::isinstance<py::memoryview>(Password)) {
+    py::buffer_info info = Password.cast<py::buffer>().request();
+    return pagelore::platform::AnsiToWide(
+        std::string_view(static_cast<const char*>(info.ptr), static_cast<size_t>(info.size * info.itemsize)));
+  }
+  throw py::type_error("the password must be str or bytes, not " +
+                       std::string(py::str(Password.get_type().attr("__name__"))));
+}
 
 // UTF-16 from the engine as a Python str. A lone surrogate becomes U+FFFD,
 // so that every str the package returns can be encoded.
@@ -36,15 +60,26 @@ class TDocumentEngine {
  public:
   TDocumentEngine() : Engine_(std::make_unique<TEngine>()) {}
 
-  // 0 loaded, 404 password needed or wrong, 401 not a loadable PDF.
-  int LoadBytes(py::buffer Data, const std::u16string& Password) {
+  // 0 loaded, 404 password needed or wrong, 403 an encryption that no
+  // password opens here, 401 not a loadable PDF.
+  int LoadBytes(py::buffer Data, const py::object& PasswordObject) {
+    const std::u16string password = PasswordOf(PasswordObject);
     py::buffer_info info = Data.request();
     std::string bytes(static_cast<const char*>(info.ptr), static_cast<size_t>(info.size * info.itemsize));
     py::gil_scoped_release unlocked;
     std::lock_guard<std::mutex> guard(Lock_);
     TEngine& e = Live();
-    if (e.LoadBytes(std::move(bytes), Password) == 1) return 0;
-    return e.LastErrorCode == pagelore::kErrorPassword ? pagelore::kErrorPassword : pagelore::kErrorNotLoadable;
+    if (e.LoadBytes(std::move(bytes), password) == 1) return 0;
+    if (e.LoadFailureReason == "out of memory") throw std::bad_alloc();
+    if (e.LastErrorCode != pagelore::kErrorPassword) return pagelore::kErrorNotLoadable;
+    return e.LastLoadUnsupportedEncryption ? kUnsupportedEncryption : pagelore::kErrorPassword;
+  }
+
+  // What the load had to rebuild because the file was damaged.
+  std::vector<std::string> Repairs() {
+    py::gil_scoped_release unlocked;
+    std::lock_guard<std::mutex> guard(Lock_);
+    return Live().Repairs();
   }
 
   int PageCount() {
@@ -55,20 +90,25 @@ class TDocumentEngine {
 
   py::str PageText(int Page, int Mode) {
     std::u16string text;
+    std::string failure;
     {
       py::gil_scoped_release unlocked;
       std::lock_guard<std::mutex> guard(Lock_);
       TEngine& e = Live();
-      // As the C interface does: a failure inside the request gives empty text.
+      // As the C interface does: a fault inside the request gives empty text,
+      // a request that failed gives none.
       try {
         e.SelectPage(Page);
         e.GetPageText(Mode, text);
+        failure = e.PageFailure;
       } catch (const std::bad_alloc&) {
         throw;
       } catch (...) {
         text.clear();
       }
     }
+    if (failure == "out of memory") throw std::bad_alloc();
+    if (!failure.empty()) throw std::runtime_error(failure);
     return ToPython(text);
   }
 
@@ -78,6 +118,36 @@ class TDocumentEngine {
     TEngine& e = Live();
     e.SelectPage(Page);
     return {e.PageWidth(), e.PageHeight()};
+  }
+
+  // /Rotate (0, 90, 180 or 270) and the media box (x0, y0, x1, y1) of a page.
+  std::tuple<int, std::tuple<double, double, double, double>> PageGeometry(int Page) {
+    py::gil_scoped_release unlocked;
+    std::lock_guard<std::mutex> guard(Lock_);
+    pagelore::cli::TPageGeometry g = pagelore::cli::PageGeometryOf(Live(), Page);
+    return {g.Rotate, {g.X0, g.Y0, g.X1, g.Y1}};
+  }
+
+  // The document's encryption as (cipher, key bits, revision), None when it
+  // has none: what the info command prints.
+  py::object Encryption() {
+    std::string cipher;
+    int bits = 0, revision = 0;
+    {
+      py::gil_scoped_release unlocked;
+      std::lock_guard<std::mutex> guard(Lock_);
+      pagelore::TPDFDocument* doc = Live().CurrentDocument();
+      if (!doc || doc->SecurityState() == 0) {
+        revision = -1;
+      } else {
+        const pagelore::TEncryptParams& e = doc->EncryptParams();
+        cipher = e.Cipher == pagelore::TCipher::RC4 ? "RC4" : e.Cipher == pagelore::TCipher::None ? "unknown" : "AES";
+        bits = pagelore::KeyBytes(e) * 8;
+        revision = e.R;
+      }
+    }
+    if (revision < 0) return py::none();
+    return py::make_tuple(cipher, bits, revision);
   }
 
   py::str Info(int Kind) {
@@ -193,13 +263,17 @@ PYBIND11_MODULE(_engine, m) {
   m.doc() = "The Pagelore engine, one per document (internal: use the pagelore package).";
   m.attr("ERROR_PASSWORD") = pagelore::kErrorPassword;
   m.attr("ERROR_NOT_LOADABLE") = pagelore::kErrorNotLoadable;
+  m.attr("ERROR_UNSUPPORTED_ENCRYPTION") = kUnsupportedEncryption;
   py::class_<TDocumentEngine>(m, "Engine")
       .def(py::init<>())
       .def("load_bytes", &TDocumentEngine::LoadBytes, py::arg("data"), py::arg("password"))
       .def("page_count", &TDocumentEngine::PageCount)
+      .def("repairs", &TDocumentEngine::Repairs)
       .def("page_text", &TDocumentEngine::PageText, py::arg("page"), py::arg("mode"))
       .def("page_size", &TDocumentEngine::PageSize, py::arg("page"))
+      .def("page_geometry", &TDocumentEngine::PageGeometry, py::arg("page"))
       .def("info", &TDocumentEngine::Info, py::arg("kind"))
+      .def("encryption", &TDocumentEngine::Encryption)
       .def("bookmark_listing", &TDocumentEngine::BookmarkListing)
       .def("outline", &TDocumentEngine::Outline)
       .def("close", &TDocumentEngine::Close)

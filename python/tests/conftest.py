@@ -27,7 +27,7 @@ _LIBC.malloc_usable_size.restype = ctypes.c_size_t
 
 
 class CLibrary:
-    """The six exports through ctypes. One global engine: use from one thread."""
+    """The exports through ctypes. One global engine: use from one thread."""
 
     def __init__(self, path: str) -> None:
         lib = ctypes.CDLL(path)
@@ -39,6 +39,7 @@ class CLibrary:
             getattr(lib, name).argtypes = args
             getattr(lib, name).restype = ctypes.c_void_p
         lib.FreePWideChar.argtypes = [ctypes.c_void_p]
+        lib.GetPDFPageCount.restype = ctypes.c_int32
         self._lib = lib
 
     @staticmethod
@@ -71,6 +72,9 @@ class CLibrary:
 
     def bookmarks(self) -> Optional[str]:
         return self._take(self._lib.ExportBookmark())
+
+    def page_count(self) -> int:
+        return self._lib.GetPDFPageCount()
 
 
 def _c_library_path() -> Optional[str]:
@@ -124,6 +128,41 @@ RICH_INFO = {"Title": "Rich test", "Author": "Pagelore \u00e9", "Subject": "reco
 def rich_pdf(tmp_path_factory: pytest.TempPathFactory) -> Path:
     path = tmp_path_factory.mktemp("pdf") / "rich.pdf"
     path.write_bytes(pdfwriter.build_pdf(RICH_PAGES, RICH_INFO, RICH_OUTLINE))
+    return path
+
+
+def cli_tool() -> Optional[Path]:
+    """The pagelore tool of the build, to compare with (None when it is not built)."""
+    named = os.environ.get("PAGELORE_CLI")
+    path = Path(named) if named else REPO / "build" / "release" / "pagelore"
+    return path if path.is_file() else None
+
+
+# Codes 1 to 3 drawn as the fi, fl and ffi ligatures; each line ends in a space.
+LIGATURE_PAGES = ["BT /F1 12 Tf 72 700 Td (\\001lled \\002ow ) Tj 0 -14 Td (o\\003ce ) Tj ET "
+                  "BT /F1 12 Tf 72 600 Td (last line ) Tj ET"]
+
+
+@pytest.fixture(scope="session")
+def ligature_pdf(tmp_path_factory: pytest.TempPathFactory) -> Path:
+    path = tmp_path_factory.mktemp("pdf") / "ligatures.pdf"
+    path.write_bytes(pdfwriter.build_pdf(LIGATURE_PAGES, differences=[1, "fi", "fl", "ffi"]))
+    return path
+
+
+@pytest.fixture(scope="session")
+def no_pages_pdf(tmp_path_factory: pytest.TempPathFactory) -> Path:
+    path = tmp_path_factory.mktemp("pdf") / "no_pages.pdf"
+    path.write_bytes(pdfwriter.build_pdf([]))
+    return path
+
+
+@pytest.fixture(scope="session")
+def unsupported_encryption_pdf(tmp_path_factory: pytest.TempPathFactory) -> Path:
+    """Encrypted by a security handler of another name: no password opens it."""
+    path = tmp_path_factory.mktemp("pdf") / "other_handler.pdf"
+    data = pdfwriter.build_pdf(["BT /F1 12 Tf 72 700 Td (Secret) Tj ET"], user_password="user")
+    path.write_bytes(data.replace(b"/Filter /Standard", b"/Filter /OtherOne"))
     return path
 
 

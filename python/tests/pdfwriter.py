@@ -68,8 +68,16 @@ def build_pdf(
     outline: Sequence[OutlineEntry] = (),
     user_password: Optional[str] = None,
     owner_password: str = "owner",
+    differences: Sequence[Union[int, str]] = (),
+    page_entries: Optional[Dict[str, Obj]] = None,
 ) -> bytes:
-    """Each page shows its content (a content stream) with /F1 Helvetica on a Letter page."""
+    """Each page shows its content (a content stream) with /F1 Helvetica on a Letter page.
+
+    differences changes the font's codes as an /Encoding /Differences array
+    does: [1, "fi", "fl"] draws code 1 as the fi ligature. page_entries go
+    into every page dictionary (over its /MediaBox, say). Passwords are
+    written as Latin-1 bytes.
+    """
     objects: Dict[int, Obj] = {}
     count = [0]
 
@@ -80,12 +88,15 @@ def build_pdf(
     catalog, root, font = reserve(), reserve(), reserve()
     objects[font] = {"Type": Name("Font"), "Subtype": Name("Type1"), "BaseFont": Name("Helvetica"),
                      "Encoding": Name("WinAnsiEncoding")}
+    if differences:
+        objects[font]["Encoding"] = {"BaseEncoding": Name("WinAnsiEncoding"),  # type: ignore[index]
+                                     "Differences": [v if isinstance(v, int) else Name(v) for v in differences]}
     page_nums = []
     for content in pages:
         page, stream = reserve(), reserve()
         objects[stream] = Stream({}, content.encode("latin-1"))
         objects[page] = {"Type": Name("Page"), "Parent": Ref(root), "MediaBox": [0, 0, 612, 792],
-                         "Resources": {"Font": {"F1": Ref(font)}}, "Contents": Ref(stream)}
+                         "Resources": {"Font": {"F1": Ref(font)}}, "Contents": Ref(stream), **(page_entries or {})}
         page_nums.append(page)
     objects[root] = {"Type": Name("Pages"), "Count": len(pages), "Kids": [Ref(n) for n in page_nums]}
     objects[catalog] = {"Type": Name("Catalog"), "Pages": Ref(root)}

@@ -60,9 +60,11 @@ def check_document(clib: CLibrary, path: Path, password: str) -> None:
     try:
         with pagelore.open(path, password or None) as doc:
             assert doc.version == clib.info(0)
+            assert len(doc) == clib.page_count()
             for page in doc.pages:
                 for mode in range(9):
-                    assert page.text(mode) == clib.page_text(page.number, mode), (path.name, page.number, mode)
+                    assert page.text(mode, newline=None, exact=True) == clib.page_text(page.number, mode), (
+                        path.name, page.number, mode)
                 check_records(clib, page)
             check_metadata(clib, doc)
             header, _, rest = clib.bookmarks().partition("\r\n")

@@ -4,12 +4,14 @@ from __future__ import annotations
 
 import io
 import pathlib
+import subprocess
 from datetime import datetime, timedelta, timezone
 
 import pytest
 
 import pagelore
-from conftest import RICH_INFO, SAMPLE
+import pdfwriter
+from conftest import RICH_INFO, SAMPLE, cli_tool
 
 
 def test_open_from_path_pathlike_bytes_and_file_object(rich_pdf: pathlib.Path) -> None:
@@ -57,12 +59,44 @@ def test_text_modes_and_line_ends(rich_pdf: pathlib.Path) -> None:
         assert page.text() == page.text("raw") == page.text(0) == page.text(1)
         assert page.text("plain") == page.text(8)
         assert page.text("layout") == page.text(7)
-        assert "\r\n" in page.text("plain")
-        lf = page.text("plain", newline="\n")
-        assert "\r" not in lf and lf == page.text("plain").replace("\r\n", "\n")
+        # LF on every platform by default; CR LF, or the engine's own (None), when asked.
+        for mode in ("raw", "plain", "layout", 3):
+            engine = page.text(mode, newline=None, exact=True)
+            assert "\r\n" in engine and "\r" not in page.text(mode, exact=True)
+            assert page.text(mode, exact=True) == engine.replace("\r\n", "\n")
+            assert page.text(mode, newline="\r\n", exact=True) == engine
         for bad in ("words", 9, -1, True, 2.0):
             with pytest.raises(ValueError):
                 page.text(bad)  # type: ignore[arg-type]
+
+
+def test_reading_modes_split_ligatures_and_drop_line_end_spaces(ligature_pdf: pathlib.Path) -> None:
+    with pagelore.open(ligature_pdf) as doc:
+        page = doc.pages[0]
+        for mode in ("raw", 1, "plain", "layout"):
+            text, exact = page.text(mode), page.text(mode, exact=True)
+            assert "\ufb01lled \ufb02ow" in exact and "o\ufb03ce" in exact, mode
+            assert "filled flow\n" in text and "office" in text, (mode, text)
+            assert not any(0xFB00 <= ord(c) <= 0xFB06 for c in text), mode
+            assert " \n" not in text and not text.endswith(" "), mode
+        assert "\ufb02ow \n" in page.text("raw", exact=True)
+        # The records keep the engine's text.
+        for mode in range(2, 7):
+            assert page.text(mode) == page.text(mode, exact=True) and "\ufb01lled" in page.text(mode), mode
+        assert "\ufb01lled" in page.blocks()[0].text
+
+
+def test_reading_modes_are_the_tools(ligature_pdf: pathlib.Path, rich_pdf: pathlib.Path) -> None:
+    tool = cli_tool()
+    if tool is None:
+        pytest.skip("no pagelore tool built to compare with (build/release, or PAGELORE_CLI)")
+    for path in (ligature_pdf, rich_pdf, SAMPLE):
+        with pagelore.open(path) as doc:
+            for mode in (0, 7, 8):
+                out = subprocess.run([str(tool), "text", "--mode", str(mode), "--lf", str(path), "-"],
+                                     capture_output=True, check=True).stdout.decode("utf-8")
+                pages = [p.text(mode).replace("\f", " ") for p in doc.pages]
+                assert out.split("\f")[:-1] == pages, (path.name, mode)
 
 
 @pytest.mark.parametrize(
@@ -96,10 +130,50 @@ def test_passwords(encrypted_pdf: pathlib.Path) -> None:
         pagelore.open(encrypted_pdf)
     with pytest.raises(pagelore.PasswordError, match="wrong"):
         pagelore.open(encrypted_pdf, "nope")
-    for password in ("user", "owner"):
+    with pytest.raises(pagelore.PasswordError, match="wrong"):
+        pagelore.open(encrypted_pdf, b"nope")
+    for password in ("user", "owner", b"user", bytearray(b"owner"), memoryview(b"user")):
         with pagelore.open(encrypted_pdf, password) as doc:
             assert "Secret text" in doc.pages[0].text()
             assert doc.metadata["title"] == "Hidden"
+    with pytest.raises(TypeError, match="password must be str or bytes"):
+        pagelore.open(encrypted_pdf, 1234)  # type: ignore[arg-type]
+
+
+def test_password_bytes_go_to_the_document_as_they_are(tmp_path: pathlib.Path) -> None:
+    # The byte 0x80 is "\u20ac" in the engine's code page; as a str only the euro sign gives it.
+    path = tmp_path / "byte_password.pdf"
+    path.write_bytes(pdfwriter.build_pdf(["BT /F1 12 Tf 72 700 Td (Opened) Tj ET"], user_password="\x80\xe9t\xe9"))
+    for password in (b"\x80\xe9t\xe9", "\u20ac\xe9t\xe9"):
+        with pagelore.open(path, password) as doc:
+            assert "Opened" in doc.pages[0].text()
+    with pytest.raises(pagelore.PasswordError):
+        pagelore.open(path, "\x80\xe9t\xe9")
+
+
+def test_unsupported_encryption_is_not_a_password_error(unsupported_encryption_pdf: pathlib.Path) -> None:
+    for password in (None, "user", b"user"):
+        with pytest.raises(pagelore.UnsupportedEncryptionError, match="no password opens it") as raised:
+            pagelore.open(unsupported_encryption_pdf, password)
+        assert isinstance(raised.value, pagelore.PageloreError)
+        assert not isinstance(raised.value, pagelore.PasswordError)
+    assert pagelore.UnsupportedEncryptionError.__module__ == "pagelore"
+
+
+def test_a_document_without_pages(no_pages_pdf: pathlib.Path) -> None:
+    with pagelore.open(no_pages_pdf) as doc:
+        assert len(doc) == 0 and list(doc.pages) == [] and doc.pages[:] == []
+        with pytest.raises(IndexError):
+            doc.pages[0]
+
+
+def test_rotation_and_media_box() -> None:
+    with pagelore.open(SAMPLE) as doc:
+        assert [(p.rotation, p.mediabox) for p in doc.pages] == [(0, (0, 0, 612, 792)), (0, (0, 0, 420, 595))]
+    data = pdfwriter.build_pdf(["BT ET"], page_entries={"MediaBox": [9, 99, 99, 9], "Rotate": -90})
+    with pagelore.open(stream=data) as doc:
+        page = doc.pages[0]
+        assert (page.rotation, page.mediabox, page.size) == (270, (9, 9, 99, 99), (90, 90))
 
 
 def test_metadata_and_version(rich_pdf: pathlib.Path) -> None:

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <new>
 
+#include "content/actual_text.h"
 #include "content/content_limits.h"
 #include "content/content_tokenizer.h"
 #include "content/inline_image.h"
@@ -37,38 +39,6 @@ TPDFDictionary* PageResourcesOf(TPDFDictionary* Page) {
 
 // The tokens of a property list given in place that BDC looks through.
 constexpr size_t kMaxInlinePropertyTokens = 64;
-
-// The /ActualText of a property list given in place, from its text.
-bool InlineActualText(std::string_view Dict, std::u16string& Text) {
-  size_t at = Dict.find("/ActualText");
-  if (at == std::string_view::npos) return false;
-  at += 11;
-  while (at < Dict.size() && IsPDFWhitespace(static_cast<unsigned char>(Dict[at]))) ++at;
-  if (at >= Dict.size()) return false;
-  size_t end = at;
-  if (Dict[at] == '(') {
-    int depth = 0;
-    for (; end < Dict.size(); ++end) {
-      if (Dict[end] == '\\') {
-        ++end;
-      } else if (Dict[end] == '(') {
-        ++depth;
-      } else if (Dict[end] == ')' && --depth == 0) {
-        break;
-      }
-    }
-    if (end >= Dict.size()) return false;
-    Text = DecodeTextString(DecodeLiteralString(Dict.substr(at, end - at + 1)));
-    return true;
-  }
-  if (Dict[at] == '<') {
-    end = Dict.find('>', at);
-    if (end == std::string_view::npos) return false;
-    Text = DecodeTextString(DecodeHexString(Dict.substr(at, end - at + 1)));
-    return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -119,24 +89,22 @@ void TPDFRenderer::InterpretContent(TPDFObject* Content, const TPDFGraphicsState
     if (TPDFDictionary* page = As<TPDFDictionary>(Content)) {
       I.Resources = PageResourcesOf(page);
       TPDFObject* contents = DictGet(page, "Contents", true);
+      const size_t pageRoom = Limits_.PageContentBytes;
       if (TPDFStream* s = As<TPDFStream>(contents)) {
-        I.Content = DecodeStream(s);
+        DecodeStreamInto(s, std::min(pageRoom, Limits_.StreamBytes), I.Content);
       } else if (TPDFArray* a = As<TPDFArray>(contents)) {
         // Bounded together like one stream: a page can name one decompression bomb many times.
-        size_t room = kMaxPageContentSize;
         for (TPDFObject* item : a->ItemVector()) {
-          if (room == 0) break;
+          if (I.Content.size() >= pageRoom) break;
           if (TPDFStream* part = As<TPDFStream>(ResolveOnce(item))) {
-            std::string data = DecodeStream(part, room);
-            room -= data.size();
-            I.Content += data;
+            DecodeStreamInto(part, std::min(pageRoom - I.Content.size(), Limits_.StreamBytes), I.Content);
             I.Content += ' ';
           }
         }
       }
     } else if (TPDFStream* s = As<TPDFStream>(Content)) {
       I.Resources = NestedResources(*s, InheritedResources_);
-      I.Content = DecodeStream(s);
+      I.Content = DecodeStream(s, Limits_.StreamBytes);
     } else if (TPDFString* str = As<TPDFString>(Content)) {
       I.Content = str->Value;
     }
@@ -150,6 +118,8 @@ void TPDFRenderer::InterpretContent(TPDFObject* Content, const TPDFGraphicsState
     I.Ops.Reserve(100);
     Run(I);
     FinishReplacementText(I.Replacement, Funnel_);
+  } catch (const std::bad_alloc&) {
+    throw;  // the request reports it: what was read so far is no answer
   } catch (const std::exception& e) {
     RenderError_ = std::string("Rendering exception: ") + e.what() + "\r\nToken position " +
                    IntText(static_cast<int64_t>(I.Tokens.Position()) + 1);

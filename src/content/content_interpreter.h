@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "content/content_limits.h"
 #include "content/field_text.h"
 #include "content/font_resource.h"
 #include "content/nested_content.h"
@@ -17,6 +18,7 @@
 #include "fonts/font_collection.h"
 #include "graphics/graphics_state.h"
 #include "graphics/text_colour.h"
+#include "structure/document.h"
 
 namespace pagelore {
 
@@ -35,9 +37,6 @@ struct TInterpreterFonts {
   TDirectFontRecords DirectFonts;
 };
 
-// q without Q saves at most this many states (the bounds on forms are those of nested_content.h).
-constexpr size_t kMaxStateDepth = 4096;
-
 class TPDFRenderer {
  public:
   TPDFRenderer(TInterpreterFonts& Fonts, TPDFTextFunnel& Funnel);
@@ -49,6 +48,8 @@ class TPDFRenderer {
   void SetOptionalContent(TOptionalContent* Content) { OptionalContent_ = Content ? Content : &AllOn_; }
   // The document's catalog, whose form says how fields without appearances show.
   void SetCatalog(TPDFDictionary* Catalog);
+  // What decoding the content may cost (the document's limits).
+  void SetDecodeLimits(const TDecodeLimits& Limits) { Limits_ = Limits; }
   // The page's content, then its annotation appearances, into the funnel.
   void RenderPage(TPDFDictionary* Page);
   // The fault that ended the last interpretation; empty when none.
@@ -83,6 +84,7 @@ class TPDFRenderer {
   std::string RenderError_;
   TNestedContentGuard Guard_;
   uint64_t InlineInflateBudget_ = 0;
+  TDecodeLimits Limits_;
   TOptionalContent AllOn_{nullptr};
   TOptionalContent* OptionalContent_ = &AllOn_;
   TTextShowingScratch Scratch_;

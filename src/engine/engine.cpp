@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <exception>
+#include <new>
 
 #include "engine/pdf_date.h"
 #include "pages/page_tree.h"
@@ -12,6 +13,7 @@
 namespace pagelore {
 
 const char16_t kEngineBanner[] = u"Pagelore 0.1";
+const char kFileChangedFailure[] = "the file was changed or cut short by another program after it was opened";
 
 namespace {
 
@@ -202,11 +204,12 @@ int32_t TEngine::LoadFromFile(std::u16string_view FileName, std::u16string_view 
 
 int32_t TEngine::LoadDocument(TWideFileStream& Stream, std::u16string_view Password) {
   LastErrorCode = kErrorNone;
+  LastLoadUnsupportedEncryption = false;
   LoadFailureReason.clear();
   TFileBytes bytes;
   try {
     std::string reason;
-    if (!Stream.ReadWhole(MaxFileBytes, bytes, reason)) {
+    if (!Stream.ReadWhole(MaxFileBytes, bytes, reason, CopyFilesBelow)) {
       LastErrorCode = kErrorNotLoadable;
       LoadFailureReason = std::move(reason);
       return 0;
@@ -220,18 +223,41 @@ int32_t TEngine::LoadDocument(TWideFileStream& Stream, std::u16string_view Passw
 
 int32_t TEngine::LoadBytes(TFileBytes Bytes, std::u16string_view Password) {
   LastErrorCode = kErrorNone;
+  LastLoadUnsupportedEncryption = false;
   LoadFailureReason.clear();
   try {
     auto doc = std::make_unique<TPDFDocument>(&MakePageTree);
+    doc->DecodeLimits() = DecodeLimits;
     TLoadResult r = doc->LoadFromBytes(std::move(Bytes), Password);
     return FinishLoad(std::move(doc), r);
+  } catch (const std::bad_alloc&) {
+    LastErrorCode = kErrorNotLoadable;
+    LoadFailureReason = "out of memory";
+    return 0;
   } catch (...) {
     LastErrorCode = kErrorNotLoadable;
     return 0;
   }
 }
 
+std::vector<std::string> TEngine::Repairs() const {
+  if (!CurrentDocument_) return {};
+  std::vector<std::string> r = CurrentDocument_->Repairs();
+  if (TPDFPageTree* tree = CurrentPageTree();
+      tree && tree->PagesCounted() && tree->PageCount() != tree->DeclaredCount())
+    r.push_back("page count");
+  return r;
+}
+
 int32_t TEngine::FinishLoad(std::unique_ptr<TPDFDocument> Doc, TLoadResult Result) {
+  LastLoadUnsupportedEncryption = Doc->UnsupportedEncryption();
+  // A repaired file of which no page's content survived gives nothing but
+  // empty pages: it is refused, as one damaged beyond repair.
+  if (Result == TLoadResult::Loaded && !Doc->Repairs().empty())
+    if (TPDFPageTree* tree = PageTreeOf(*Doc); tree && !tree->AnyPageHasContent()) {
+      LoadFailureReason = "is a PDF file damaged beyond repair (no page's content survives)";
+      Result = TLoadResult::NotLoadable;
+    }
   switch (Result) {
     case TLoadResult::Loaded: {
       TPDFDocument* raw = Doc.get();
@@ -240,6 +266,10 @@ int32_t TEngine::FinishLoad(std::unique_ptr<TPDFDocument> Doc, TLoadResult Resul
       return 1;
     }
     case TLoadResult::PasswordNotAccepted: LastErrorCode = kErrorPassword; return 0;
+    case TLoadResult::OutOfMemory:
+      LastErrorCode = kErrorNotLoadable;
+      LoadFailureReason = "out of memory";
+      return 0;
     case TLoadResult::NotLoadable:
     default: LastErrorCode = kErrorNotLoadable; return 0;
   }

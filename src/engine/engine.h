@@ -24,6 +24,9 @@ constexpr int32_t kErrorNotLoadable = 401;
 constexpr int32_t kErrorPassword = 404;
 constexpr int32_t kErrorBadDate = 999;
 
+// Why a request on a file that another program changed fails.
+extern const char kFileChangedFailure[];
+
 // The most bytes one file may hold: what a pointer difference can span.
 constexpr int64_t kMaxFileBytes = static_cast<int64_t>(PTRDIFF_MAX);
 
@@ -55,6 +58,13 @@ class TEngine {
   double PageWidth();
   double PageHeight();
   int32_t PageCount();
+  // What the load of the current document had to rebuild because the file was
+  // damaged (the document's repairs, and "page count" when /Count could not be
+  // believed); empty for a sound file.
+  std::vector<std::string> Repairs() const;
+  // True when the current document's file was changed or cut by another
+  // program since it was opened: requests then fail rather than read it.
+  bool FileChanged() const { return CurrentDocument_ && CurrentDocument_->FileChanged(); }
 
   void GetPageText(int32_t Mode, std::u16string& Text);
   void GetDocumentInfo(int32_t Kind, std::u16string& Text);
@@ -77,12 +87,24 @@ class TEngine {
   TPDFDocument* CurrentDocument() const { return CurrentDocument_; }
   TPDFPageTree* CurrentPageTree() const;
   int32_t LastErrorCode = kErrorNone;
+  // Why the last page text request failed, when it did ("out of memory");
+  // empty otherwise. A failed request gives no text: an empty page and a
+  // failure are never confused.
+  std::string PageFailure;
+  // Given to every document loaded from now on.
+  TDecodeLimits DecodeLimits;
+  // The last load was refused for an encryption that no password opens here:
+  // another security handler than the standard one, or a version, revision
+  // or crypt filter of it that the engine does not know.
+  bool LastLoadUnsupportedEncryption = false;
   // Why the last load failed, when more can be said than its code (a file
   // too large to hold); empty otherwise.
   std::string LoadFailureReason;
   // Files that hold more bytes than this are refused (401) rather than read:
   // on a 32-bit system a larger one cannot be addressed at all.
   int64_t MaxFileBytes = kMaxFileBytes;
+  // Files up to this size are read into memory, larger ones mapped (see TFileBytes).
+  int64_t CopyFilesBelow = kCopyFilesBelow;
   bool ComInitialized = false;
 
  private:

@@ -1,6 +1,8 @@
 // The page text request: mode dispatch to the extractors.
 #include "text/page_text.h"
 
+#include <new>
+
 #include "engine/engine.h"
 #include "pages/page_tree.h"
 
@@ -8,9 +10,20 @@ namespace pagelore {
 
 void TEngine::GetPageText(int32_t Mode, std::u16string& Text) {
   LastErrorCode = kErrorNone;
+  PageFailure.clear();
   Text.clear();
   if (Mode < 0 || Mode > 8) return;
-  if (CurrentDocument_) ExtractPageText(*CurrentDocument_, Mode, Text);
+  if (!CurrentDocument_) return;
+  if (FileChanged()) {
+    PageFailure = kFileChangedFailure;
+    return;
+  }
+  try {
+    ExtractPageText(*CurrentDocument_, Mode, Text);
+  } catch (const std::bad_alloc&) {
+    std::u16string().swap(Text);
+    PageFailure = "out of memory";
+  }
 }
 
 }  // namespace pagelore

@@ -1,4 +1,5 @@
-// The six entry points. One global engine; every failure stops here.
+// The entry points: the six and the page count. One global engine; every
+// failure stops here.
 // Hosts may call from several threads at once: each call holds the
 // process-wide interface lock for its whole length.
 #include "PageloreLib.h"
@@ -18,6 +19,9 @@ namespace {
 
 // The one engine; nil while none exists. Read and written only under the interface lock.
 TEngine* CurrentEngine = nullptr;
+// Whether the last BeginPDFFile loaded its file: after a failed one the
+// engine answers for its blank document, which the host never opened.
+bool CurrentEngineLoaded = false;
 
 std::u16string CopyWide(const char16_t* P) {
   std::u16string s;
@@ -29,6 +33,7 @@ std::u16string CopyWide(const char16_t* P) {
 void ReleaseEngine() {
   std::unique_ptr<TEngine> engine(CurrentEngine);
   CurrentEngine = nullptr;
+  CurrentEngineLoaded = false;
 }
 
 }  // namespace
@@ -43,7 +48,9 @@ PAGELORE_API int32_t PAGELORE_CALL BeginPDFFile(const char16_t* FileName, const 
     CurrentEngine = std::make_unique<TEngine>().release();
     std::u16string password = CopyWide(Password);
     std::u16string name = CopyWide(FileName);
-    return CurrentEngine->LoadFromFile(name, password);
+    const int32_t loaded = CurrentEngine->LoadFromFile(name, password);
+    CurrentEngineLoaded = loaded == 1;
+    return loaded;
   } catch (...) {
     return 0;
   }
@@ -65,6 +72,9 @@ PAGELORE_API char16_t* PAGELORE_CALL GetPDFPageText(int32_t Page, int32_t Mode) 
   try {
     CurrentEngine->SelectPage(Page);
     CurrentEngine->GetPageText(Mode, text);
+    // A request that failed (out of memory, the file changed) gives no
+    // string at all: an empty one would read as a page without text.
+    if (!CurrentEngine->PageFailure.empty()) return nullptr;
   } catch (...) {
     text.clear();
   }
@@ -75,6 +85,7 @@ PAGELORE_API char16_t* PAGELORE_CALL GetPDFInfo(int32_t Kind) {
   TInterfaceGuard guard;
   if (!CurrentEngine) return nullptr;
   std::u16string text;
+  if (CurrentEngine->FileChanged()) return nullptr;
   try {
     CurrentEngine->GetDocumentInfo(Kind, text);
   } catch (...) {
@@ -87,6 +98,7 @@ PAGELORE_API char16_t* PAGELORE_CALL ExportBookmark(void) {
   TInterfaceGuard guard;
   if (!CurrentEngine) return nullptr;
   std::u16string text;
+  if (CurrentEngine->FileChanged()) return nullptr;
   try {
     pagelore::TBookmarkTree tree(*CurrentEngine);
     tree.BuildListing(text);
@@ -101,6 +113,16 @@ PAGELORE_API char16_t* PAGELORE_CALL ExportBookmark(void) {
 PAGELORE_API void PAGELORE_CALL FreePWideChar(char16_t* P) {
   TInterfaceGuard guard;
   pagelore::FreeStringBlock(P);
+}
+
+PAGELORE_API int32_t PAGELORE_CALL GetPDFPageCount(void) {
+  TInterfaceGuard guard;
+  if (!CurrentEngine || !CurrentEngineLoaded) return 0;
+  try {
+    return CurrentEngine->PageCount();
+  } catch (...) {
+    return 0;
+  }
 }
 
 }  // extern "C"

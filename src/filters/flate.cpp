@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <new>
 
 namespace pagelore {
 
@@ -10,14 +11,26 @@ namespace {
 
 // zlib counts in 32-bit units; larger buffers are fed in slices.
 constexpr size_t kMaxZlibSlice = size_t(1) << 30;
+// Output past this size takes the room for the rest in one step.
+constexpr size_t kReserveFrom = size_t(8) << 20;
 
 }  // namespace
 
 std::string Inflate(std::string_view Bytes, size_t MaxSize) {
   std::string out;
-  if (Bytes.empty() || MaxSize == 0) return out;
+  InflateInto(Bytes, out, MaxSize);
+  // A result that lives on (font programs, object streams) should not keep
+  // a much larger buffer than it needs.
+  if (out.capacity() - out.size() > out.size() / 2 + 65536) out.shrink_to_fit();
+  return out;
+}
+
+void InflateInto(std::string_view Bytes, std::string& out, size_t MaxSize) {
+  if (Bytes.empty() || MaxSize == 0) return;
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) return out;
+  const int init = inflateInit(&z);
+  if (init == Z_MEM_ERROR) throw std::bad_alloc();
+  if (init != Z_OK) return;
 #if ZLIB_VERNUM >= 0x1290
   // The checksum is only verified after the last byte is out, so skipping it
   // changes no result; it saves a pass over the output.
@@ -25,42 +38,61 @@ std::string Inflate(std::string_view Bytes, size_t MaxSize) {
 #endif
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Bytes.data()));
   size_t remaining = Bytes.size();
+  const size_t base = out.size();
   size_t produced = 0;
   // Content streams typically inflate to a few times their size: start there
   // and double, so a stream is decoded in one or a few inflate calls.
-  size_t capacity = std::min(MaxSize, std::max<size_t>(8192, Bytes.size() <= MaxSize / 4 ? Bytes.size() * 4 : MaxSize));
-  out.resize(capacity);
+  size_t room = std::min(MaxSize, std::max<size_t>(8192, Bytes.size() <= MaxSize / 4 ? Bytes.size() * 4 : MaxSize));
+  struct TGuard {
+    z_stream& Z;
+    std::string& Out;
+    const size_t& Base;
+    const size_t& Produced;
+    // Also when an allocation fails: the stream is ended and Out holds what was decoded.
+    ~TGuard() {
+      inflateEnd(&Z);
+      Out.resize(Base + Produced);
+    }
+  } guard{z, out, base, produced};
+  out.resize(base + room);
   for (;;) {
     if (z.avail_in == 0 && remaining > 0) {
       uInt chunk = static_cast<uInt>(std::min(remaining, kMaxZlibSlice));
       z.avail_in = chunk;
       remaining -= chunk;
     }
-    if (produced == out.size()) {
-      if (out.size() >= MaxSize) break;
-      out.resize(out.size() <= MaxSize / 2 ? out.size() * 2 : MaxSize);
+    if (produced == room) {
+      if (room >= MaxSize) break;
+      const size_t next = room <= MaxSize / 2 ? room * 2 : MaxSize;
+      if (next >= kReserveFrom && out.capacity() < base + MaxSize) {
+        // Untouched room costs no memory; where it cannot be had at once
+        // (a crowded 32-bit address space) the buffer goes on doubling.
+        // A few bytes over, for the separator a caller appends after the stream.
+        try {
+          out.reserve(base + MaxSize + 64);
+        } catch (const std::bad_alloc&) {
+        }
+      }
+      room = next;
+      out.resize(base + room);
     }
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-    z.avail_out = static_cast<uInt>(std::min(out.size() - produced, kMaxZlibSlice));
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + base + produced);
+    z.avail_out = static_cast<uInt>(std::min(room - produced, kMaxZlibSlice));
     uInt before = z.avail_out;
     // Z_FINISH lets zlib skip its sliding window when the stream ends within
     // this call; an unfinished call simply continues as with Z_NO_FLUSH.
     int rc = inflate(&z, remaining == 0 ? Z_FINISH : Z_NO_FLUSH);
     produced += before - z.avail_out;
     if (rc == Z_STREAM_END || rc == Z_DATA_ERROR) break;
-    if (rc == Z_NEED_DICT || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) {
+    if (rc == Z_NEED_DICT || rc == Z_STREAM_ERROR) {
       produced = 0;
       break;
     }
+    // zlib's own state could not be had: that is this process's memory running out.
+    if (rc == Z_MEM_ERROR) throw std::bad_alloc();
     // All input consumed while zlib still had room: nothing more will come.
     if (z.avail_in == 0 && remaining == 0 && z.avail_out > 0) break;
   }
-  inflateEnd(&z);
-  out.resize(produced);
-  // A result that lives on (font programs, object streams) should not keep
-  // a much larger buffer than it needs.
-  if (out.capacity() - produced > produced / 2 + 65536) out.shrink_to_fit();
-  return out;
 }
 
 std::string Deflate(std::string_view Bytes) {

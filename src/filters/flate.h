@@ -14,6 +14,10 @@ constexpr size_t kMaxDecodedStreamSize = size_t(256) << 20;
 // The bytes decoded before any damage (at most MaxSize of them); empty when
 // zlib cannot start.
 std::string Inflate(std::string_view Bytes, size_t MaxSize = kMaxDecodedStreamSize);
+// The same, appended to Out (at most MaxSize bytes added). Past a few MiB the
+// room for the rest is taken at once: a bomb then costs what it decodes to,
+// not that again for a copy while the buffer doubles.
+void InflateInto(std::string_view Bytes, std::string& Out, size_t MaxSize = kMaxDecodedStreamSize);
 
 std::string Deflate(std::string_view Bytes);
 

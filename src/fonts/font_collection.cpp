@@ -88,7 +88,8 @@ void ApplyDifferences(TGlyphNames& names, const TPDFArray* differences) {
       code = n->AsInteger();
     } else if (TPDFName* name = As<TPDFName>(item)) {
       if (code >= 0 && code <= 255) names[static_cast<size_t>(code)] = name->Value;
-      ++code;
+      // Past the largest code nothing is named any more; the count must not wrap.
+      if (code < INT64_MAX) ++code;
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "graphics/page_box.h"
 #include "structure/fixed_point_text.h"
 #include "structure/numbers.h"
 
@@ -365,9 +366,8 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   const TPDFPoint P1 = Apply(M, X, Y), P2 = Apply(M, X + Width, Y), P3 = Apply(M, X + Width, Y + Height),
                   P4 = Apply(M, X, Y + Height);
   if (HasPageBox_ && !(P1.x >= BoxLeft_ && P1.x <= BoxRight_ && P1.y >= BoxBottom_ && P1.y <= BoxTop_)) {
-    const double left = std::min({P1.x, P2.x, P3.x, P4.x}), right = std::max({P1.x, P2.x, P3.x, P4.x});
-    const double low = std::min({P1.y, P2.y, P3.y, P4.y}), high = std::max({P1.y, P2.y, P3.y, P4.y});
-    if (right < BoxLeft_ || left > BoxRight_ || high < BoxBottom_ || low > BoxTop_) return;
+    const TPDFPoint from = Apply(M, X, Y + Height / 2), to = Apply(M, X + Width, Y + Height / 2);
+    if (RunOffPage({BoxLeft_, BoxBottom_, BoxRight_, BoxTop_}, from.x, from.y, to.x, to.y, std::fabs(E))) return;
   }
   // 5. Overlaps.
   if (DropOverlaps) {

@@ -20,21 +20,84 @@ double NumberOr0(TPDFObject* o) {
 
 }  // namespace
 
-std::unique_ptr<TDocumentExtension> MakePageTree(TPDFDocument&, TPDFDictionary* Root) {
-  return std::make_unique<TPDFPageTree>(Root);
+std::unique_ptr<TDocumentExtension> MakePageTree(TPDFDocument& Doc, TPDFDictionary* Root) {
+  return std::make_unique<TPDFPageTree>(Root, Doc.RecordCount());
 }
 
-TPDFPageTree::TPDFPageTree(TPDFDictionary* root) : Root(root) {
-  if (Root) {
-    Structure = Root->Owner;
+TPDFPageTree::TPDFPageTree(TPDFDictionary* root, size_t ObjectsInFile) : Root(root) {
+  if (!Root) return;
+  Structure = Root->Owner;
+  // Every page is an object of its own: a /Count above the objects of the
+  // file is a lie (files of a few hundred bytes claim billions of pages), and
+  // so is one whose last page is not there.
+  TPDFNumeric* count = As<TPDFNumeric>(DictGet(Root, "Count", true));
+  Declared_ = count ? count->Value : 0;
+  if (Declared_ > static_cast<double>(ObjectsInFile)) CountLeaves();
+  SetCurrentPage(1);
+  if (!Counted_ && PageCount() > 0 && !FindPage(PageCount())) {
+    CountLeaves();
     SetCurrentPage(1);
   }
 }
 
 int32_t TPDFPageTree::PageCount() const {
   if (!Root) return 0;
+  if (Counted_) return static_cast<int32_t>(Leaves_.size());
   int32_t n = DictGetInteger(Root, "Count", 0);
   return n < 0 ? 0 : n;
+}
+
+void TPDFPageTree::CountLeaves() {
+  Counted_ = true;
+  Leaves_.clear();
+  PageCache_.clear();
+  // Depth first in /Kids order, each node entered once: the walk costs what
+  // the tree's objects hold, whatever the counts say.
+  struct TAt {
+    TPDFDictionary* Node;
+    TPDFArray* Kids;
+    int32_t Next;
+  };
+  std::unordered_set<const TPDFDictionary*> entered{Root};
+  std::vector<TAt> stack;
+  if (TPDFArray* kids = As<TPDFArray>(DictGet(Root, "Kids", true))) stack.push_back({Root, kids, 0});
+  while (!stack.empty() && Leaves_.size() < static_cast<size_t>(INT32_MAX)) {
+    TAt& at = stack.back();
+    if (at.Next >= at.Kids->Count()) {
+      stack.pop_back();
+      continue;
+    }
+    const int32_t i = at.Next++;
+    TPDFIndRef* ref = As<TPDFIndRef>(at.Kids->Items(i));
+    if (!ref) continue;
+    TPDFDictionary* d = As<TPDFDictionary>(ResolveRef(ref));
+    if (!d) {
+      // A missing object: a blank page, as the lookup makes it.
+      CurrentParent = at.Node;
+      if (TPDFIndRef* r = MakeIndirect(MakeReplacementPage())) at.Kids->ReplaceItem(i, r);
+      Leaves_.push_back({at.Kids, i, at.Node});
+      continue;
+    }
+    std::string_view t = DictGetType(d);
+    if (t.empty() && d->Get("Kids")) t = "Pages";
+    if (t == "Page") {
+      Leaves_.push_back({at.Kids, i, at.Node});
+    } else if (t == "Pages" && entered.insert(d).second) {
+      if (TPDFArray* kids = As<TPDFArray>(DictGet(d, "Kids", true))) stack.push_back({d, kids, 0});
+    }
+  }
+}
+
+TPDFDictionary* TPDFPageTree::FindCountedPage(int32_t N) {
+  if (N < 1 || static_cast<size_t>(N) > Leaves_.size()) return nullptr;
+  const TLeaf& leaf = Leaves_[static_cast<size_t>(N - 1)];
+  CurrentParent = leaf.Parent;
+  FoundKids = leaf.Kids;
+  FoundEntry = leaf.Kids->Items(leaf.Index);
+  TPDFIndRef* ref = As<TPDFIndRef>(FoundEntry);
+  FoundObjNum = ref ? ref->ObjNum : 0;
+  FoundGenNum = ref ? ref->GenNum : 0;
+  return As<TPDFDictionary>(ResolveOnce(FoundEntry));
 }
 
 TPDFIndRef* TPDFPageTree::MakeIndirect(TPDFObject* Obj) {
@@ -43,6 +106,7 @@ TPDFIndRef* TPDFPageTree::MakeIndirect(TPDFObject* Obj) {
 
 TPDFDictionary* TPDFPageTree::FindPage(int32_t N) {
   if (N < 1 || PageCount() < N) return nullptr;
+  if (Counted_) return FindCountedPage(N);
   CurrentParent = Root;
   TPDFDictionary* result = nullptr;
   TPDFArray* K = As<TPDFArray>(DictGet(Root, "Kids", true));
@@ -68,7 +132,9 @@ TPDFDictionary* TPDFPageTree::FindPage(int32_t N) {
       WalkVisited_.clear();
     }
   }
-  PageCache_[N] = result;
+  // Only pages that exist are kept: asking for numbers a lying /Count
+  // promises must not grow the cache.
+  if (result) PageCache_[N] = result;
   return result;
 }
 
@@ -248,6 +314,25 @@ TPDFDictionary* TPDFPageTree::GetResources() {
   TPDFDictionary* d = Structure->CreateDictionary();
   CurrentPage->SetValue("Resources", d);
   return d;
+}
+
+bool TPDFPageTree::AnyPageHasContent() {
+  auto holdsBytes = [](TPDFObject* o) {
+    TPDFStream* s = As<TPDFStream>(ResolveOnce(o));
+    return s && !s->RawData().empty();
+  };
+  const int32_t count = PageCount();
+  for (int32_t n = 1; n <= count; ++n) {
+    TPDFDictionary* page = FindPage(n);
+    if (!page) continue;
+    if (TPDFArray* annots = As<TPDFArray>(DictGet(page, "Annots", true)); annots && annots->Count() > 0) return true;
+    TPDFObject* contents = DictGet(page, "Contents", true);
+    if (holdsBytes(contents)) return true;
+    if (TPDFArray* parts = As<TPDFArray>(contents))
+      for (TPDFObject* part : parts->ItemVector())
+        if (holdsBytes(part)) return true;
+  }
+  return false;
 }
 
 TPDFObject* TPDFPageTree::PageRefOfNumber(int32_t N) {

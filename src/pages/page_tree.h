@@ -2,6 +2,7 @@
 // with its content streams, its box size and its resources.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -15,9 +16,17 @@ namespace pagelore {
 
 class TPDFPageTree final : public TDocumentExtension {
  public:
-  explicit TPDFPageTree(TPDFDictionary* Root);
+  // ObjectsInFile: how many indirect objects the file holds, the most pages
+  // its tree can name.
+  explicit TPDFPageTree(TPDFDictionary* Root, size_t ObjectsInFile = SIZE_MAX);
 
   int32_t PageCount() const;
+  // True when the root's /Count could not be believed (more pages than the
+  // file has objects, or a page it promises is not there) and the pages were
+  // counted instead.
+  bool PagesCounted() const { return Counted_; }
+  // The root's /Count as the file gives it.
+  double DeclaredCount() const { return Declared_; }
   TPDFDictionary* FindPage(int32_t N);
   void SetCurrentPage(int32_t N);
   TPDFDictionary* GetResources();
@@ -25,6 +34,9 @@ class TPDFPageTree final : public TDocumentExtension {
   double BoxHeight();
   int32_t PageNumberOfRef(const TPDFIndRef* Ref);
   TPDFObject* PageRefOfNumber(int32_t N);
+  // True when some page has content left to read (a content stream with
+  // bytes in it, or annotations): a damaged file without one has nothing to give.
+  bool AnyPageHasContent();
 
   TPDFStructure* Structure = nullptr;
   TPDFDictionary* Root = nullptr;
@@ -44,10 +56,22 @@ class TPDFPageTree final : public TDocumentExtension {
 
  private:
   TPDFDictionary* WalkKids(TPDFArray* K, int32_t N, int64_t& C, int Depth);
+  TPDFDictionary* FindCountedPage(int32_t N);
+  void CountLeaves();
   TPDFDictionary* MakeReplacementPage();
   TPDFStream* MakeMarkedContentStream();
   TPDFIndRef* MakeIndirect(TPDFObject* Obj);
   void MeasureBox();
+
+  // Where each page of a counted tree is: the /Kids array and the position in it.
+  struct TLeaf {
+    TPDFArray* Kids;
+    int32_t Index;
+    TPDFDictionary* Parent;
+  };
+  bool Counted_ = false;
+  double Declared_ = 0;
+  std::vector<TLeaf> Leaves_;
 
   std::unordered_map<int32_t, TPDFDictionary*> PageCache_;
   std::unordered_set<const TPDFDictionary*> WalkVisited_;

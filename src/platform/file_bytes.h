@@ -12,6 +12,12 @@
 
 namespace pagelore {
 
+// The most bytes read from a stream of unknown size (a pipe, standard input).
+constexpr int64_t kMaxStreamBytes = sizeof(void*) >= 8 ? int64_t(4) << 30 : int64_t(1) << 30;
+
+// Files up to this size are read whole rather than mapped (see Read).
+constexpr int64_t kCopyFilesBelow = int64_t(32) << 20;
+
 class TFileBytes {
  public:
   TFileBytes() = default;
@@ -26,15 +32,26 @@ class TFileBytes {
 
   std::string_view View() const { return View_; }
   bool Mapped() const { return Mapping_.Data != nullptr; }
+  // True when another program has changed or cut the mapped file since it
+  // was opened: its bytes can no longer be read safely (false for bytes held).
+  bool Changed() const;
 
   // The whole of File from its start. False, with Reason, when the file holds
-  // more than MaxBytes or its bytes do not fit in memory.
-  static bool Read(platform::TFileHandle File, int64_t MaxBytes, TFileBytes& Out, std::string& Reason);
+  // more than MaxBytes or its bytes do not fit in memory. A file of up to
+  // CopyBelow bytes is read into memory rather than mapped (off Windows):
+  // what another program then does to it cannot reach the bytes read.
+  static bool Read(platform::TFileHandle File, int64_t MaxBytes, TFileBytes& Out, std::string& Reason,
+                   int64_t CopyBelow = kCopyFilesBelow);
 
  private:
   void Release();
 
   platform::TFileMapping Mapping_;
+  // The mapped file, kept open: on Windows its sharing stops every writer;
+  // elsewhere its state is compared with the one it was opened in.
+  platform::TFileHandle File_;
+  platform::TFileIdentity Opened_;
+  bool Checked_ = false;
   std::string Held_;
   std::string_view View_;
 };

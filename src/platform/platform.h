@@ -45,6 +45,18 @@ struct TFileMapping {
 TFileMapping MapFile(TFileHandle File, size_t Size);
 void UnmapFile(TFileMapping& Mapping);
 
+// A second handle to the same open file, with its own lifetime.
+TFileHandle DuplicateFile(TFileHandle File);
+// What tells one state of a file from another: its identity, size and the
+// times of its last change. Equal identities: the file was not touched.
+struct TFileIdentity {
+  uint64_t Device = 0, Index = 0;
+  int64_t Size = -1;
+  int64_t Modified = 0, Changed = 0;
+  bool operator==(const TFileIdentity&) const = default;
+};
+bool FileIdentityOf(TFileHandle File, TFileIdentity& Out);
+
 // Local date and time and the offset from UTC in minutes (east positive).
 struct TLocalTime {
   int Year, Month, Day, Hour, Minute, Second, Millisecond;

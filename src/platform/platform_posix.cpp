@@ -105,7 +105,8 @@ TFileMapping MapFile(TFileHandle File, size_t Size) {
   // Private and read-only: nothing is ever written through the view. The
   // mapping holds its own reference, so the descriptor may close. (Unlike
   // Windows, nothing here stops another program from cutting the file while
-  // it is mapped; the pages cut off would then fault when read.)
+  // it is mapped; the pages cut off would then fault when read: the file
+  // layer maps only large files and checks them before each request.)
   void* p = ::mmap(nullptr, Size, PROT_READ, MAP_PRIVATE, static_cast<int>(File.Handle), 0);
   if (p == MAP_FAILED) return {};
   return {static_cast<const char*>(p), Size};
@@ -114,6 +115,23 @@ TFileMapping MapFile(TFileHandle File, size_t Size) {
 void UnmapFile(TFileMapping& Mapping) {
   if (Mapping.Data) ::munmap(const_cast<char*>(Mapping.Data), Mapping.Size);
   Mapping = {};
+}
+
+TFileHandle DuplicateFile(TFileHandle File) {
+  if (!File.Valid()) return {};
+  int fd = ::fcntl(static_cast<int>(File.Handle), F_DUPFD_CLOEXEC, 0);
+  return fd < 0 ? TFileHandle{} : TFileHandle{fd};
+}
+
+bool FileIdentityOf(TFileHandle File, TFileIdentity& Out) {
+  struct stat st;
+  if (!File.Valid() || ::fstat(static_cast<int>(File.Handle), &st) != 0) return false;
+  Out.Device = static_cast<uint64_t>(st.st_dev);
+  Out.Index = static_cast<uint64_t>(st.st_ino);
+  Out.Size = static_cast<int64_t>(st.st_size);
+  Out.Modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  Out.Changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return true;
 }
 
 TLocalTime LocalTimeNow() {

@@ -142,6 +142,29 @@ void UnmapFile(TFileMapping& Mapping) {
   Mapping = {};
 }
 
+TFileHandle DuplicateFile(TFileHandle File) {
+  if (!File.Valid()) return {};
+  HANDLE copy = nullptr;
+  // The copy keeps the sharing of the open: while it lives, nobody may write,
+  // cut or delete the file.
+  if (!::DuplicateHandle(::GetCurrentProcess(), NativeHandle(File), ::GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+    return {};
+  return FromNative(copy);
+}
+
+bool FileIdentityOf(TFileHandle File, TFileIdentity& Out) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!File.Valid() || !::GetFileInformationByHandle(NativeHandle(File), &info)) return false;
+  Out.Device = info.dwVolumeSerialNumber;
+  Out.Index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  Out.Size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  Out.Modified = static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                      info.ftLastWriteTime.dwLowDateTime);
+  Out.Changed = Out.Modified;
+  return true;
+}
+
 TLocalTime LocalTimeNow() {
   SYSTEMTIME st;
   ::GetLocalTime(&st);

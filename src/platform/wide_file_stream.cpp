@@ -44,8 +44,8 @@ int64_t TWideFileStream::Size() {
   return end;
 }
 
-bool TWideFileStream::ReadWhole(int64_t MaxBytes, TFileBytes& Out, std::string& Reason) {
-  return TFileBytes::Read(File_, MaxBytes, Out, Reason);
+bool TWideFileStream::ReadWhole(int64_t MaxBytes, TFileBytes& Out, std::string& Reason, int64_t CopyBelow) {
+  return TFileBytes::Read(File_, MaxBytes, Out, Reason, CopyBelow);
 }
 
 }  // namespace pagelore

@@ -28,7 +28,7 @@ class TWideFileStream {
   bool SetSize(int64_t Size);
   int64_t Size();
   // The whole file from its start, mapped where it can be (see TFileBytes).
-  bool ReadWhole(int64_t MaxBytes, TFileBytes& Out, std::string& Reason);
+  bool ReadWhole(int64_t MaxBytes, TFileBytes& Out, std::string& Reason, int64_t CopyBelow = kCopyFilesBelow);
 
  private:
   platform::TFileHandle File_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 #include "structure/parser.h"
 
@@ -53,6 +54,7 @@ void TPDFDocument::Reset() {
   VersionText_.clear();
   ClearCrossReferenceState();
   Rebuilt_ = false;
+  PagesRebuilt_ = false;
   Linearized_ = false;
   BuildPageTree(nullptr);
   UserAccepted = OwnerAccepted = false;
@@ -62,6 +64,14 @@ void TPDFDocument::Reset() {
   Encrypt_ = TEncryptParams{};
   FileKey_.clear();
   PasswordText_.clear();
+}
+
+std::vector<std::string> TPDFDocument::Repairs() const {
+  std::vector<std::string> r;
+  if (Rebuilt_) r.push_back("cross-reference table");
+  if (TrailerMissing_) r.push_back("trailer");
+  if (PagesRebuilt_) r.push_back("page tree");
+  return r;
 }
 
 void TPDFDocument::ClearCrossReferenceState() {
@@ -109,6 +119,8 @@ TLoadResult TPDFDocument::LoadFromBytes(TFileBytes FileText, std::u16string_view
       VersionText_.clear();
       r = Open(Password, false);
     }
+  } catch (const std::bad_alloc&) {
+    r = TLoadResult::OutOfMemory;
   } catch (...) {
     r = TLoadResult::NotLoadable;
   }
@@ -134,7 +146,10 @@ TLoadResult TPDFDocument::Open(std::u16string_view Password, bool RequireHeader)
   TPDFDictionary* pages = GetPagesRoot();
   // A catalog whose page tree cannot be read, or no catalog at all in a file
   // without a trailer: the page objects found stand in.
-  if (!pages && (GetRoot()->Get("Pages") || TrailerMissing_)) pages = RebuildPagesRoot();
+  if (!pages && (GetRoot()->Get("Pages") || TrailerMissing_)) {
+    pages = RebuildPagesRoot();
+    PagesRebuilt_ = pages != nullptr;
+  }
   if (!pages) return TLoadResult::NotLoadable;
   BuildPageTree(pages);
   DetectLinearization();

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "filters/flate.h"
 #include "platform/file_bytes.h"
 #include "security/standard_security.h"
 #include "structure/pdf_structure.h"
@@ -94,7 +95,16 @@ struct TTextOptions {
   double LayoutYFactor = 8.0;
 };
 
-enum class TLoadResult { Loaded = 0, PasswordNotAccepted = 1, NotLoadable = 2 };
+// What decoding may cost, settable per document: one stream is decoded up
+// to StreamBytes, one page's content streams together up to
+// PageContentBytes; past that the text decoded so far is the result.
+struct TDecodeLimits {
+  size_t StreamBytes = kMaxDecodedStreamSize;
+  size_t PageContentBytes = size_t(256) << 20;
+};
+
+// OutOfMemory: the load ran out of memory, which says nothing of the file.
+enum class TLoadResult { Loaded = 0, PasswordNotAccepted = 1, NotLoadable = 2, OutOfMemory = 3 };
 
 class TPDFDocument : private TXRefSink {
  public:
@@ -162,6 +172,12 @@ class TPDFDocument : private TXRefSink {
   const std::string& VersionText() const { return VersionText_; }
   void SetVersionText(std::string Version) { VersionText_ = std::move(Version); }
   bool Rebuilt() const { return Rebuilt_; }
+  // True when another program changed or cut the file since it was opened
+  // (only a mapped file can be touched so): nothing more may be read from it.
+  bool FileChanged() const { return File_.Changed(); }
+  // What the load had to rebuild because the file was damaged ("cross-reference
+  // table", "trailer", "page tree"); empty for a sound file.
+  std::vector<std::string> Repairs() const;
   bool Linearized() const { return Linearized_; }
   int64_t FileSize() const { return FileSize_; }
   const std::vector<TXRefEntry>& Entries() const { return Entries_; }
@@ -175,6 +191,7 @@ class TPDFDocument : private TXRefSink {
   void BuildPageTree(TPDFDictionary* Root);
 
   const TTextOptions& TextOptions() const { return TextOptions_; }
+  TDecodeLimits& DecodeLimits() { return DecodeLimits_; }
   std::u16string FileName;
   bool UserAccepted = false;
   bool OwnerAccepted = false;
@@ -225,6 +242,7 @@ class TPDFDocument : private TXRefSink {
   std::unique_ptr<TDocumentExtension> PageTree_;
   std::unique_ptr<TDocumentExtension> TextCache_;
   TTextOptions TextOptions_;
+  TDecodeLimits DecodeLimits_;
 
   std::string_view FileText_;  // File_ from the header on
   int64_t FileSize_ = 0;
@@ -268,6 +286,7 @@ class TPDFDocument : private TXRefSink {
   int LoadDepth_ = 0;
 
   bool Rebuilt_ = false;
+  bool PagesRebuilt_ = false;
   bool Linearized_ = false;
 
   // Security state.

@@ -143,16 +143,53 @@ class TObjectParser {
     return nullptr;
   }
 
-  bool Enter() {
-    if (++Depth > kMaxParseDepth) {
-      Failed = true;
-      return false;
+  // True when the value starting here is nested deeper than values are
+  // followed: it is then passed over whole and stands as null, so that one
+  // absurd value does not take the object around it down.
+  bool TooDeep() const { return Depth >= kMaxParseDepth; }
+
+  TPDFObject* SkipTooDeep() {
+    int nest = 0;
+    while (Pos < L) {
+      const unsigned char c = At(Pos);
+      if (c == '(') {
+        int parens = 0;
+        for (; Pos < L; ++Pos) {
+          const unsigned char s = At(Pos);
+          if (s == '\\') {
+            ++Pos;
+          } else if (s == '(') {
+            ++parens;
+          } else if (s == ')' && --parens == 0) {
+            break;
+          }
+        }
+      } else if (c == '%') {
+        while (Pos < L && At(Pos) != '\n' && At(Pos) != '\r') ++Pos;
+        continue;
+      } else if (c == '<' && Pos + 1 < L && At(Pos + 1) == '<') {
+        ++nest;
+        ++Pos;
+      } else if (c == '<') {
+        while (Pos < L && At(Pos) != '>') ++Pos;
+      } else if (c == '[') {
+        ++nest;
+      } else if ((c == '>' && Pos + 1 < L && At(Pos + 1) == '>') || c == ']') {
+        if (c == '>') ++Pos;
+        if (--nest <= 0) {
+          ++Pos;
+          break;
+        }
+      }
+      ++Pos;
     }
-    return true;
+    if (Pos > L) Pos = L;
+    return T.CreateNull();
   }
 
   TPDFObject* ScanDictionary() {
-    if (!Enter()) return nullptr;
+    if (TooDeep()) return SkipTooDeep();
+    ++Depth;
     Pos += 2;
     TPDFDictionary* d = T.CreateDictionary();
     for (;;) {
@@ -172,7 +209,8 @@ class TObjectParser {
   }
 
   TPDFObject* ScanArray() {
-    if (!Enter()) return nullptr;
+    if (TooDeep()) return SkipTooDeep();
+    ++Depth;
     Pos += 1;
     TPDFArray* a = T.CreateArray();
     bool first = true;

@@ -66,6 +66,17 @@ bool ApplyFilter(std::string_view Name, const TPDFDictionary* Parms, std::string
 
 }  // namespace
 
+void DecodeStreamInto(const TPDFStream* Stream, size_t MaxSize, std::string& Out) {
+  if (!Stream || MaxSize == 0) return;
+  const TPDFName* single = As<TPDFName>(DictGet(Stream->Dictionary, "Filter", true));
+  if (single && (single->Value == "FlateDecode" || single->Value == "Fl") &&
+      !DictGet(Stream->Dictionary, "DecodeParms", true) && !DictGet(Stream->Dictionary, "DP", true)) {
+    InflateInto(Stream->RawData(), Out, std::min(MaxSize, kMaxDecodedStreamSize));
+    return;
+  }
+  Out += DecodeStream(Stream, MaxSize);
+}
+
 std::string DecodeStream(const TPDFStream* Stream) {
   return DecodeStream(Stream, kMaxDecodedStreamSize);
 }

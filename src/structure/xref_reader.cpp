@@ -87,6 +87,9 @@ int64_t TPDFXRefReader::FindStartXRef() const {
 }
 
 bool TPDFXRefReader::ReadXRefAt(int64_t Offset) {
+  // No section lies before the file: a negative offset reads what offset 0
+  // reads, and stays clear of the sign that marks a failed section.
+  if (Offset < 0) Offset = 0;
   Sink_.OnSection(Offset);
   bool ok = false;
   if (Depth_ < kMaxSectionDepth && Visited_.insert(Offset).second) {

@@ -1,5 +1,7 @@
 #include "text/page_text.h"
 
+#include <algorithm>
+
 #include "content/content_interpreter.h"
 #include "content/content_limits.h"
 #include "fonts/font_collection.h"
@@ -87,14 +89,13 @@ void ExtractPageText(TPDFDocument& Doc, int Mode, std::u16string& Text) {
   // The page's streams together are bounded like one stream: a page can name
   // one decompression bomb many times over.
   std::string content;
-  size_t room = kMaxPageContentSize;
+  const TDecodeLimits& limits = Doc.DecodeLimits();
   for (TPDFStream* s : tree->ContentStreams) {
-    if (room == 0) break;
+    if (content.size() >= limits.PageContentBytes) break;
     content += ' ';
     if (!s) continue;
-    std::string data = DecodeStream(s, room);
-    room -= data.size();
-    content += data;
+    const size_t room = limits.PageContentBytes - std::min(limits.PageContentBytes, content.size());
+    DecodeStreamInto(s, std::min(room, limits.StreamBytes), content);
   }
   if (Mode == 1) Mode = 0;
   TFontCache& fonts = FontsOf(Doc);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "content/content_interpreter.h"
 #include "funnel/funnel_output.h"
 #include "funnel/layout.h"
 #include "funnel/text_funnel.h"
+#include "graphics/page_box.h"
 #include "pages/page_tree.h"
 #include "structure/document.h"
 
@@ -14,44 +16,10 @@ namespace pagelore {
 
 namespace {
 
-// A /Parent chain longer than this is a loop.
-constexpr int kMaxBoxInheritance = 64;
-
-// A page box, inherited from the page's ancestors: left, bottom, right, top.
-bool PageBoxOf(TPDFDictionary* Page, std::string_view Key, double Box[4]) {
-  TPDFDictionary* node = Page;
-  for (int depth = 0; node && depth < kMaxBoxInheritance; ++depth) {
-    if (TPDFArray* a = As<TPDFArray>(DictGet(node, Key, true))) {
-      if (a->Count() != 4) return false;
-      double v[4];
-      for (int i = 0; i < 4; ++i) {
-        TPDFNumeric* n = As<TPDFNumeric>(ResolveOnce(a->Items(i)));
-        if (!n || !std::isfinite(n->Value)) return false;
-        v[i] = n->Value;
-      }
-      Box[0] = std::min(v[0], v[2]), Box[1] = std::min(v[1], v[3]);
-      Box[2] = std::max(v[0], v[2]), Box[3] = std::max(v[1], v[3]);
-      return Box[2] > Box[0] && Box[3] > Box[1];
-    }
-    node = As<TPDFDictionary>(DictGet(node, "Parent", true));
-  }
-  return false;
-}
-
 // What a viewer shows of the page: the crop box inside the media box.
 void SetVisibleBox(TPDFTextFunnel& F, TPDFDictionary* Page) {
-  double media[4], crop[4];
-  if (!PageBoxOf(Page, "MediaBox", media)) return;
-  if (PageBoxOf(Page, "CropBox", crop)) {
-    const double l = std::max(media[0], crop[0]), b = std::max(media[1], crop[1]);
-    const double r = std::min(media[2], crop[2]), t = std::min(media[3], crop[3]);
-    // A crop box beside the media box crops nothing sensible away.
-    if (r > l && t > b) {
-      F.SetPageBox(l, b, r, t);
-      return;
-    }
-  }
-  F.SetPageBox(media[0], media[1], media[2], media[3]);
+  TPageBox box;
+  if (VisiblePageBox(Page, box)) F.SetPageBox(box.Left, box.Bottom, box.Right, box.Top);
 }
 
 void Configure(TPDFTextFunnel& F, const TTextOptions& O, double PageWidth, double PageHeight, int Mode) {
@@ -106,6 +74,7 @@ void ExtractPositionalText(TPDFDocument& Doc, TInterpreterFonts& Fonts, const TT
     TPDFRenderer renderer(Fonts, funnel);
     renderer.SetOptionalContent(&optionalContent);
     renderer.SetCatalog(Doc.GetRoot());
+    renderer.SetDecodeLimits(Doc.DecodeLimits());
     renderer.RenderPage(tree->CurrentPage);
     if (Mode == 7) {
       AnalyseLayout(funnel);
@@ -115,8 +84,10 @@ void ExtractPositionalText(TPDFDocument& Doc, TInterpreterFonts& Fonts, const TT
     } else {
       FormatBlockList(funnel, Text);
     }
+  } catch (const std::bad_alloc&) {
+    throw;  // reported by the request, never passed off as a page without text
   } catch (...) {
-    // Out of memory while writing: the request ends with what it has.
+    // Any other fault while writing: the request ends with what it has.
   }
 }
 

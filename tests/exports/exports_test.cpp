@@ -1,4 +1,4 @@
-// The six entry points as a host calls them.
+// The entry points as a host calls them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -96,6 +96,36 @@ TEST_F(ExportsTest, NotAPdfIsRefused) {
 
 namespace pagelore {
 namespace {
+
+// A host loops over the pages by the count: each page gives its own text, and
+// the count says where to stop (a page past it answers with the one before).
+TEST(ExportsFiles, PageCountBoundsTheLoopOverPages) {
+  EndPDFFile();
+  EXPECT_EQ(GetPDFPageCount(), 0) << "no document";
+  EXPECT_EQ(BeginPDFFile(u"/no/such/file.pdf", nullptr), 0);
+  EXPECT_EQ(GetPDFPageCount(), 0) << "a failed open leaves no document of the host's";
+  test::TTempFile three(
+      test::SimpleDocument({"BT /F1 12 Tf (one) Tj ET", "BT /F1 12 Tf (two) Tj ET", "BT /F1 12 Tf (three) Tj ET"})
+          .Build());
+  test::TTempFile none(test::SimpleDocument({}).Build());
+  ASSERT_EQ(BeginPDFFile(three.Path16().c_str(), nullptr), 1);
+  const int32_t count = GetPDFPageCount();
+  ASSERT_EQ(count, 3);
+  const char16_t* want[] = {u"one", u"two", u"three"};
+  for (int32_t page = 1; page <= count; ++page) {
+    char16_t* text = GetPDFPageText(page, 0);
+    EXPECT_EQ(std::u16string(text), want[page - 1]);
+    FreePWideChar(text);
+  }
+  char16_t* past = GetPDFPageText(count + 1, 0);
+  EXPECT_EQ(std::u16string(past), u"three") << "the page selected before";
+  FreePWideChar(past);
+  // A second open replaces the document, and with it the count.
+  ASSERT_EQ(BeginPDFFile(none.Path16().c_str(), nullptr), 1);
+  EXPECT_EQ(GetPDFPageCount(), 0);
+  EndPDFFile();
+  EXPECT_EQ(GetPDFPageCount(), 0);
+}
 
 TEST(ExportsFiles, NonAsciiFileNames) {
   std::string pdf = test::SimpleDocument({"BT ET"}).Build();

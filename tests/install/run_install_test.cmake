@@ -11,8 +11,15 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(rc)
   message(FATAL_ERROR "install failed: ${rc}")
 endif()
-foreach(f include/PageloreLib.h bin/pagelore lib/libPageloreLib.a lib/pkgconfig/PageloreLib.pc
-          lib/cmake/PageloreLib/PageloreLibConfig.cmake)
+set(installed include/PageloreLib.h bin/pagelore lib/libPageloreLib.a lib/pkgconfig/PageloreLib.pc
+              lib/cmake/PageloreLib/PageloreLibConfig.cmake share/bash-completion/completions/pagelore)
+# The manual page comes with the tool when help2man made it at build time.
+if(EXISTS "${BUILD_DIR}/pagelore.1")
+  list(APPEND installed share/man/man1/pagelore.1)
+else()
+  message(STATUS "no manual page in the build (help2man missing): not looked for")
+endif()
+foreach(f ${installed})
   if(NOT EXISTS "${prefix}/${f}")
     message(FATAL_ERROR "missing from the installed tree: ${f}")
   endif()
@@ -24,6 +31,15 @@ function(run)
     message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
   endif()
 endfunction()
+
+find_program(MAN man)
+if(EXISTS "${prefix}/share/man/man1/pagelore.1" AND MAN)
+  execute_process(COMMAND "${MAN}" -l "${prefix}/share/man/man1/pagelore.1" RESULT_VARIABLE rc OUTPUT_VARIABLE page
+                  ERROR_VARIABLE err)
+  if(rc OR NOT page MATCHES "pagelore text FILE")
+    message(FATAL_ERROR "man -l of the installed manual page failed (${rc}):\n${page}\n${err}")
+  endif()
+endif()
 
 set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")
 run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/tests/install/consumer" -B "${WORK_DIR}/consumer"
@@ -51,3 +67,11 @@ file(REMOVE ${shared})
 foreach(exe consumer_static consumer_pkgconfig_static)
   run("${WORK_DIR}/consumer/${exe}" "${sample}")
 endforeach()
+# The consumer gives back every block it received: under valgrind nothing is left.
+find_program(VALGRIND valgrind)
+if(VALGRIND)
+  run("${VALGRIND}" --quiet --leak-check=full --errors-for-leak-kinds=all --error-exitcode=3
+      "${WORK_DIR}/consumer/consumer_static" "${sample}")
+else()
+  message(STATUS "valgrind not found: the consumer's blocks are not counted")
+endif()

@@ -70,16 +70,51 @@ TEST_F(PageTreeTest, UntypedPagesAndUncountedNodes) {
   // A page without /Type is not counted; a node without /Count is skipped with its pages.
   TPDFDictionary* hidden = Node(Kids({Indirect(Page("h"))}), 0, true, /*counted=*/false);
   TPDFDictionary* root =
-      Node(Kids({Indirect(Page("untyped", false)), Indirect(hidden), Indirect(Page("a")), Indirect(Page("b"))}), 3);
+      Node(Kids({Indirect(Page("untyped", false)), Indirect(hidden), Indirect(Page("a")), Indirect(Page("b"))}), 2);
   TPDFPageTree tree(root);
+  EXPECT_FALSE(tree.PagesCounted());
   EXPECT_EQ(MarkOf(tree.FindPage(1)), "a");
   EXPECT_EQ(MarkOf(tree.FindPage(2)), "b");
   EXPECT_EQ(tree.FindPage(3), nullptr);
 }
 
+// A /Count the tree cannot hold: the pages are counted by one walk over the
+// nodes, each entered once, and only those pages exist.
+TEST_F(PageTreeTest, ACountTheTreeCannotHoldIsCounted) {
+  {
+    TPDFDictionary* root = Node(Kids({Indirect(Page("a")), Indirect(Page("b"))}), 0);
+    root->SetValue("Count", S.CreateNumeric(9999999999.0));
+    TPDFPageTree tree(root, /*ObjectsInFile=*/6);
+    EXPECT_TRUE(tree.PagesCounted());
+    EXPECT_EQ(tree.PageCount(), 2);
+    EXPECT_EQ(MarkOf(tree.FindPage(2)), "b");
+    EXPECT_EQ(tree.FindPage(3), nullptr);
+    tree.SetCurrentPage(2);
+    EXPECT_EQ(tree.CurrentPageNumber, 2);
+  }
+  {
+    // /Count 6 fits the objects, but page 6 is not there: the walk counts a
+    // node without /Count, a missing page (as a blank one) and a node that two
+    // parents share (once), and passes over a loop back to the root.
+    TPDFDictionary* shared = Node(Kids({Indirect(Page("s"))}), 1);
+    TPDFIndRef* sharedRef = Indirect(shared);
+    TPDFDictionary* uncounted = Node(Kids({Indirect(Page("u")), sharedRef}), 0, true, /*counted=*/false);
+    TPDFArray* kids = Kids({Indirect(Page("a")), Indirect(uncounted), S.CreateIndRef(999, 0), sharedRef});
+    TPDFDictionary* root = Node(kids, 6);
+    kids->Add(Indirect(root));
+    TPDFPageTree tree(root);
+    EXPECT_TRUE(tree.PagesCounted());
+    ASSERT_EQ(tree.PageCount(), 4);
+    std::string marks;
+    for (int n = 1; n <= 4; ++n) marks += MarkOf(tree.FindPage(n)) + ",";
+    EXPECT_EQ(marks, "a,u,s,,");  // the blank page carries no mark
+    EXPECT_EQ(DictGetType(tree.FindPage(4)), "Page");
+  }
+}
+
 TEST_F(PageTreeTest, MissingKidsBecomeBlankPages) {
   TPDFArray* kids = Kids({Indirect(Page("a")), S.CreateIndRef(999, 0), Indirect(Page("b"))});
-  TPDFDictionary* root = Node(kids, 4);  // counts differ: the walk runs
+  TPDFDictionary* root = Node(kids, 3);  // the fast path meets no page: the walk runs
   TPDFPageTree tree(root);
   // The first walk replaces the missing entry but does not count it.
   EXPECT_EQ(MarkOf(tree.FindPage(2)), "b");

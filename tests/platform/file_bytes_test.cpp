@@ -47,18 +47,22 @@ TEST(FileBytes, FilesAreMappedAndPipesRead) {
   platform::SeekFile(h, 1234, 0);
   TFileBytes mapped;
   std::string reason;
-  ASSERT_TRUE(TFileBytes::Read(h, INT64_MAX, mapped, reason)) << reason;
+  ASSERT_TRUE(TFileBytes::Read(h, INT64_MAX, mapped, reason, /*CopyBelow=*/0)) << reason;
   platform::CloseFile(h);
   EXPECT_TRUE(mapped.Mapped());
   EXPECT_TRUE(mapped.View() == bytes);  // and still there after the close
 
-  // A pipe has no size and cannot be mapped: it is read to its end.
-  const std::string piped = Pattern(40000);
+  // A pipe has no size and cannot be mapped: it is read to its end, once its
+  // first kilobyte shows a PDF header (a pipe of anything else may never end).
+  const std::string piped = std::string(1000, ' ') + "%PDF-1.4\n" + Pattern(40000);
   TPipe pipe(piped);
   TFileBytes read;
   ASSERT_TRUE(TFileBytes::Read(pipe.Handle(), INT64_MAX, read, reason)) << reason;
   EXPECT_FALSE(read.Mapped());
   EXPECT_TRUE(read.View() == piped);
+  TPipe noHeader(std::string(1020, ' ') + "%PDF-1.4\n" + Pattern(40000));
+  EXPECT_FALSE(TFileBytes::Read(noHeader.Handle(), INT64_MAX, read, reason));
+  EXPECT_EQ(reason, "is not a PDF file (it has no PDF header)");
 
   test::TTempFile empty("");
   h = Open(empty);
@@ -97,7 +101,7 @@ TEST(FileBytes, MovesKeepTheView) {
   test::TTempFile file(Pattern(5000));
   platform::TFileHandle h = Open(file);
   std::string reason;
-  ASSERT_TRUE(TFileBytes::Read(h, INT64_MAX, a, reason));
+  ASSERT_TRUE(TFileBytes::Read(h, INT64_MAX, a, reason, /*CopyBelow=*/0));
   platform::CloseFile(h);
   c = std::move(a);
   EXPECT_TRUE(c.Mapped());

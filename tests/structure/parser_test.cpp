@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "structure/pdf_structure.h"
 
 namespace pagelore {
@@ -76,8 +78,14 @@ TEST(Parser, WhatDoesNotRead) {
 }
 
 TEST(Parser, NestingBound) {
+  // Past the bound a value stands as null where it is; what holds it is kept.
   std::string deep(100000, '[');
-  EXPECT_EQ(Reparse(deep), "null");
+  const std::string kept = Reparse(deep);
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), '['), kMaxParseDepth);
+  EXPECT_NE(kept.find("null"), std::string::npos);
+  // The deep part is passed over whole (a bracket inside a string included) and the items after it read.
+  EXPECT_EQ(Reparse("[" + std::string(300, '[') + "(a]) " + std::string(300, ']') + " 7]"),
+            Reparse("[" + std::string(255, '[') + "null" + std::string(255, ']') + " 7]"));
   std::string ok = std::string(100, '[') + std::string(100, ']');
   EXPECT_NE(Reparse(ok), "null");
 }

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
 #include "content/nested_content.h"
 #include "engine/engine.h"
 #include "platform/unicode.h"
+#include "support/corpus.h"
 #include "support/pdf_builder.h"
 #include "support/positional_pages.h"
 
@@ -421,6 +424,187 @@ TEST(DirectExtractor, FinishingMatchesTheRepeatedEdits) {
     std::u16string fast = t;
     FinishExtractedText(fast);
     ASSERT_EQ(fast, FinishByRepeatedEdits(t)) << round;
+  }
+}
+
+}  // namespace
+}  // namespace pagelore
+
+namespace pagelore {
+namespace {
+
+// A page (MediaBox 612 x 792) for the page as drawn: /F1 Helvetica, /C
+// Courier (a wide space), /B Helvetica drawing a bullet at byte 32, /J a
+// composite font reading codes 1 to 3 as 日本語; /Small a form at 10 % whose
+// words are each placed by a cm, /Low a form shifted far below the page;
+// /Lig a property list whose /ActualText is "fi".
+std::string DrawnPage(const std::string& Content, const std::string& MediaBox = "[0 0 612 792]",
+                      const std::string& PageExtra = "") {
+  test::TPdfBuilder b;
+  const int f1 = test::AddHelvetica(b);
+  const int courier = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+  const int bullet = b.Add(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding /WinAnsiEncoding "
+      "/Differences [32 /bullet] >> >>");
+  const int toUnicode =
+      b.AddStream("",
+                  "1 begincodespacerange <0000> <FFFF> endcodespacerange 3 beginbfchar <0001> <65E5> <0002> <672C> "
+                  "<0003> <8A9E> endbfchar");
+  const int cid = b.Add("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Mincho /DW 1000 >>");
+  const int cjk = b.Add("<< /Type /Font /Subtype /Type0 /BaseFont /Mincho /Encoding /Identity-H /ToUnicode " +
+                        test::Ref(toUnicode) + " /DescendantFonts [" + test::Ref(cid) + "] >>");
+  const std::string fonts = "/Font << /F1 " + test::Ref(f1) + " >>";
+  const int small =
+      b.AddStream("/Subtype /Form /BBox [0 0 5000 200] /Matrix [0.1 0 0 0.1 0 0] /Resources << " + fonts + " >>",
+                  "q 1 0 0 1 0 0 cm BT /F1 120 Tf (Orange) Tj ET Q q 1 0 0 1 500 0 cm BT /F1 120 Tf (Demo) Tj ET Q "
+                  "q 1 0 0 1 860 0 cm BT /F1 120 Tf (Inc.) Tj ET Q");
+  const int low =
+      b.AddStream("/Subtype /Form /BBox [0 0 612 792] /Matrix [1 0 0 1 0 -1000] /Resources << " + fonts + " >>",
+                  "BT /F1 12 Tf 72 700 Td (Words of a form drawn below the page) Tj ET");
+  return test::OnePage(b, {Content},
+                       "/Font << /F1 " + test::Ref(f1) + " /C " + test::Ref(courier) + " /B " + test::Ref(bullet) +
+                           " /J " + test::Ref(cjk) + " >> /XObject << /Small " + test::Ref(small) + " /Low " +
+                           test::Ref(low) + " >> /Properties << /Lig << /ActualText (fi) >> >>",
+                       PageExtra, MediaBox);
+}
+
+// The glyphs of "Name: ALENA" (Helvetica, 12 pt as drawn), each placed on
+// its own: Place gives the operators that put a glyph at x (page space).
+std::string GlyphByGlyph(const std::function<std::string(double, const std::string&)>& Place) {
+  const std::pair<char, double> glyphs[] = {{'N', 722}, {'a', 556}, {'m', 833}, {'e', 556}, {':', 278}, {' ', 278},
+                                            {'A', 667}, {'L', 556}, {'E', 667}, {'N', 722}, {'A', 667}};
+  std::string content;
+  double x = 72;
+  for (auto [ch, width] : glyphs) {
+    if (ch != ' ') content += Place(x, std::string(1, ch)) + "\n";
+    x += width * 12 / 1000;
+  }
+  return content;
+}
+
+// Mode 0 measures gaps and line breaks on the page as drawn, relative to
+// the size as drawn; where text space and the page agree nothing moves.
+TEST(DirectExtractor, ThePageAsDrawn) {
+  auto twips = [](double x) { return std::to_string(x * 20); };
+  struct {
+    std::string content;
+    const char16_t* text;
+  } cases[] = {
+      // One Tj per glyph under a scaled, flipped matrix (units of 1/20 pt, y down):
+      // each glyph by its own text matrix, by its own cm, by a move of its own.
+      {"0.05 0 0 -0.05 0 792 cm " + GlyphByGlyph([&](double x, const std::string& g) {
+         return "BT /F1 240 Tf 1 0 0 -1 " + twips(x) + " 1440 Tm (" + g + ") Tj ET";
+       }),
+       u"\r\n\r\nName: ALENA"},
+      {GlyphByGlyph([&](double x, const std::string& g) {
+         return "q 0.05 0 0 -0.05 " + std::to_string(x) + " 720 cm BT /F1 240 Tf 1 0 0 -1 0 0 Tm (" + g + ") Tj ET Q";
+       }),
+       u"\r\n\r\nName: ALENA"},
+      {"0.05 0 0 -0.05 0 792 cm BT /F1 240 Tf 1 0 0 -1 1440 1440 Tm " +
+           GlyphByGlyph([last = 72.0](double x, const std::string& g) mutable {
+             std::string move = std::to_string((x - last) * 20) + " 0 Td (" + g + ") Tj";
+             last = x;
+             return move;
+           }) +
+           "ET",
+       u"\r\n\r\nName: ALENA"},
+      // A form drawn at 10 % whose words are each placed by a cm.
+      {"q 1 0 0 1 72 700 cm /Small Do Q", u"Orange Demo Inc."},
+      // TJ adjustments of more than 0.15 em part words even in a face whose space is wide.
+      {"BT /C 9 Tf 72 700 Td [(Two) -160 (years) -200 (after) -150 (a)] TJ ET", u"\r\n\r\nTwo years aftera"},
+      // Word spacing after a byte 32 that the font draws as a visible glyph.
+      {"BT /B 10 Tf 72 700 Td 50 Tw (Name Zima) Tj 0 Tw ( No gap) Tj ET", u"\r\n\r\nName\u2022 Zima\u2022No\u2022gap"},
+      // CJK runs that touch join, whichever operator places them.
+      {"BT /J 12 Tf 72 700 Td <00010002> Tj 24 0 TD <0003> Tj 1 0 0 1 72 600 Tm <0001> Tj 1 0 0 1 84 600 Tm <0002> Tj "
+       "ET",
+       u"\r\n\r\n日本語 \r\n\r\n日本"},
+      // A move back into the last text is an overlap (a logo's letters kerned together).
+      {"BT /F1 12 Tf 1 0 0 1 72 700 Tm (L) Tj 1 0 0 1 76 702 Tm (A) Tj 1 0 0 1 82 700 Tm (TEX) Tj ET",
+       u"\r\n\r\nLATEX"},
+  };
+  for (auto& c : cases) EXPECT_EQ(test::PageText(DrawnPage(c.content), 0), c.text) << c.content;
+}
+
+// Text wholly outside the visible box is not written, in any mode: a form
+// shifted below the page, a word far right of it. Text partly inside, and a
+// last digit just past the edge of a small box (within its own size), stays.
+TEST(DirectExtractor, TextOffThePage) {
+  struct {
+    std::string content;
+    const char* box;
+    const char16_t* text;
+    const char* extra = "";
+  } cases[] = {
+      {"BT /F1 12 Tf 72 700 Td (Kept) Tj ET /Low Do", "[0 0 612 792]", u"Kept"},
+      {"BT /F1 12 Tf 1 0 0 1 590 700 Tm (Partly) Tj 1 0 0 1 700 700 Tm (Beyond) Tj ET", "[0 0 612 792]", u"Partly"},
+      {"BT /F1 10 Tf 1 0 0 1 150 100 Tm (28.11.201) Tj 1 0 0 1 209 100 Tm (6) Tj ET", "[0 0 200 200]", u"28.11.201 6"},
+      // The crop box inside the media box is what a viewer shows.
+      {"BT /F1 10 Tf 1 0 0 1 20 100 Tm (Cropped) Tj 1 0 0 1 150 100 Tm (Shown) Tj ET", "[0 0 300 200]", u"Shown",
+       "/CropBox [100 0 300 200]"},
+  };
+  for (auto& c : cases) {
+    const std::string pdf = DrawnPage(c.content, c.box, c.extra);
+    std::u16string mode0 = test::PageText(pdf, 0);
+    mode0.erase(0, mode0.find_first_not_of(u"\r\n"));
+    EXPECT_EQ(mode0, c.text) << c.content;
+    EXPECT_EQ(SortedWords(test::PageText(pdf, 8)), SortedWords(c.text)) << c.content;
+    EXPECT_EQ(SortedWords(test::PageText(pdf, 2)).size(), SortedWords(test::PageText(pdf, 3)).size()) << c.content;
+  }
+}
+
+// A span's /ActualText stands for the glyphs inside it in every mode: a
+// ligature's glyph (code 1 here reads as nothing useful) gives "fi".
+TEST(DirectExtractor, ActualTextStandsForTheSpansGlyphs) {
+  struct {
+    std::string content;
+    const char16_t* text;
+  } cases[] = {
+      {"BT /F1 12 Tf 72 700 Td (a) Tj /Span << /ActualText (fi) >> BDC (\\001) Tj EMC (x) Tj ET", u"afix"},
+      {"BT /F1 12 Tf 72 700 Td (a) Tj /Span /Lig BDC [(\\001) -500 (\\002)] TJ EMC (x) Tj ET", u"afix"},
+      // A span with a dictionary that holds brackets and a nested span inside: the outer text alone.
+      {"BT /F1 12 Tf 72 700 Td /Span << /ActualText (f\\)i) /Alt [1 2] >> BDC /Span /Lig BDC (\\001\\002) Tj EMC EMC "
+       "ET",
+       u"f)i"},
+      // A span that shows nothing writes nothing.
+      {"BT /F1 12 Tf 72 700 Td (a) Tj /Span /Lig BDC EMC (b) Tj ET", u"ab"},
+  };
+  for (auto& c : cases) {
+    const std::string pdf = DrawnPage(c.content);
+    std::u16string mode0 = test::PageText(pdf, 0);
+    mode0.erase(0, mode0.find_first_not_of(u"\r\n"));
+    EXPECT_EQ(mode0, c.text) << c.content;
+    std::u16string mode8 = test::PageText(pdf, 8);
+    EXPECT_EQ(mode8.substr(0, mode8.find(u'\r')), c.text) << c.content;
+  }
+  EXPECT_EQ(test::PageText(DrawnPage("BT /F1 12 Tf 72 700 Td /Span /Lig BDC (\\001) Tj EMC ET"), 2),
+            u"72,700,#000000,12,\"Helvetica\",\"fi\"\r\n");
+}
+
+}  // namespace
+}  // namespace pagelore
+
+namespace pagelore {
+namespace {
+
+// Pages a browser printed (tests/text/fixtures): glyphs placed one by one
+// under scaled and flipped matrices, a block at 10 %, rotated text, and
+// ligatures and CJK characters given by /ActualText. Mode 0 reads them as
+// the better of the two peers does, ligatures and all.
+TEST(DirectExtractor, PagesABrowserPrinted) {
+  const std::filesystem::path dir = std::filesystem::path(PAGELORE_SOURCE_DIR) / "tests" / "text" / "fixtures";
+  for (const char* name : {"browser_print_spacing", "browser_print_scaled_cjk"}) {
+    const std::string pdf = test::ReadFileText(dir / (std::string(name) + ".pdf"));
+    ASSERT_FALSE(pdf.empty()) << name;
+    const std::string text = Utf16ToUtf8(test::PageText(pdf, 0));
+    double best = 0;
+    for (const char* peer : {".pdftotext-raw.txt", ".mutool.txt"}) {
+      int ours = 0, theirs = 0;
+      best =
+          std::max(best, test::WordOverlapF1(text, test::ReadFileText(dir / (name + std::string(peer))), ours, theirs));
+    }
+    EXPECT_GE(best, 0.95) << name << "\n" << text;
+    for (const char* glyph : {"\xEF\xAC\x81", "\xEF\xAC\x80", "\xE2\xBD\x87"})  // the fi and ff ligatures, a radical
+      EXPECT_EQ(text.find(glyph), std::string::npos) << name << "\n" << text;
   }
 }
 

@@ -1,9 +1,11 @@
 // The JSON output of the tool: records read back from the text of modes 2 to
-// 6 and 8 without losing a field, colours in RGB order, and every shared file
-// in every record mode giving JSON that says exactly what its text says.
+// 6 and 8 without losing a field, colours in RGB order, each page's size
+// before its records, and every shared file in every record mode giving JSON
+// that says exactly what its text says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "page_records.h"
 #include "platform/unicode.h"
 #include "support/corpus.h"
+#include "support/pdf_builder.h"
 #include "tools/cli_run.h"
 
 namespace pagelore {
@@ -94,12 +97,23 @@ std::vector<json> JsonLines(const std::string& Out) {
   return objects;
 }
 
+bool IsPageSize(const json& o) {
+  return o.contains("width") && !o.contains("text");
+}
+
+// The records alone, without the page size objects.
+std::vector<json> Records(const std::vector<json>& Objects) {
+  std::vector<json> r;
+  std::copy_if(Objects.begin(), Objects.end(), std::back_inserter(r), [](const json& o) { return !IsPageSize(o); });
+  return r;
+}
+
 TEST(CliJson, ColoursAreRedGreenBlueInEveryMode) {
   // The sample's second page: a black heading, a red line, a blue line.
   const std::string sample = test::ShellQuoted(PAGELORE_SOURCE_DIR "/samples/sample.pdf");
   for (int mode : {2, 3, 4, 5, 6}) {
     std::vector<json> records =
-        JsonLines(test::RunCli("text --json -f 2 --mode " + std::to_string(mode) + " " + sample).Out);
+        Records(JsonLines(test::RunCli("text --json -f 2 --mode " + std::to_string(mode) + " " + sample).Out));
     ASSERT_GE(records.size(), 3u) << mode;
     auto red = std::find_if(records.begin(), records.end(),
                             [](const json& r) { return r["text"].get<std::string>().rfind("Red", 0) == 0; });
@@ -110,8 +124,42 @@ TEST(CliJson, ColoursAreRedGreenBlueInEveryMode) {
   }
   std::string text = test::RunCli("text -f 2 --mode 2 " + sample).Out;
   EXPECT_NE(text.find(",#0000FF,12,\"Helvetica\",\"Red text"), std::string::npos) << text;
-  std::vector<json> red = JsonLines(test::RunCli("text --json -f 2 --mode 3 " + sample).Out);
+  std::vector<json> red = Records(JsonLines(test::RunCli("text --json -f 2 --mode 3 " + sample).Out));
   EXPECT_EQ(red[1]["text"], "Red text says \"hello\".");
+}
+
+TEST(CliJson, EachPageSizeComesBeforeItsRecords) {
+  // A media box away from the origin, turned by an inherited /Rotate of -90.
+  test::TPdfBuilder b;
+  int pages = b.Reserve();
+  int font = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  int content = b.AddStream("", "BT /F1 12 Tf 172 800 Td (Hello) Tj ET");
+  int turned = b.Add("<< /Type /Page /Parent " + std::to_string(pages) +
+                     " 0 R /MediaBox [100 100 712.5 892] /Resources << /Font << /F1 " + std::to_string(font) +
+                     " 0 R >> >> /Contents " + std::to_string(content) + " 0 R >>");
+  int plain = b.Add("<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /Rotate 0 /MediaBox [0 0 420 595] >>");
+  b.Set(pages, "<< /Type /Pages /Count 2 /Rotate -90 /Kids [" + std::to_string(turned) + " 0 R " +
+                   std::to_string(plain) + " 0 R] >>");
+  b.Root = b.Add("<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+  test::TTempFile doc(b.Build());
+  const std::string name = test::ShellQuoted(doc.Path());
+  const json first = {{"page", 1}, {"width", 612.5}, {"height", 792}, {"rotate", 270}, {"box", {100, 100, 712.5, 892}}};
+  const json second = {{"page", 2}, {"width", 420}, {"height", 595}, {"rotate", 0}, {"box", {0, 0, 420, 595}}};
+  for (const char* mode : {"--records", "--blocks", "--mode 6", "--plain"}) {
+    std::vector<json> objects = JsonLines(test::RunCli(std::string("text --json ") + mode + " " + name).Out);
+    ASSERT_EQ(objects.size(), 3u) << mode;
+    EXPECT_EQ(objects[0], first) << mode;
+    EXPECT_EQ(objects[1]["text"], "Hello") << mode;
+    EXPECT_EQ(objects[2], second) << mode;
+  }
+  // info --json: the document, then every page (or those of the range).
+  std::vector<json> info = JsonLines(test::RunCli("info --json " + name).Out);
+  ASSERT_EQ(info.size(), 3u);
+  EXPECT_EQ(info[0]["pages"], 2);
+  EXPECT_EQ(info[0]["encrypted"], false);
+  EXPECT_EQ(info[1], first);
+  EXPECT_EQ(info[2], second);
+  EXPECT_EQ(JsonLines(test::RunCli("info --json -f 2 " + name).Out).back(), second);
 }
 
 // The record text of one JSON object, written back the way the mode writes it.
@@ -154,7 +202,7 @@ TEST_P(CliJsonOfSharedFiles, SayWhatTheTextSays) {
   for (const test::TCorpusFile& f : files) {
     const std::string env = "PAGELORE_PASSWORD=" + test::ShellQuoted(f.UserPassword);
     const std::string name = test::ShellQuoted(f.Path.string());
-    test::TCliRun text = test::RunCli("text --eol dos" + m + name, env);
+    test::TCliRun text = test::RunCli("text --exact --eol dos" + m + name, env);
     if (text.Status != 0) continue;  // not openable: nothing to compare
     test::TCliRun js = test::RunCli("text --json" + m + name, env);
     ASSERT_EQ(js.Status, 0) << f.Path << js.Err;
@@ -168,11 +216,19 @@ TEST_P(CliJsonOfSharedFiles, SayWhatTheTextSays) {
     std::vector<std::string> rebuilt(pages.size());
     std::vector<json> objects;
     ASSERT_NO_THROW(objects = JsonLines(js.Out)) << f.Path;
+    size_t sized = 0;  // the last page whose size came
     for (const json& o : objects) {
       size_t page = o["page"].get<size_t>();
       ASSERT_TRUE(page >= 1 && page < pages.size()) << f.Path;
+      if (IsPageSize(o)) {
+        ASSERT_EQ(page, sized + 1) << f.Path << ": the pages' sizes come in order, once each";
+        sized = page;
+        continue;
+      }
+      ASSERT_EQ(page, sized) << f.Path << ": a record before its page's size";
       rebuilt[page - 1] += RecordText(o, mode);
     }
+    EXPECT_EQ(sized + 1, pages.size()) << f.Path;
     for (size_t p = 0; p + 1 < pages.size(); ++p) EXPECT_EQ(rebuilt[p], pages[p]) << f.Path << " page " << p + 1;
     ++compared;
   }

@@ -64,10 +64,10 @@ TEST(Cli, UsageErrorsExitTwoAndNameTheProblem) {
       {"text --mode x SAMPLE", "--mode needs a whole number, not 'x'"},
       {"text SAMPLE --mode", "--mode needs a value"},
       {"text -f 3 SAMPLE", "first page 3 is after the last page of the document (it has 2 pages)"},
-      {"text -l 3 SAMPLE", "last page 3 is outside the document (it has 2 pages)"},
+      {"text -f 3 -l 9999 SAMPLE", "first page 3 is after the last page of the document (it has 2 pages)"},
       {"text -f 2 -l 1 SAMPLE", "first page 2 is after the last page asked for (1)"},
       {"text -f 0 SAMPLE", "first page 0: pages are numbered from 1"},
-      {"info -l 7 SAMPLE", "last page 7 is outside the document"},
+      {"info -f 7 SAMPLE", "first page 7 is after the last page of the document"},
       {"text --eol mac SAMPLE", "--eol takes unix or dos, not 'mac'"},
       {"text --layout --raw SAMPLE", "two modes asked for (--layout and --raw)"},
       {"text --json SAMPLE", "--json writes the records of modes 2 to 6 and 8; mode 0 is plain text"},
@@ -75,7 +75,7 @@ TEST(Cli, UsageErrorsExitTwoAndNameTheProblem) {
       {"info --mode 3 SAMPLE", "option --mode applies to the text command only"},
       {"bookmarks -f 1 SAMPLE", "option -f applies to the text and info commands only"},
       {"text --raw-dates SAMPLE", "option --raw-dates applies to the info command only"},
-      {"info --json SAMPLE", "option --json applies to the text and bookmarks commands only"},
+      {"info --exact SAMPLE", "option --exact applies to the text command only"},
       {"text --nopgbrk=1 SAMPLE", "option --nopgbrk takes no value"},
   };
   for (const auto& c : cases) {
@@ -181,6 +181,18 @@ TEST(Cli, PageRangeAndOutputFile) {
   TCliRun second = RunCli("text -f 2 " + kSample);
   ASSERT_EQ(second.Status, 0);
   EXPECT_EQ(RunCli("text -f 1 -l 2 " + kSample).Out, RunCli("text -l 1 " + kSample).Out + second.Out);
+  // A last page past the end means the end; info takes the range the same way.
+  EXPECT_EQ(RunCli("text -l 9999 " + kSample).Out, RunCli("text " + kSample).Out);
+  EXPECT_EQ(RunCli("text -f 2 -l 3 " + kSample).Out, second.Out);
+  EXPECT_EQ(RunCli("info -l 9999 " + kSample).Out, RunCli("info -f 1 -l 2 " + kSample).Out);
+  // A document without pages: an empty range from page 1, not an error.
+  test::TTempFile none(test::SimpleDocument({}).Build());
+  for (const char* args : {"text -f 1 ", "text -f 1 -l 9999 ", "text --json --blocks -f 1 ", "text "}) {
+    TCliRun empty = RunCli(args + ShellQuoted(none.Path()));
+    EXPECT_EQ(empty.Status, 0) << args << empty.Err;
+    EXPECT_EQ(empty.Out, "") << args;
+  }
+  EXPECT_EQ(RunCli("text -f 2 " + ShellQuoted(none.Path())).Status, 2);
   test::TTempFile out("");
   TCliRun toFile = RunCli("text -f 2 " + kSample + " " + ShellQuoted(out.Path()));
   EXPECT_EQ(toFile.Status, 0);

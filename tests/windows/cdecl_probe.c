@@ -1,6 +1,7 @@
-/* Six functions with the names and arguments of the library's exports but the
- * __cdecl convention. The host's stack check must fail on the four that take
- * arguments: that is what shows the check can tell the two conventions apart. */
+/* Seven functions with the names and arguments of the library's exports but
+ * the __cdecl convention. The host's stack check must fail on the four that
+ * take arguments: that is what shows the check can tell the two conventions
+ * apart. */
 #include <stddef.h>
 #include <stdint.h>
 
@@ -23,4 +24,7 @@ void* PROBE_EXPORT ExportBookmark(void) {
 }
 void PROBE_EXPORT FreePWideChar(void* P) {
   (void)P;
+}
+int32_t PROBE_EXPORT GetPDFPageCount(void) {
+  return 0;
 }

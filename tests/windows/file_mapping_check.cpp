@@ -1,6 +1,6 @@
-// The file layer on Windows itself, under Wine in CI: a file is mapped and its
-// view outlives the handle without keeping the file open against others;
-// what cannot be mapped (a pipe) is read; a file that holds more than the
+// The file layer on Windows itself, under Wine in CI: a file is mapped, its
+// view outlives the caller's handle and keeps the file open against writers
+// until it is released; what cannot be mapped (a pipe) is read; a file that holds more than the
 // engine may hold is refused with 401 and a reason, never read.
 //
 //   pagelore_windows_file_mapping_check WORKDIR PDF
@@ -78,18 +78,25 @@ void CheckMappedFile(const std::wstring& Work) {
   platform::CloseFile(h);
   Check(view.Mapped(), "a file is mapped, not read");
   Check(view.View() == bytes, "the view holds the file's bytes after its handle is closed");
-  // The view holds no handle: others may open the file to write, exclusively.
-  HANDLE other = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  Check(other != INVALID_HANDLE_VALUE, "the file is not held open by its view");
+  // The view keeps the file open with read sharing: no other program may
+  // write it, cut it short or delete it while its bytes are mapped.
+  HANDLE other = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+  Check(other == INVALID_HANDLE_VALUE, "no writer may open the file while its view lives");
   if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+  Check(!view.Changed(), "the file held open is unchanged");
   view = TFileBytes();
+  other = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  Check(other != INVALID_HANDLE_VALUE, "the file is free again once its view is released");
+  if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
   Check(DeleteFileW(path.c_str()) != 0, "the file goes once its view is released");
 }
 
 void CheckPipe() {
   HANDLE read = nullptr, write = nullptr;
   if (!CreatePipe(&read, &write, nullptr, 65536)) return Check(false, "create a pipe");
-  const std::string bytes = Pattern(4000);
+  // A pipe is read once its first kilobyte shows a PDF header.
+  const std::string bytes = "%PDF-1.4\n" + Pattern(4000);
   DWORD put = 0;
   Check(WriteFile(write, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr) && put == bytes.size(),
         "write into the pipe");

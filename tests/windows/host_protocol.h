@@ -89,6 +89,7 @@ struct TExports {
   decltype(&GetPDFInfo) Info = nullptr;
   decltype(&ExportBookmark) Bookmarks = nullptr;
   decltype(&FreePWideChar) Free = nullptr;
+  decltype(&GetPDFPageCount) PageCount = nullptr;
 };
 
 // Every mode and kind, and one out of range on each side.
@@ -99,9 +100,10 @@ inline std::u16string AsciiText(std::string_view Text) {
   return std::u16string(Text.begin(), Text.end());
 }
 
-// Opens FileName, asks for every page in every mode (then page 0 and one past
-// the last, which answer with the page selected before), every information
-// kind and the bookmark listing, and closes it. Record(Label, Value) gets each
+// Opens FileName, asks for its page count, every page in every mode (then
+// page 0 and one past the last, which answer with the page selected before),
+// every information kind and the bookmark listing, and closes it (the count
+// is asked once more then). Record(Label, Value) gets each
 // answer; a nil block is recorded as an empty value with " nil" on the label.
 template <class TRecord>
 void RunSequence(const TExports& X, const char16_t* FileName, const char16_t* Password, int32_t PageCount,
@@ -115,6 +117,7 @@ void RunSequence(const TExports& X, const char16_t* FileName, const char16_t* Pa
     X.Free(Block);
   };
   Record("begin", AsciiText(std::to_string(X.Begin(FileName, Password))));
+  Record("count", AsciiText(std::to_string(X.PageCount())));
   std::vector<int32_t> pages;
   for (int32_t p = 1; p <= PageCount; ++p) pages.push_back(p);
   pages.push_back(0);
@@ -124,6 +127,7 @@ void RunSequence(const TExports& X, const char16_t* FileName, const char16_t* Pa
   for (int32_t k : kKinds) take("info " + std::to_string(k), X.Info(k));
   take("bookmarks", X.Bookmarks());
   Record("end", AsciiText(std::to_string(X.End())));
+  Record("end count", AsciiText(std::to_string(X.PageCount())));
 }
 
 }  // namespace pagelore::hosttest

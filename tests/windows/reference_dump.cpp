@@ -27,8 +27,8 @@ bool WriteFile(const std::string& Path, const std::string& Bytes) {
   return static_cast<bool>(out);
 }
 
-// The exports give no page count; an engine of its own tells it (1 for the
-// blank document that a failed load leaves current).
+// The pages to ask for: an engine of its own tells them (1, the blank
+// document's page, after a failed load, where GetPDFPageCount says 0).
 int32_t PageCountOf(const std::u16string& Name, const std::u16string& Password) {
   pagelore::TEngine probe;
   probe.LoadFromFile(Name, Password);
@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot read %s\n", argv[1]);
     return 1;
   }
-  const TExports exports{&BeginPDFFile, &EndPDFFile, &GetPDFPageText, &GetPDFInfo, &ExportBookmark, &FreePWideChar};
+  const TExports exports{&BeginPDFFile,   &EndPDFFile,    &GetPDFPageText, &GetPDFInfo,
+                         &ExportBookmark, &FreePWideChar, &GetPDFPageCount};
   for (const TCase& c : ParseCases(list)) {
     std::u16string name = pagelore::Utf8ToUtf16(c.Path);
     std::u16string password = pagelore::Utf8ToUtf16(c.Password);

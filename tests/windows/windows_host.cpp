@@ -1,5 +1,5 @@
 // A Windows host of PageloreLib.dll: it loads the DLL by its full path, finds
-// the six exports by name and calls them as a host program would, comparing
+// the seven exports by name and calls them as a host program would, comparing
 // every answer with what the Linux build gave for the same files. On 32-bit
 // Windows it also measures what each export removes from the stack, which is
 // the one thing that tells __stdcall from __cdecl.
@@ -132,10 +132,11 @@ bool FindExports(HMODULE Dll, TExports& X) {
   X.Info = Proc<decltype(X.Info)>(Dll, "GetPDFInfo");
   X.Bookmarks = Proc<decltype(X.Bookmarks)>(Dll, "ExportBookmark");
   X.Free = Proc<decltype(X.Free)>(Dll, "FreePWideChar");
-  bool all = X.Begin && X.End && X.PageText && X.Info && X.Bookmarks && X.Free;
-  Check(all, "GetProcAddress finds the six exports by their plain names");
+  X.PageCount = Proc<decltype(X.PageCount)>(Dll, "GetPDFPageCount");
+  bool all = X.Begin && X.End && X.PageText && X.Info && X.Bookmarks && X.Free && X.PageCount;
+  Check(all, "GetProcAddress finds the seven exports by their plain names");
   Check(!GetProcAddress(Dll, "BeginPDFFile@8") && !GetProcAddress(Dll, "_BeginPDFFile@8") &&
-            !GetProcAddress(Dll, "GetPDFInfo@4"),
+            !GetProcAddress(Dll, "GetPDFInfo@4") && !GetProcAddress(Dll, "GetPDFPageCount@0"),
         "no decorated export names");
   return all;
 }
@@ -224,16 +225,20 @@ void CheckStdcall(HMODULE Dll, const std::wstring& Pdf) {
   TProbe info("GetPDFInfo", 4, Dll);
   TProbe marks("ExportBookmark", 0, Dll);
   TProbe release("FreePWideChar", 4, Dll);
+  // No arguments: either convention pops nothing; this checks that it is exported and answers.
+  TProbe count("GetPDFPageCount", 0, Dll);
   // Without an engine, then with a document open; every block goes back.
   info.Call({0});
   text.Call({1, 0});
   marks.Call({});
   release.Call({0});
+  count.Call({});
   begin.Call({static_cast<int32_t>(reinterpret_cast<intptr_t>(Pdf.c_str())), 0});
+  count.Call({});
   for (int32_t block : {info.Call({0}), text.Call({1, 0}), marks.Call({})})
     if (block) release.Call({block});
   end.Call({});
-  for (TProbe* p : {&begin, &end, &text, &info, &marks, &release})
+  for (TProbe* p : {&begin, &end, &text, &info, &marks, &release, &count})
     Check(p->Ok, std::string("__stdcall ") + p->Name, p->Detail);
 }
 #endif
@@ -315,6 +320,7 @@ void CheckWithoutEngine(const TExports& X, const std::string& When) {
   char16_t* info = X.Info(0);
   char16_t* marks = X.Bookmarks();
   Check(!text && !info && !marks, "no engine " + When + ": page text, information and bookmarks are nil");
+  Check(X.PageCount() == 0, "no engine " + When + ": the page count is 0");
   X.Free(text);
   X.Free(info);
   X.Free(marks);
@@ -386,10 +392,22 @@ void CheckSharing(const TExports& X, const std::wstring& Pdf, const std::wstring
   X.End();
   CloseHandle(h);
   Check(X.Begin(name.c_str(), nullptr) == 1, "sharing: loads once the writer is gone");
-  h = hold(GENERIC_READ | GENERIC_WRITE, 0);
-  Check(h != INVALID_HANDLE_VALUE, "sharing: the file is closed again while the engine lives");
-  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  // A host that tries to cut the file short (or rewrite it) while the engine
+  // reads it is refused: the mapped bytes stay as they were opened.
+  h = hold(GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  Check(h == INVALID_HANDLE_VALUE, "sharing: no writer may open the file while the engine lives");
+  if (h != INVALID_HANDLE_VALUE) {
+    SetFilePointer(h, 10, nullptr, FILE_BEGIN);
+    SetEndOfFile(h);
+    CloseHandle(h);
+  }
+  char16_t* text = X.PageText(1, 0);
+  Check(text && text[0] != 0, "sharing: the page text is read after a writer was refused");
+  X.Free(text);
   X.End();
+  h = hold(GENERIC_READ | GENERIC_WRITE, 0);
+  Check(h != INVALID_HANDLE_VALUE, "sharing: the file is free again after EndPDFFile");
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
 }
 
 // Four host threads asking at once for what one thread asked alone: the

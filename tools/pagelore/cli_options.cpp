@@ -1,5 +1,6 @@
 #include "cli_options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,9 +8,11 @@ namespace pagelore::cli {
 
 const char kUsage[] =
     "Usage: pagelore text FILE [OUT|-] [OPTIONS]\n"
-    "       pagelore info FILE [OPTIONS]\n"
-    "       pagelore bookmarks FILE [OPTIONS]\n"
-    "       pagelore --help | --version\n"
+    "  or:  pagelore info FILE [OPTIONS]\n"
+    "  or:  pagelore bookmarks FILE [OPTIONS]\n"
+    "  or:  pagelore --help | --version\n"
+    "\n"
+    "FILE - reads the PDF file from standard input.\n"
     "\n"
     "Commands:\n"
     "  text        write the text of the pages (UTF-8) to OUT, or to standard output\n"
@@ -30,9 +33,14 @@ const char kUsage[] =
     "\n"
     "Options:\n"
     "  -f N            first page (text, info; default 1)\n"
-    "  -l N            last page (text, info; default the last page)\n"
+    "  -l N            last page (text, info; default, and past the end, the last page)\n"
     "  --mode N        extraction mode 0 to 8 (text)\n"
-    "  --json          one JSON object per line: text in modes 2 to 6 and 8, bookmarks\n"
+    "  --exact         the library's text unchanged in modes 0, 1, 7 and 8 (text); by\n"
+    "                  default the ligatures U+FB00 to U+FB06 are written as their\n"
+    "                  letters and spaces at the ends of lines are left out\n"
+    "  --json          one JSON object per line: a page's size, then its records in\n"
+    "                  modes 2 to 6 and 8 (text); the document and each page (info);\n"
+    "                  the bookmarks\n"
     "  --eol unix|dos  line ends LF or CR LF (default: the platform's)\n"
     "  --lf            the same as --eol unix\n"
     "  --nopgbrk       no form feed after each page (text)\n"
@@ -46,8 +54,9 @@ const char kUsage[] =
     "Pages of the text output are each followed by a form feed. The progress\n"
     "indicator goes to standard error, and only when that is a terminal and the\n"
     "text is not written to it.\n"
+    "\n"
     "Exit status: 0 success, 1 the document could not be opened or the output not\n"
-    "written, 2 usage error (also a page range outside the document).\n";
+    "written, 2 usage error (also a first page after the last page of the document).\n";
 
 namespace {
 
@@ -78,7 +87,6 @@ const char* CommandsText(unsigned commands) {
   switch (commands) {
     case kText: return "the text command";
     case kText | kInfo: return "the text and info commands";
-    case kText | kBookmarks: return "the text and bookmarks commands";
     case kInfo: return "the info command";
     default: return "other commands";
   }
@@ -187,7 +195,10 @@ bool ParseArguments(const std::vector<std::string>& Args, TOptions& o, std::stri
       seen.emplace_back(a, kText);
     } else if (a == "--json") {
       o.Json = true;
-      seen.emplace_back(a, kText | kBookmarks);
+      seen.emplace_back(a, kAll);
+    } else if (a == "--exact") {
+      o.Exact = true;
+      seen.emplace_back(a, kText);
     } else if (a == "--raw-dates") {
       o.RawDates = true;
       seen.emplace_back(a, kInfo);
@@ -252,22 +263,19 @@ bool ParseArguments(const std::vector<std::string>& Args, TOptions& o, std::stri
 
 bool ResolvePageRange(TOptions& o, int PageCount, std::string& Error) {
   const std::string pages = std::to_string(PageCount) + (PageCount == 1 ? " page" : " pages");
-  if (o.First > PageCount) {
+  // A document without pages still has page 1 to start from: its range is empty.
+  if (o.First > std::max(PageCount, 1)) {
     Error = "first page " + std::to_string(o.First) + " is after the last page of the document (it has " + pages + ")";
     return false;
   }
-  if (o.Last > PageCount) {
-    Error = "last page " + std::to_string(o.Last) + " is outside the document (it has " + pages + ")";
+  if (o.First && o.Last && o.First > o.Last) {
+    Error =
+        "first page " + std::to_string(o.First) + " is after the last page asked for (" + std::to_string(o.Last) + ")";
     return false;
   }
-  int first = o.First ? o.First : 1;
-  int last = o.Last ? o.Last : PageCount;
-  if (o.First && o.Last && first > last) {
-    Error = "first page " + std::to_string(first) + " is after the last page asked for (" + std::to_string(last) + ")";
-    return false;
-  }
-  o.First = first;
-  o.Last = last;
+  o.First = o.First ? o.First : 1;
+  // Past the end means to the end (-l 9999 is a common way to say "all").
+  o.Last = o.Last ? std::min(o.Last, PageCount) : PageCount;
   return true;
 }
 

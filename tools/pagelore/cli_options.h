@@ -22,9 +22,9 @@ struct TOptions {
   std::string Command;  // text, info or bookmarks; empty for --help and --version
   bool Help = false;
   bool Version = false;
-  std::string File;
-  std::string Out;  // empty or "-": standard output
-  int First = 0;    // 0: not given
+  std::string File;  // "-": standard input
+  std::string Out;   // empty or "-": standard output
+  int First = 0;     // 0: not given
   int Last = 0;
   int Mode = 0;
   TEol Eol = kPlatformEol;
@@ -32,6 +32,7 @@ struct TOptions {
   bool Quiet = false;
   bool Json = false;
   bool RawDates = false;
+  bool Exact = false;  // the library's text unchanged in the reading modes
   bool HavePassword = false;
   std::string Password;
 };
@@ -43,7 +44,8 @@ extern const char kUsage[];
 bool ParseArguments(const std::vector<std::string>& Args, TOptions& Options, std::string& Error);
 
 // The page range of a document with PageCount pages: First and Last filled
-// in, or false with Error when the range asked for lies outside it.
+// in (a last page past the end means the end), or false with Error when the
+// first page lies after the last page of the document.
 bool ResolvePageRange(TOptions& Options, int PageCount, std::string& Error);
 
 // Prints "pagelore: Message" and the hint to standard error; returns kExitUsage.

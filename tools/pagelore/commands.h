@@ -13,6 +13,8 @@ namespace pagelore::cli {
 
 int RunText(TEngine& Engine, TOptions& Options);
 int RunInfo(TEngine& Engine, TOptions& Options);
+// info --json: one object for the document, then one per page of the range.
+int RunInfoJson(TEngine& Engine, TOptions& Options);
 int RunBookmarks(TEngine& Engine, const TOptions& Options);
 
 // A date of the information (the 23-character PDF date form) in ISO 8601:

@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "engine/engine.h"
+#include "open_document.h"
 #include "output.h"
 #include "platform/unicode.h"
 #include "security/standard_security.h"
@@ -61,6 +62,7 @@ std::string IsoDateOf(const std::string& d) {
 }
 
 int RunInfo(TEngine& engine, TOptions& o) {
+  if (o.Json) return RunInfoJson(engine, o);
   const bool eachPage = o.First || o.Last;
   const int count = engine.PageCount();
   std::string error;
@@ -81,6 +83,8 @@ int RunInfo(TEngine& engine, TOptions& o) {
   TPDFDocument& doc = *engine.CurrentDocument();
   out += Label("Pages") + std::to_string(count) + "\n";
   out += Label("Encrypted") + Encryption(doc) + "\n";
+  // Only a damaged file has the line: the others read as they always did.
+  if (std::string repairs = RepairsText(engine); !repairs.empty()) out += Label("Repaired") + "yes (" + repairs + ")\n";
   if (eachPage) {
     for (int p = o.First; p <= o.Last; ++p) {
       std::string n = std::to_string(p);

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/unicode.h"
+#include "structure/numbers.h"
 
 namespace pagelore::cli {
 
@@ -60,6 +61,30 @@ std::string JsonOfBookmark(const TBookmarkEntry& Entry) {
   o["level"] = Entry.Depth;
   o["title"] = Utf16ToUtf8(Entry.Title);
   o["page"] = Entry.Page;
+  return Line(o);
+}
+
+std::string JsonOfPage(int Page, const TPageGeometry& g) {
+  // The four decimals of the record coordinates.
+  auto number = [](double v) { return Number(DecimalText(v, 4)); };
+  TJson o;
+  o["page"] = Page;
+  o["width"] = number(g.Width);
+  o["height"] = number(g.Height);
+  o["rotate"] = g.Rotate;
+  o["box"] = TJson::array({number(g.X0), number(g.Y0), number(g.X1), number(g.Y1)});
+  return Line(o);
+}
+
+std::string JsonOfInfo(const std::vector<TInfoField>& Fields) {
+  TJson o = TJson::object();
+  for (const TInfoField& f : Fields) {
+    switch (f.Kind) {
+      case TInfoField::TKind::Text: o[f.Name] = f.Text; break;
+      case TInfoField::TKind::Integer: o[f.Name] = f.Integer; break;
+      case TInfoField::TKind::Boolean: o[f.Name] = f.Boolean; break;
+    }
+  }
   return Line(o);
 }
 

@@ -16,6 +16,7 @@
 #include "engine/engine.h"
 #include "open_document.h"
 #include "output.h"
+#include "safe_output.h"
 
 #ifndef PAGELORE_VERSION
 #define PAGELORE_VERSION "0.0.0"
@@ -37,6 +38,7 @@ int Run(const std::vector<std::string>& args) {
     std::printf("pagelore %s\n", PAGELORE_VERSION);
     return kExitOk;
   }
+  if (int rc = RefuseOutputOverInput(o)) return rc;
   pagelore::TEngine engine;
   if (int rc = OpenDocument(engine, o)) return rc;
   if (o.Command == "info") return RunInfo(engine, o);
@@ -61,6 +63,7 @@ int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(Utf8OfWide(argv[i]));
+  HidePasswordArguments(argc, argv);
   return Guarded(args);
 }
 #else
@@ -71,6 +74,8 @@ int main(int argc, char** argv) {
   // handing it back to the system and touching it afresh for every page.
   mallopt(M_TOP_PAD, 16 << 20);
 #endif
-  return Guarded(std::vector<std::string>(argv + 1, argv + argc));
+  std::vector<std::string> args(argv + 1, argv + argc);
+  HidePasswordArguments(argc, argv);
+  return Guarded(args);
 }
 #endif

@@ -141,7 +141,8 @@ bool PasswordFromEnvironment(std::string& Password) {
 }
 
 TOutput::~TOutput() {
-  if (File_ && File_ != stdout) std::fclose(File_);
+  // Not finished: the old file stays as it was.
+  if (File_ && File_ != stdout) Replacing_.Abandon(File_);
 }
 
 bool TOutput::Open(const std::string& Name) {
@@ -150,12 +151,7 @@ bool TOutput::Open(const std::string& Name) {
     return true;
   }
   Name_ = Name;
-#ifdef _WIN32
-  std::u16string w = Utf8ToUtf16(Name);
-  File_ = _wfopen(std::wstring(w.begin(), w.end()).c_str(), L"wb");
-#else
-  File_ = std::fopen(Name.c_str(), "wb");
-#endif
+  File_ = Replacing_.Open(Name);
   if (!File_) {
     std::fprintf(stderr, "pagelore: %s: cannot write the output file (%s)\n", Name.c_str(), std::strerror(errno));
     return false;
@@ -182,7 +178,12 @@ char TOutput::WriteUtf8(std::u16string_view Text, TEol Eol, bool FormFeedsAsSpac
 bool TOutput::Finish() {
   if (!File_) return false;
   bool ok = std::fflush(File_) == 0 && !std::ferror(File_);
-  if (File_ != stdout) ok = std::fclose(File_) == 0 && ok;
+  if (File_ != stdout) {
+    if (ok)
+      ok = Replacing_.Commit(File_);
+    else
+      Replacing_.Abandon(File_);
+  }
   File_ = nullptr;
   if (!ok) std::fprintf(stderr, "pagelore: error writing the output%s%s\n", Name_.empty() ? "" : " to ", Name_.c_str());
   return ok;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli_options.h"
+#include "safe_output.h"
 
 namespace pagelore::cli {
 
@@ -37,6 +38,7 @@ class TOutput {
  private:
   FILE* File_ = nullptr;
   std::string Name_;
+  TReplacingFile Replacing_;
   std::unique_ptr<char[]> Buffer_;
 };
 

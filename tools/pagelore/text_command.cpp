@@ -6,7 +6,9 @@
 #include "engine/engine.h"
 #include "json_output.h"
 #include "output.h"
+#include "page_geometry.h"
 #include "page_records.h"
+#include "search_text.h"
 
 namespace pagelore::cli {
 
@@ -34,6 +36,13 @@ class TProgress {
   int Width_ = 0;
 };
 
+// A page whose text could not be had ends the run: the output file, if
+// named, keeps its old text.
+int PageFailed(const TOptions& o, int Page, const std::string& Why) {
+  std::fprintf(stderr, "pagelore: %s: page %d: %s\n", o.File.c_str(), Page, Why.c_str());
+  return kExitOpen;
+}
+
 }  // namespace
 
 int RunText(TEngine& engine, TOptions& o) {
@@ -47,11 +56,16 @@ int RunText(TEngine& engine, TOptions& o) {
                      o.Last);
   const std::string eol = o.Eol == TEol::Dos ? "\r\n" : "\n";
   std::vector<TPageRecord> records;
+  const bool searchText = !o.Exact && !o.Json && IsReadingMode(o.Mode);
   // Kept from page to page, with its room.
   std::u16string text;
   for (int page = o.First; page <= o.Last; ++page) {
+    // The page's size before its records, so that a reader can turn their coordinates.
+    if (o.Json) out.Write(WithEol(JsonOfPage(page, PageGeometryOf(engine, page)), o.Eol));
     engine.SelectPage(page);
     engine.GetPageText(o.Mode, text);
+    if (!engine.PageFailure.empty()) return PageFailed(o, page, engine.PageFailure);
+    if (searchText) MakeSearchText(text);
     if (o.Json) {
       if (!ParsePageRecords(text, o.Mode, records)) {
         std::fprintf(stderr, "pagelore: page %d: the text of mode %d could not be read back as records\n", page,

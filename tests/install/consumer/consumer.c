@@ -1,6 +1,7 @@
 /* A C host of the installed library: the blank document's version without a
- * file, then the sample's title and the text of its first page in modes 0
- * and 3 (the interpreter, its C++ runtime and libm at work). */
+ * file, then the sample's title and, for every page up to GetPDFPageCount,
+ * its text in modes 0 and 3 (the interpreter, its C++ runtime and libm at
+ * work). Every block it receives goes back through FreePWideChar. */
 #include <PageloreLib.h>
 #include <stdio.h>
 #include <string.h>
@@ -27,12 +28,17 @@ static int Contains(const char16_t* s, const char* ascii) {
 int main(int argc, char** argv) {
   static const char16_t missing[] = {'/', 'n', 'o', 'n', 'e', 0};
   char16_t name[4096];
+  /* What each page of the sample shows, in mode 0 and in mode 3. */
+  static const char* const want_text[] = {"Second section", "Colours and quotes"};
+  static const char* const want_blocks[] = {",#000000,24,72,695.032,", ",#FF0000,12,72,507.516,"};
   char16_t *version, *title, *text, *blocks;
+  int32_t count, page;
   size_t i;
   int ok;
+  ok = GetPDFPageCount() == 0;
   BeginPDFFile(missing, NULL);
   version = GetPDFInfo(0);
-  ok = Equals(version, "1.4");
+  ok = Equals(version, "1.4") && GetPDFPageCount() == 0 && ok;
   FreePWideChar(version);
   EndPDFFile();
   if (argc > 1) {
@@ -41,13 +47,17 @@ int main(int argc, char** argv) {
     name[i] = 0;
     ok = BeginPDFFile(name, NULL) == 1 && ok;
     title = GetPDFInfo(2);
-    text = GetPDFPageText(1, 0);
-    blocks = GetPDFPageText(1, 3);
-    ok = ok && Equals(title, "Pagelore sample") && Contains(text, "Second section") &&
-         Contains(blocks, ",#000000,24,72,695.032,");
+    ok = ok && Equals(title, "Pagelore sample");
     FreePWideChar(title);
-    FreePWideChar(text);
-    FreePWideChar(blocks);
+    count = GetPDFPageCount();
+    ok = ok && count == 2;
+    for (page = 1; page <= count; ++page) {
+      text = GetPDFPageText(page, 0);
+      blocks = GetPDFPageText(page, 3);
+      ok = ok && page <= 2 && Contains(text, want_text[page - 1]) && Contains(blocks, want_blocks[page - 1]);
+      FreePWideChar(text);
+      FreePWideChar(blocks);
+    }
     EndPDFFile();
   }
   puts(ok ? "consumer ok" : "consumer FAILED");
