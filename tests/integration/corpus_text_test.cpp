@@ -30,7 +30,6 @@ constexpr double kPeerAgreement = 0.9;
 
 // Why mode 0 or mode 8 stays below the target on these files.
 const std::map<std::string, const char*> kBelowTargetCauses = {
-    {"page_boxes_rotation_reportlab.pdf", "both peers drop the top lines of the pages turned by /Rotate 90 and 270"},
     {"dense_words_single_page.pdf",
      "12,000 words placed one by one, closely: the peers glue neighbours together (9,228 and 7,226 words)"},
     {"lzw_large_stream.pdf",
@@ -41,7 +40,6 @@ const std::map<std::string, const char*> kBelowTargetCauses = {
      "xshow text placed glyph by glyph and letter-spaced text: each peer parts those words another way"},
     {"type1c_embedded_gs.pdf",
      "xshow text placed glyph by glyph and letter-spaced text: each peer parts those words another way"},
-    {"imagemagick-images.pdf", "each page's label is drawn above its 3.84 pt page: mode 0 keeps text off the page"},
     {"GeoTopo-komprimiert.pdf",
      "mathematics: accents, primes and negated relations built from pieces, which each reader joins another way"},
     {"habibi.pdf", "right-to-left text: the peers write the Arabic words in visual order"},
