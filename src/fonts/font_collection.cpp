@@ -102,7 +102,7 @@ void UnicodeFromGlyphNames(TPDFFontCollectionData& r, int StandardIndex = 0) {
     text.clear();
     if (uint16_t u = StandardIndex ? StandardGlyphUnicode(StandardIndex, r.GlyphNames[c]) : 0) {
       text.assign(1, static_cast<char16_t>(u));
-    } else if (!AppendGlyphNameLetters(r.GlyphNames[c], text)) {
+    } else if (!AppendGlyphNameText(r.GlyphNames[c], text)) {
       text.assign(1, u'\0');
     }
   }

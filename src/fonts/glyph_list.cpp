@@ -147,20 +147,6 @@ bool AppendGlyphNameText(std::string_view Name, std::u16string& Out) {
   return any;
 }
 
-bool AppendGlyphNameLetters(std::string_view Name, std::u16string& Out) {
-  const size_t start = Out.size();
-  if (!AppendGlyphNameText(Name, Out)) return false;
-  static constexpr std::u16string_view kLetters[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"\u017Ft", u"st"};
-  for (size_t i = start; i < Out.size(); ++i) {
-    const char16_t c = Out[i];
-    if (c < 0xFB00 || c > 0xFB06) continue;
-    const std::u16string_view letters = kLetters[c - 0xFB00];
-    Out.replace(i, 1, letters);
-    i += letters.size() - 1;
-  }
-  return true;
-}
-
 size_t GlyphListCount() {
   return List().Count;
 }

@@ -23,11 +23,6 @@ uint16_t GlyphNameToUnicode(std::string_view Name);
 // Appended to Out; false, with nothing appended, when no component is known.
 bool AppendGlyphNameText(std::string_view Name, std::u16string& Out);
 
-// The same, except that the Latin ligatures the list names (ff, fi, fl, ffi,
-// ffl, and the long and plain st) give their letters: that is what the text
-// of a ligature glyph says, and how other readers write it.
-bool AppendGlyphNameLetters(std::string_view Name, std::u16string& Out);
-
 // Number of names in the list (0 when the resource could not be read).
 size_t GlyphListCount();
 

@@ -43,7 +43,7 @@ void TGlyphTexts::Set(uint32_t Glyph, uint32_t CodePoint) {
 void TGlyphTexts::AddName(uint32_t Glyph, std::string_view Name) {
   if (Glyph >= kMaxGlyphs || (Glyph < Single_.size() && Single_[Glyph] != 0) || Multi_.count(Glyph)) return;
   std::u16string text;
-  if (!AppendGlyphNameLetters(Name, text)) return;
+  if (!AppendGlyphNameText(Name, text)) return;
   const bool pair = text.size() == 2 && text[0] >= 0xD800 && text[0] <= 0xDBFF;
   if (text.size() == 1 || pair) {
     Set(Glyph, pair ? 0x10000 + ((uint32_t(text[0]) - 0xD800) << 10) + (uint32_t(text[1]) - 0xDC00) : text[0]);

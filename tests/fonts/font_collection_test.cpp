@@ -340,9 +340,11 @@ TEST_F(FontTest, SimpleFontsReadTheirPrograms) {
     std::string bytes;
     std::u16string text;
   } cases[] = {
-      {0, "\x0B\xAE\x31q", u"ffffi1\u03B8"},  // ligature glyphs read as their letters
-      {0, "A", u"A"},                         // a code the program's array leaves alone keeps its StandardEncoding name
-      {3, "\x0B\xAE\x61", u"ffffa"},
+      {0, "\x0B\xAE\x31q",
+       u"\uFB00ff"
+       u"i1\u03B8"},
+      {0, "A", u"A"},  // a code the program's array leaves alone keeps its StandardEncoding name
+      {3, "\x0B\xAE\x61", u"\uFB00\uFB00a"},
       {6, "AB\xB7\xFE", u"AB\u2022 "},  // 0x42 selects no glyph: the byte itself
       {9,
        "\x05"

@@ -82,18 +82,6 @@ TEST(AppendGlyphNameText, NamingRules) {
   }
 }
 
-// Text from glyph names writes the Latin ligatures as their letters.
-TEST(AppendGlyphNameLetters, LigaturesAsLetters) {
-  const std::pair<std::string, std::u16string> cases[] = {{"ff", u"ff"},       {"fi.alt", u"fi"}, {"ffl", u"ffl"},
-                                                          {"uniFB03", u"ffi"}, {"T_h", u"Th"},    {"A", u"A"},
-                                                          {"g12", u""}};
-  for (const auto& [name, text] : cases) {
-    std::u16string out;
-    EXPECT_EQ(AppendGlyphNameLetters(name, out), !text.empty()) << name;
-    EXPECT_EQ(out, text) << name;
-  }
-}
-
 TEST(GlyphNameToUnicode, HoldsTheWholeList) {
   EXPECT_EQ(GlyphListCount(), 4281u);
   // Every name of the Latin character set decodes.
