@@ -70,13 +70,14 @@ def build_pdf(
     owner_password: str = "owner",
     differences: Sequence[Union[int, str]] = (),
     page_entries: Optional[Dict[str, Obj]] = None,
+    to_unicode: Optional[str] = None,
 ) -> bytes:
     """Each page shows its content (a content stream) with /F1 Helvetica on a Letter page.
 
     differences changes the font's codes as an /Encoding /Differences array
     does: [1, "fi", "fl"] draws code 1 as the fi ligature. page_entries go
-    into every page dictionary (over its /MediaBox, say). Passwords are
-    written as Latin-1 bytes.
+    into every page dictionary (over its /MediaBox, say). to_unicode is the
+    text of the font's ToUnicode map. Passwords are written as Latin-1 bytes.
     """
     objects: Dict[int, Obj] = {}
     count = [0]
@@ -91,6 +92,10 @@ def build_pdf(
     if differences:
         objects[font]["Encoding"] = {"BaseEncoding": Name("WinAnsiEncoding"),  # type: ignore[index]
                                      "Differences": [v if isinstance(v, int) else Name(v) for v in differences]}
+    if to_unicode is not None:
+        unicode_map = reserve()
+        objects[unicode_map] = Stream({}, to_unicode.encode("latin-1"))
+        objects[font]["ToUnicode"] = Ref(unicode_map)  # type: ignore[index]
     page_nums = []
     for content in pages:
         page, stream = reserve(), reserve()
