@@ -12,6 +12,8 @@
 #include "fonts/cmap_list.h"
 #include "fonts/cmap_parser.h"
 #include "fonts/font_collection.h"
+#include "fonts/glyph_text.h"
+#include "fonts/program_text.h"
 #include "fonts/sfnt.h"
 #include "fonts/tounicode_ranges.h"
 #include "fonts/type1_reader.h"
@@ -167,7 +169,7 @@ void RunFonts(const uint8_t* Data, size_t Size) {
   }
   {
     TToUnicodeRanges ranges = ReadToUnicodeRanges(bytes);
-    TFirstMatchIndex index = IndexToUnicodeRanges(ranges);
+    TToUnicodeIndex index = IndexToUnicodeRanges(ranges);
     for (uint32_t code : {0u, 0x20u, 0x41u, 0xFFu, 0x8140u, 0xFFFFu}) {
       int32_t i = index.Find(code);
       if (i >= 0 && static_cast<size_t>(i) < ranges.size()) RangeText(ranges[static_cast<size_t>(i)], code);
@@ -180,6 +182,26 @@ void RunFonts(const uint8_t* Data, size_t Size) {
   HasCharStringsName(DecryptEexec(bytes));
   ReadCFF(bytes);
   if (uint32_t offset = CFFTableOffset(bytes); offset > 0 && offset < bytes.size()) ReadCFF(bytes.substr(offset));
+  // The sfnt tables the text of a font's glyphs comes from, and what the two
+  // program readers make of the bytes as a font's program.
+  {
+    const TSfntFile file(bytes);
+    TGlyphTexts texts;
+    texts.AddCmap(file.Table("cmap"));
+    const TPostNames post(file.Table("post"));
+    for (uint32_t g = 0; g < 300; ++g) texts.AddName(g, post.Name(g));
+    std::u16string out;
+    for (uint32_t g = 0; g < 300; ++g) texts.Append(g, out);
+    TPDFTrueTypeProgram trueType;
+    std::array<std::u16string, 256> unicode;
+    for (std::u16string& u : unicode) u.assign(1, u'\0');
+    TGlyphNames names;
+    FillCodesFromProgram(unicode, names, &trueType, bytes, true);
+    FillCodesFromProgram(unicode, names, &trueType, bytes, false);
+    ReadCIDProgramText(&trueType, bytes);
+    auto cff = ReadCFF(bytes);
+    ReadCIDProgramText(cff.get(), bytes);
+  }
 }
 
 }  // namespace pagelore::fuzz

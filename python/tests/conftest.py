@@ -138,7 +138,8 @@ def cli_tool() -> Optional[Path]:
     return path if path.is_file() else None
 
 
-# Codes 1 to 3 drawn as the fi, fl and ffi ligatures; each line ends in a space.
+# Codes 1 to 3 drawn as the fi, fl and ffi ligatures, which the ToUnicode map
+# gives as the ligature characters; each line ends in a space.
 LIGATURE_PAGES = ["BT /F1 12 Tf 72 700 Td (\\001lled \\002ow ) Tj 0 -14 Td (o\\003ce ) Tj ET "
                   "BT /F1 12 Tf 72 600 Td (last line ) Tj ET"]
 
@@ -146,7 +147,9 @@ LIGATURE_PAGES = ["BT /F1 12 Tf 72 700 Td (\\001lled \\002ow ) Tj 0 -14 Td (o\\0
 @pytest.fixture(scope="session")
 def ligature_pdf(tmp_path_factory: pytest.TempPathFactory) -> Path:
     path = tmp_path_factory.mktemp("pdf") / "ligatures.pdf"
-    path.write_bytes(pdfwriter.build_pdf(LIGATURE_PAGES, differences=[1, "fi", "fl", "ffi"]))
+    path.write_bytes(pdfwriter.build_pdf(LIGATURE_PAGES, differences=[1, "fi", "fl", "ffi"], to_unicode=(
+        "begincmap 1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfrange <01> <03> <FB01> endbfrange "
+        "endcmap")))
     return path
 
 

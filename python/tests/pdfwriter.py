@@ -71,7 +71,7 @@ def build_pdf(
     differences: Sequence[Union[int, str]] = (),
     page_entries: Optional[Dict[str, Obj]] = None,
     base_font: str = "Helvetica",
-    to_unicode: Optional[Dict[int, str]] = None,
+    to_unicode: Union[Dict[int, str], str, None] = None,
 ) -> bytes:
     """Each page shows its content (a content stream; bytes: compressed with Flate) with /F1
     Helvetica on a Letter page.
@@ -80,9 +80,9 @@ def build_pdf(
     does: [1, "fi", "fl"] draws code 1 as the fi ligature. page_entries go
     into every page dictionary (over its /MediaBox, say). base_font names
     the font otherwise (a name the engine does not know has no widths).
-    to_unicode maps codes to UTF-16BE in hexadecimal through a /ToUnicode
-    CMap ({1: "D83DDE00"}; a lone surrogate too). Passwords are written as
-    Latin-1 bytes.
+    to_unicode is the text of the font's ToUnicode map, or maps codes to
+    UTF-16BE in hexadecimal ({1: "D83DDE00"}; a lone surrogate too).
+    Passwords are written as Latin-1 bytes.
     """
     objects: Dict[int, Obj] = {}
     count = [0]
@@ -97,15 +97,17 @@ def build_pdf(
     if differences:
         objects[font]["Encoding"] = {"BaseEncoding": Name("WinAnsiEncoding"),  # type: ignore[index]
                                      "Differences": [v if isinstance(v, int) else Name(v) for v in differences]}
-    if to_unicode:
-        cmap = reserve()
+    if isinstance(to_unicode, dict):
         pairs = "".join(f"<{code:02X}> <{units}>\n" for code, units in to_unicode.items())
-        objects[cmap] = Stream({}, (
+        to_unicode = (
             "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test def\n"
             "1 begincodespacerange <00> <FF> endcodespacerange\n"
             f"{len(to_unicode)} beginbfchar\n{pairs}endbfchar\n"
-            "endcmap CMapName currentdict /CMap defineresource pop end end\n").encode("latin-1"))
-        objects[font]["ToUnicode"] = Ref(cmap)  # type: ignore[index]
+            "endcmap CMapName currentdict /CMap defineresource pop end end\n")
+    if to_unicode is not None:
+        unicode_map = reserve()
+        objects[unicode_map] = Stream({}, to_unicode.encode("latin-1"))
+        objects[font]["ToUnicode"] = Ref(unicode_map)  # type: ignore[index]
     page_nums = []
     for content in pages:
         page, stream = reserve(), reserve()

@@ -83,7 +83,7 @@ def check_records(clib: CLibrary, page: pagelore.Page) -> None:
     # are those of the same blocks, the parser's texts checked independently.
     def letters(text: str) -> Counter:
         return Counter(ch for ch in text if not ch.isspace())
-    assert letters("".join(escaped(b.text) for b in blocks)) == letters(clib.page_text(n, 8)), where
+    assert letters("".join(b.text for b in blocks)) == letters(clib.page_text(n, 8)), where
     assert record_lines(page.records()) == clib.page_text(n, 2), where
     for mode, plain in ((5, blocks), (6, words)):
         with_chars = page.blocks_with_chars(words=mode == 6)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <exception>
 #include <new>
 
@@ -23,6 +24,9 @@ namespace {
 
 // A /Parent chain longer than this is a loop.
 constexpr int kMaxParentDepth = 64;
+
+// The font that names field text when the form's resources give none.
+const std::string kFieldFontName = "Arial";
 
 // The resources of a page: its own, else the nearest ancestor's.
 TPDFDictionary* PageResourcesOf(TPDFDictionary* Page) {
@@ -161,7 +165,8 @@ void TPDFRenderer::SelectFont(const TPDFGraphicsState& State, TPDFDictionary* Re
   }
   if (!Resources || name.empty() || name[0] != '/') return;
   TPDFDictionary* fonts = As<TPDFDictionary>(DictGet(Resources, "Font", true));
-  SelectFontEntry(Fonts_, FontSet_.DirectFonts, fonts ? fonts->Get(std::string_view(name).substr(1)) : nullptr);
+  std::string storage;
+  SelectFontEntry(Fonts_, FontSet_.DirectFonts, fonts ? fonts->Get(NameTokenKey(name, storage)) : nullptr);
 }
 
 void TPDFRenderer::Save(TInterpretation& I) {
@@ -194,7 +199,8 @@ void TPDFRenderer::Show(TInterpretation& I) {
 void TPDFRenderer::ApplyExtGState(TInterpretation& I, std::string_view Name) {
   TPDFDictionary* states = As<TPDFDictionary>(DictGet(I.Resources, "ExtGState", true));
   if (!states || Name.empty()) return;
-  TPDFDictionary* gs = As<TPDFDictionary>(DictGet(states, Name.substr(1), true));
+  std::string storage;
+  TPDFDictionary* gs = As<TPDFDictionary>(DictGet(states, NameTokenKey(Name, storage), true));
   if (!gs) return;
   std::string_view type = DictGetType(gs);
   if (!type.empty() && type != "ExtGState") return;
@@ -234,7 +240,8 @@ void TPDFRenderer::BeginMarkedContent(TInterpretation& I, std::string_view Tag, 
   TPDFDictionary* named = nullptr;
   if (Properties[0] == '/')
     if (TPDFDictionary* props = As<TPDFDictionary>(DictGet(I.Resources, "Properties", true))) {
-      TPDFObject* entry = props->Get(Properties.substr(1));
+      std::string storage;
+      TPDFObject* entry = props->Get(NameTokenKey(Properties, storage));
       if (Tag == "/OC") I.Visible = OptionalContentVisibility(entry, I.Visible);
       named = As<TPDFDictionary>(ResolveOnce(entry));
     }
@@ -263,11 +270,56 @@ void TPDFRenderer::EndMarkedContent(TInterpretation& I) {
   I.Marked.pop_back();
 }
 
+void TPDFRenderer::SetCatalog(TPDFDictionary* Catalog) {
+  NeedAppearances_ = FormNeedsAppearances(Catalog);
+  TPDFDictionary* form = As<TPDFDictionary>(DictGet(Catalog, "AcroForm", true));
+  FormFonts_ = As<TPDFDictionary>(DictGet(As<TPDFDictionary>(DictGet(form, "DR", true)), "Font", true));
+}
+
+void TPDFRenderer::RenderFieldText(const TFieldText& Field) {
+  // The form's font names the text and gives its metrics, as an appearance
+  // made from the field's /DA would; Helvetica's stand in.
+  const TPDFFontCollectionData* font =
+      FormFonts_ && SelectFontEntry(Fonts_, FontSet_.DirectFonts, FormFonts_->Get(Field.FontResource))
+          ? Fonts_.CurrentFont
+          : nullptr;
+  const double ascent = font && font->Ascent > 0 ? font->Ascent : 718;
+  const double descent = font && font->Descent < 0 ? font->Descent : -207;
+  const std::string& name = font ? font->FontName : kFieldFontName;
+  char colour[8];
+  std::snprintf(colour, sizeof colour, "#%06X", static_cast<unsigned>(Field.Colour & 0xFFFFFF));
+  Scratch_.Color.Text = colour;
+  const double size = Field.FontSize, height = Field.Top - Field.Bottom;
+  // One line sits in the middle of the box; several run down from its top.
+  double baseline = Field.Lines.size() == 1
+                        ? Field.Bottom + (height - (ascent - descent) * size / 1000) / 2 - descent * size / 1000
+                        : Field.Top - 2 - ascent * size / 1000;
+  for (const std::u16string& line : Field.Lines) {
+    std::vector<double>& positions = Scratch_.Positions;
+    positions.clear();
+    double pen = 0;
+    for (char16_t c : line) {
+      positions.push_back(pen);
+      pen += FieldCharAdvance(c);
+    }
+    const TPDFMatrix W{size / 1000, 0, 0, size / 1000, Field.Left + 2, baseline};
+    if (!line.empty())
+      Funnel_.CaptureText(W, line, positions, 0, descent, pen, ascent - descent, size, name, Scratch_.Color, false);
+    baseline -= size * 1.15;
+  }
+}
+
 void TPDFRenderer::RenderAnnotations(TPDFDictionary* Page, TPDFDictionary* PageResources,
                                      const TPDFGraphicsState& PageState) {
   TPDFArray* annots = As<TPDFArray>(DictGet(Page, "Annots", true));
   if (!annots) return;
+  TFieldText field;
   for (TPDFObject* item : annots->ItemVector()) {
+    TPDFDictionary* annotation = AnnotationOf(item);
+    if (TextWithoutAppearance(annotation, NeedAppearances_, field)) {
+      if (OptionalContent_->IsVisible(annotation->Get("OC"))) RenderFieldText(field);
+      continue;
+    }
     const TAnnotationAppearance appearance = AnnotationAppearance(item);
     if (!appearance.Stream || !OptionalContent_->IsVisible(appearance.Annotation->Get("OC"))) continue;
     if (!Guard_.MayEnter(appearance.Stream)) continue;
@@ -281,6 +333,7 @@ void TPDFRenderer::RenderAnnotations(TPDFDictionary* Page, TPDFDictionary* PageR
     // As by Q: the page's own state and font come back.
     SelectFont(PageState, PageResources);
   }
+  SelectFont(PageState, PageResources);
 }
 
 void TPDFRenderer::Dispatch(TInterpretation& I, std::string_view t) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "content/content_limits.h"
+#include "content/field_text.h"
 #include "content/font_resource.h"
 #include "content/nested_content.h"
 #include "content/optional_content.h"
@@ -45,6 +46,8 @@ class TPDFRenderer {
 
   // Which optional content is shown (not owned); without one every group is on.
   void SetOptionalContent(TOptionalContent* Content) { OptionalContent_ = Content ? Content : &AllOn_; }
+  // The document's catalog, whose form says how fields without appearances show.
+  void SetCatalog(TPDFDictionary* Catalog);
   // What decoding the content may cost (the document's limits).
   void SetDecodeLimits(const TDecodeLimits& Limits) { Limits_ = Limits; }
   // The page's content, then its annotation appearances, into the funnel.
@@ -68,6 +71,8 @@ class TPDFRenderer {
   void EndMarkedContent(TInterpretation& I);
   void Show(TInterpretation& I);
   void RenderAnnotations(TPDFDictionary* Page, TPDFDictionary* PageResources, const TPDFGraphicsState& PageState);
+  // The text of an annotation without an appearance, placed in its rectangle.
+  void RenderFieldText(const TFieldText& Field);
   bool OptionalContentVisibility(TPDFObject* Entry, bool Visible);
 
   TInterpreterFonts& FontSet_;
@@ -83,6 +88,8 @@ class TPDFRenderer {
   TOptionalContent AllOn_{nullptr};
   TOptionalContent* OptionalContent_ = &AllOn_;
   TTextShowingScratch Scratch_;
+  bool NeedAppearances_ = false;
+  TPDFDictionary* FormFonts_ = nullptr;  // /AcroForm /DR /Font
 };
 
 }  // namespace pagelore

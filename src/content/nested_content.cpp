@@ -69,9 +69,14 @@ TPDFDictionary* NestedResources(const TPDFStream& Stream, TPDFDictionary* Inheri
   return type == "XObject" || type.empty() ? Inherited : nullptr;
 }
 
+TPDFDictionary* AnnotationOf(TPDFObject* Item) {
+  // Writers also put annotation dictionaries straight into /Annots.
+  if (TPDFIndRef* ref = As<TPDFIndRef>(Item)) return As<TPDFDictionary>(ResolveRef(ref));
+  return As<TPDFDictionary>(Item);
+}
+
 TAnnotationAppearance AnnotationAppearance(TPDFObject* Item) {
-  TPDFIndRef* ref = As<TPDFIndRef>(Item);
-  TPDFDictionary* annot = ref ? As<TPDFDictionary>(ResolveRef(ref)) : nullptr;
+  TPDFDictionary* annot = AnnotationOf(Item);
   if (!annot) return {};
   int64_t flags = 0;
   if (TPDFNumeric* f = As<TPDFNumeric>(DictGet(annot, "F", true))) flags = f->AsInteger();

@@ -74,5 +74,7 @@ struct TAnnotationAppearance {
   TPDFDictionary* Annotation = nullptr;
 };
 TAnnotationAppearance AnnotationAppearance(TPDFObject* Item);
+// The annotation an item of /Annots is (a reference or the dictionary itself); nil otherwise.
+TPDFDictionary* AnnotationOf(TPDFObject* Item);
 
 }  // namespace pagelore

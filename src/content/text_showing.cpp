@@ -15,6 +15,28 @@ bool IsSpace(const std::u16string& s) {
   return s.size() == 1 && s[0] == u' ';
 }
 
+// Whether the shown strings hold a space of their own: then the writer parts
+// the words itself, and character spacing only spaces out their letters.
+bool ShowsOwnSpace(std::span<const std::string_view> Operands, const TPDFFontCollectionData& Font,
+                   TPDFFontCollection& Fonts, TTextShowingScratch& S) {
+  for (std::string_view op : Operands) {
+    if (op.empty() || (op[0] != '(' && op[0] != '<')) continue;
+    S.Bytes = op[0] == '(' ? DecodeLiteralString(op) : DecodeHexString(op);
+    if (Font.IsCIDFont) {
+      Fonts.SplitCodes(S.Bytes, S.Codes);
+    } else {
+      S.Codes.assign(S.Bytes.begin(), S.Bytes.end());
+      for (uint32_t& c : S.Codes) c &= 0xFF;
+    }
+    for (uint32_t c : S.Codes) {
+      S.Ch.clear();
+      AppendRecordUnicode(Font, c, S.Ch);
+      if (IsSpace(S.Ch)) return true;
+    }
+  }
+  return false;
+}
+
 // A run inside a span with replacement text: where the span starts and how far it reaches.
 [[gnu::noinline]] void MeasureForSpan(TReplacementText& Span, const TPDFMatrix& W, double X, double Y, double Width,
                                       double Height, double E, const TPDFFontCollectionData& Font,
@@ -104,8 +126,12 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
   // writer puts in one string and parts by the spacing. Each glyph is then a
   // run as wide as its own advance, so the funnel sees the gaps, and spaces
   // only move the pen.
+  const bool letterSpaced = State.Tc > 1 && !ShowsOwnSpace(Operands, *font, Fonts, S);
+  // A run of spaced-out letters reaches to the end of its last spacing, as
+  // when each letter was a run of its own; other runs end at their last glyph.
+  const double trailingGap = State.Tc > 1 && !letterSpaced ? 0.0 : 1.0;
   bool wordGaps = false;
-  if (!cid && !type3 && State.Tc > 1) {
+  if (!cid && !type3 && letterSpaced) {
     const double space = font->Unicode[32] == u" " && font->Widths[32] > 0 ? font->Widths[32] : 280.0;
     wordGaps = charSpacing >= space * (1 - 1e-9);
   }
@@ -138,7 +164,7 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
       // A TJ adjustment ends the pending run; the next one may join it again.
       const double J = ContentNumber(op);
       if (!T.empty()) {
-        capture(T, Q, R, P - R - G);
+        capture(T, Q, R, P - R - trailingGap * G);
         T.clear();
         Q.clear();
         allowMerge(true);
@@ -201,7 +227,7 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
         allowMerge(true);
         R = P + I;
       } else if (space && !T.empty() && words) {
-        capture(T, Q, R, P - R - G);
+        capture(T, Q, R, P - R - trailingGap * G);
         T.clear();
         Q.clear();
         allowMerge(false);
@@ -216,7 +242,7 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
         }
         allowMerge(true);
         R = P + I;
-      } else if (State.Tc > 1) {
+      } else if (letterSpaced) {
         // Letter-spaced text: every code is a run of its own.
         if (cid) allowMerge(!space || !words);
         S.One.assign(Ch.size(), P);
@@ -247,7 +273,7 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
     }
     if (overflow) break;
   }
-  if (!T.empty() && (!IsSpace(T) || !words)) capture(T, Q, R, P - R - G);
+  if (!T.empty() && (!IsSpace(T) || !words)) capture(T, Q, R, P - R - trailingGap * G);
   // The text matrix moves by the advance of everything shown: the widths
   // alone give it (a font program's own matrix scales only its outlines),
   // and a negative size turns it round like the glyphs.

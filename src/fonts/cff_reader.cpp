@@ -238,7 +238,8 @@ class TCFFRead {
     for (std::string& n : enc) n = ".notdef";
     std::optional<size_t> start = OffsetOf(Encoding, D_.size());
     if (!start) return;
-    unsigned format = Byte(*start);
+    const unsigned format = Byte(*start) & 0x7F;
+    const bool supplement = (Byte(*start) & 0x80) != 0;
     size_t at = *start + 1;
     if (format == 0) {
       unsigned codes = Byte(at++);
@@ -251,7 +252,14 @@ class TCFFRead {
         for (unsigned code = first; code <= first + left; ++code, ++glyph)
           if (code < 256) enc[code] = GlyphName(glyph);
       }
+    } else {
+      return;
     }
+    // Further codes of glyphs that have one already, by their names: TeX fonts
+    // show a glyph such as "ff" at two codes.
+    if (!supplement || !Has(at, 1)) return;
+    const unsigned count = Byte(at++);
+    for (unsigned k = 0; k < count && Has(at, 3); ++k, at += 3) enc[Byte(at)] = SIDName(U16(at + 1));
   }
 
   std::string_view D_;

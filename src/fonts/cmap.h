@@ -60,6 +60,8 @@ class TCMap {
   int32_t ParentIndex = -1;
   // The usecmap operand without its leading "/".
   std::string ParentName;
+  // The CMap says /WMode 1: its codes are written top to bottom, whatever its name.
+  bool Vertical = false;
 
  private:
   std::shared_ptr<const TCMapTables> Tables_;

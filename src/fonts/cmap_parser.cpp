@@ -113,6 +113,11 @@ class TParseRun {
         if (tok == "0" || tok == "1") C.MappingKind = kCMapKindCID;
         if (tok == "2") C.MappingKind = kCMapKindUnicode;
       }
+      if (tok == "/WMode") {
+        tok = P.NextToken();
+        if (tok.empty()) break;
+        if (tok == "1") C.Vertical = true;
+      }
       if (tok == "usecmap") C.ParentName = std::string(h1.empty() ? h1 : h1.substr(1));
       if (tok == "begincmap") {
         section = TSection::CMap;

@@ -8,6 +8,7 @@
 #include "fonts/cmap_parser.h"
 #include "fonts/encodings.h"
 #include "fonts/glyph_list.h"
+#include "fonts/program_text.h"
 #include "fonts/sfnt.h"
 #include "fonts/standard_fonts.h"
 #include "fonts/type1_reader.h"
@@ -67,6 +68,14 @@ double DescriptorMetric(const TPDFDictionary* descriptor, std::string_view key) 
   return static_cast<double>(n->AsInteger());
 }
 
+// "ABCDEF+Symbol" names the subset of Symbol that a writer embedded.
+std::string_view WithoutSubsetPrefix(std::string_view Name) {
+  if (Name.size() > 7 && Name[6] == '+' &&
+      std::all_of(Name.begin(), Name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
+    Name.remove_prefix(7);
+  return Name;
+}
+
 void SetNames(TGlyphNames& names, const TGlyphNameTable& from) {
   for (size_t c = 0; c < 256; ++c) names[c].assign(from[c]);
 }
@@ -89,9 +98,13 @@ void ApplyDifferences(TGlyphNames& names, const TPDFArray* differences) {
 // ZapfDingbats fonts first read the names of their own encodings.
 void UnicodeFromGlyphNames(TPDFFontCollectionData& r, int StandardIndex = 0) {
   for (size_t c = 0; c < 256; ++c) {
-    uint16_t u = StandardIndex ? StandardGlyphUnicode(StandardIndex, r.GlyphNames[c]) : 0;
-    if (u == 0) u = GlyphNameToUnicode(r.GlyphNames[c]);
-    r.Unicode[c].assign(1, static_cast<char16_t>(u));
+    std::u16string& text = r.Unicode[c];
+    text.clear();
+    if (uint16_t u = StandardIndex ? StandardGlyphUnicode(StandardIndex, r.GlyphNames[c]) : 0) {
+      text.assign(1, static_cast<char16_t>(u));
+    } else if (!AppendGlyphNameText(r.GlyphNames[c], text)) {
+      text.assign(1, u'\0');
+    }
   }
 }
 
@@ -259,6 +272,23 @@ void AppendCIDText(const TPDFFontCollectionData& r, uint32_t Code, std::u16strin
   }
 }
 
+// The text of a composite font's code from its program's glyphs: the code's
+// CID, the CID's glyph (through /CIDToGIDMap, or a CID-keyed program's
+// charset), the glyph's text.
+bool AppendProgramText(const TPDFFontCollectionData& r, uint32_t Code, std::u16string& Out) {
+  int64_t cid = Code;
+  if (r.EncodingCMapIndex >= 0 && r.CMapList) cid = r.CMapList->CMapLookup(r.EncodingCMapIndex, Code);
+  if (cid < 0 || cid > 0xFFFF) return false;
+  uint32_t glyph = static_cast<uint32_t>(cid);
+  const std::vector<uint16_t>& cidGlyphs = r.ProgramText.CIDGlyphs;
+  if (!cidGlyphs.empty()) {
+    glyph = glyph < cidGlyphs.size() ? cidGlyphs[glyph] : 0;
+  } else if (r.OwnsCIDToGIDMap) {
+    glyph = glyph < r.OwnedCIDToGIDMap.size() ? r.OwnedCIDToGIDMap[glyph].Value : 0;
+  }
+  return glyph != 0 && r.ProgramText.Texts.Append(glyph, Out);
+}
+
 }  // namespace
 
 void AppendRecordUnicode(const TPDFFontCollectionData& r, uint32_t Code, std::u16string& Out) {
@@ -266,15 +296,14 @@ void AppendRecordUnicode(const TPDFFontCollectionData& r, uint32_t Code, std::u1
     if (!r.ToUnicodeRanges.empty()) {
       int32_t i = r.ToUnicodeIndex.Find(Code);
       if (i >= 0) {
-        const TToUnicodeRange& range = r.ToUnicodeRanges[static_cast<size_t>(i)];
-        for (int32_t u : range.Destination)
-          Out += static_cast<char16_t>((static_cast<uint32_t>(u) + Code - range.Low) & 0xFFFF);
+        AppendRangeText(r.ToUnicodeRanges[static_cast<size_t>(i)], Code, Out);
         return;
       }
       // Codes the map leaves out fall back to their CID, except where the
       // code itself is all there is (that would be no text, not a guess).
       if (r.CIDText.Kind == TCIDTextKind::CodeAsIs) return;
     }
+    if (!r.ProgramText.Empty() && AppendProgramText(r, Code, Out)) return;
     AppendCIDText(r, Code, Out);
     return;
   }
@@ -376,6 +405,8 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
   bool haveProgram = false;
   bool codeNamed = false;
   TPDFArray* setAsideDifferences = nullptr;
+  // The embedded program's decoded bytes, for the text of codes its dictionary leaves unknown.
+  std::string programData;
 
   TPDFIndRef* ref = As<TPDFIndRef>(FontObj);
   TPDFDictionary* font = As<TPDFDictionary>(ResolveOnce(FontObj));
@@ -451,6 +482,8 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
     }
     if (!r.EncodingCMapName.empty()) r.EncodingCMapIndex = CMaps.FindOrLoadCMap(r.EncodingCMapName);
     if (IsVerticalCMapName(r.EncodingCMapName)) r.VerticalWriting = true;
+    // A predefined CMap's own data decides too (Adobe-Japan1's plain "V" is vertical).
+    if (const TCMap* m = CMaps.At(r.EncodingCMapIndex); m && m->Vertical) r.VerticalWriting = true;
   }
   // 8. By subtype.
   const std::string& sub = r.Subtype;
@@ -475,7 +508,8 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
       }
       if (TPDFStream* file3 = EntryAs<TPDFStream>(descriptor, "FontFile3")) {
         r.HasFontFile = true;
-        auto program = ReadCFF(DecodeFontData(file3));
+        programData = DecodeFontData(file3);
+        auto program = ReadCFF(programData);
         if (!encodingNamed) {
           if (program)
             r.GlyphNames = program->BuiltinEncoding();
@@ -513,7 +547,8 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
     if (LoadFontPrograms) {
       if (TPDFStream* file2 = EntryAs<TPDFStream>(descriptor, "FontFile2")) {
         r.HasFontFile = true;
-        std::string data = DecodeFontData(file2);
+        programData = DecodeFontData(file2);
+        const std::string& data = programData;
         bool symbolic = (flags & 4) != 0;
         if (std::string_view(data).substr(0, 100).find("!PS-AdobeFont") != std::string_view::npos) {
           auto program = ReadType1FromSegments(data, StandardEncodingNames());
@@ -587,10 +622,17 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
     int64_t firstChar, lastChar;
     bool haveFirst = IntegerEntry(font, "FirstChar", firstChar);
     bool haveLast = IntegerEntry(font, "LastChar", lastChar);
+    TPDFArray* widths = EntryAs<TPDFArray>(font, "Widths");
+    if (!widths && standardIndex == 0 && sub != "Type3") {
+      // A standard font that its writer embedded or described without
+      // widths: its own metrics give the advances.
+      if (int index = FindStandardFont(WithoutSubsetPrefix(r.FontName)); index >= 1 && index <= kStandardFontCount)
+        StandardFontWidths(index, std::span<const std::string>(r.GlyphNames), std::span<double>(r.Widths));
+    }
     if (haveFirst && haveLast) {
       lastChar = std::min<int64_t>(lastChar, 255);
       r.LastChar = ToInt32(lastChar);
-      if (TPDFArray* widths = EntryAs<TPDFArray>(font, "Widths")) {
+      if (widths) {
         r.Widths.fill(missingWidth);
         for (int32_t i = 0; i < widths->Count(); ++i) {
           int64_t code = firstChar + i;
@@ -645,9 +687,14 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
       r.CIDToGIDMap = OrderingTableFor(r.EncodingCMapName, r.CIDSystemInfo).Table;
     r.CIDText = CIDTextRuleFor(r.EncodingCMapName, r.CIDSystemInfo);
     r.CMapList = &CMaps;
+    // Glyph indexes for CIDs and no map to read them: the program tells what its glyphs are.
+    const bool glyphCIDs = r.CIDText.Kind == TCIDTextKind::CodeAsIs || r.CIDText.Kind == TCIDTextKind::None;
+    if (glyphCIDs && !(ParentType0 && Entry(ParentType0, "ToUnicode")))
+      r.ProgramText = ReadCIDProgramText(r.FontProgram.get(), programData);
   }
   // 14.-17. The record and the Unicode of its codes.
   const int symbolic = standardIndex == 13 || standardIndex == 14 ? standardIndex : 0;
+  const bool symbolicProgram = (flags & 4) != 0 || codeNamed;
   TPDFStream* toUnicode = EntryAs<TPDFStream>(font, "ToUnicode");
   if (toUnicode) {
     std::string text = DecodeFontData(toUnicode);
@@ -657,12 +704,16 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
     r.ToUnicodeIndex = IndexToUnicodeRanges(r.ToUnicodeRanges);
     UnicodeFromGlyphNames(r, symbolic);
     ApplyToUnicodeRanges(r);
+    // Only the codes the map leaves unknown are looked up in the program.
+    if (!cidFont) FillCodesFromProgram(r.Unicode, r.GlyphNames, r.FontProgram.get(), programData, symbolicProgram);
   } else if (codeNamed && setAsideDifferences) {
     SetNames(r.GlyphNames, EncodingGlyphNames(baseKind));
     ApplyDifferences(r.GlyphNames, setAsideDifferences);
     UnicodeFromGlyphNames(r);
+    FillCodesFromProgram(r.Unicode, r.GlyphNames, r.FontProgram.get(), programData, symbolicProgram);
   } else {
     UnicodeFromGlyphNames(r, symbolic);
+    if (!cidFont) FillCodesFromProgram(r.Unicode, r.GlyphNames, r.FontProgram.get(), programData, symbolicProgram);
   }
   r.IndexUnicode();
   Records.push_back(std::move(rec));

@@ -17,6 +17,7 @@
 #include "fonts/cmap_list.h"
 #include "fonts/font_program.h"
 #include "fonts/predefined_cmaps.h"
+#include "fonts/program_text.h"
 #include "fonts/range_index.h"
 #include "fonts/tounicode_ranges.h"
 #include "fonts/vertical_metrics.h"
@@ -77,7 +78,7 @@ struct TPDFFontCollectionData {
   // Fills SingleUnit from Unicode; run whenever Unicode changes.
   void IndexUnicode();
   TToUnicodeRanges ToUnicodeRanges;
-  TFirstMatchIndex ToUnicodeIndex;  // first match in file order, for CID fonts
+  TToUnicodeIndex ToUnicodeIndex;  // the last range that holds a code, for CID fonts
   int32_t LastChar = 0;
   // CID -> GID read from a /CIDToGIDMap stream (owned), or a process-wide CID-to-Unicode table.
   std::vector<TCodePair> OwnedCIDToGIDMap;
@@ -96,6 +97,8 @@ struct TPDFFontCollectionData {
   std::unique_ptr<TCIDVerticalMetrics> CIDVerticalMetrics;
   bool HasFontFile = false;
   std::string Subtype;
+  // Composite fonts whose CIDs only name glyphs: what the program's glyphs read as.
+  TCIDProgramText ProgramText;
 };
 
 class TPDFFontCollection {

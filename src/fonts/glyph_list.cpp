@@ -72,6 +72,81 @@ uint16_t GlyphNameToUnicode(std::string_view Name) {
   return 0;
 }
 
+namespace {
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Digits as one hexadecimal number; -1 when one is not a hex digit.
+int64_t HexDigitsValue(std::string_view Digits) {
+  int64_t v = 0;
+  for (char c : Digits) {
+    const int h = HexDigitValue(c);
+    if (h < 0) return -1;
+    v = v << 4 | h;
+  }
+  return v;
+}
+
+bool IsScalar(int64_t V) {
+  return V >= 0 && V <= 0x10FFFF && (V < 0xD800 || V > 0xDFFF);
+}
+
+void AppendScalar(uint32_t V, std::u16string& Out) {
+  if (V <= 0xFFFF) {
+    Out += static_cast<char16_t>(V);
+    return;
+  }
+  V -= 0x10000;
+  Out += static_cast<char16_t>(0xD800 + (V >> 10));
+  Out += static_cast<char16_t>(0xDC00 + (V & 0x3FF));
+}
+
+// One component of a glyph name; false when it names nothing.
+bool AppendComponent(std::string_view C, std::u16string& Out) {
+  if (uint16_t u = GlyphNameToUnicode(C)) {
+    Out += static_cast<char16_t>(u);
+    return true;
+  }
+  if (C.size() >= 7 && C.substr(0, 3) == "uni" && (C.size() - 3) % 4 == 0) {
+    const size_t start = Out.size();
+    for (size_t at = 3; at < C.size(); at += 4) {
+      const int64_t v = HexDigitsValue(C.substr(at, 4));
+      if (!IsScalar(v)) {
+        Out.resize(start);
+        return false;
+      }
+      AppendScalar(static_cast<uint32_t>(v), Out);
+    }
+    return true;
+  }
+  if (C.size() >= 5 && C.size() <= 7 && C[0] == 'u') {
+    const int64_t v = HexDigitsValue(C.substr(1));
+    if (!IsScalar(v)) return false;
+    AppendScalar(static_cast<uint32_t>(v), Out);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool AppendGlyphNameText(std::string_view Name, std::u16string& Out) {
+  Name = Name.substr(0, Name.find('.'));
+  bool any = false;
+  while (!Name.empty()) {
+    const size_t bar = Name.find('_');
+    any |= AppendComponent(Name.substr(0, bar), Out);
+    if (bar == std::string_view::npos) break;
+    Name.remove_prefix(bar + 1);
+  }
+  return any;
+}
+
 size_t GlyphListCount() {
   return List().Count;
 }

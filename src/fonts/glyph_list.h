@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace pagelore {
@@ -14,6 +15,13 @@ constexpr int kGlyphListResource = 15902;
 // literally: no "uniXXXX" or similar form is derived. The list is inflated on
 // first use, once per process; lookups allocate nothing.
 uint16_t GlyphNameToUnicode(std::string_view Name);
+
+// The text of a glyph name in a font, by the glyph list's naming rules: a
+// suffix from the first "." is dropped ("one.oldstyle"), "_" joins the names
+// of a ligature ("f_f_i"), and a component the list lacks may be "uni" with
+// groups of four hex digits or "u" with four to six ("uni0041", "u1D465").
+// Appended to Out; false, with nothing appended, when no component is known.
+bool AppendGlyphNameText(std::string_view Name, std::u16string& Out);
 
 // Number of names in the list (0 when the resource could not be read).
 size_t GlyphListCount();

@@ -39,6 +39,18 @@ int32_t HexNumber(std::string_view Digits) {
   return static_cast<int32_t>(static_cast<uint32_t>(v));
 }
 
+// A character number as UTF-16 units: one, or a surrogate pair beyond U+FFFF.
+std::vector<int32_t> CharacterUnits(int32_t V) {
+  if (V < 0 || V > 0x10FFFF) return {kNoToken};
+  if (V <= 0xFFFF) return {V};
+  V -= 0x10000;
+  return {static_cast<int32_t>(0xD800 + (V >> 10)), static_cast<int32_t>(0xDC00 + (V & 0x3FF))};
+}
+
+bool IsSurrogatePair(const std::vector<int32_t>& D) {
+  return D.size() == 2 && D[0] >= 0xD800 && D[0] <= 0xDBFF && D[1] >= 0xDC00 && D[1] <= 0xDFFF;
+}
+
 // A consuming reader over one section's text. The next "<", ">", "[" and "]"
 // are remembered until the position passes them, so every search over the
 // section is linear in total.
@@ -69,21 +81,27 @@ class TSectionReader {
     uint32_t v = 0;
     for (; P_ < S_.size() && S_[P_] >= '0' && S_[P_] <= '9'; ++P_)
       v = std::min<uint32_t>(v * 10 + uint32_t(S_[P_] - '0'), 0x7FFFFFFF);
-    if (v <= 0xFFFF) return {static_cast<int32_t>(v)};
-    if (v > 0x10FFFF) return {kNoToken};
-    v -= 0x10000;
-    return {static_cast<int32_t>(0xD800 + (v >> 10)), static_cast<int32_t>(0xDC00 + (v & 0x3FF))};
+    return CharacterUnits(static_cast<int32_t>(v));
   }
 
-  // A destination: up to 4 digits are one value, more are split into groups
-  // of 4 (a partial group is dropped). With EndArray, a "]" before the next
-  // "<" ends the array and gives kNoToken without dropping the text.
+  // A destination: up to 4 digits are one value, 5 or 6 one character
+  // beyond U+FFFF, more are split into groups of 4 (a partial group is
+  // dropped). Blanks between the digits do not count. With EndArray, a "]"
+  // before the next "<" ends the array and gives kNoToken without dropping
+  // the text.
   std::vector<int32_t> Destination(bool EndArray = false) {
     std::string_view digits;
     int32_t r = Token(digits, EndArray);
     if (r != kValue) return {r};
+    std::string packed;
+    if (digits.find_first_of(" \t\r\n\f") != std::string_view::npos) {
+      for (char c : digits)
+        if (!IsWhitespace(c)) packed += c;
+      digits = packed;
+    }
     if (digits.empty()) return {kEmptyDestination};
     if (digits.size() <= 4) return {HexNumber(digits)};
+    if (digits.size() <= 6) return CharacterUnits(HexNumber(digits));
     std::vector<int32_t> values;
     size_t groups = std::min(digits.size() / 4, kMaxDestinationUnits);
     values.reserve(groups);
@@ -166,8 +184,9 @@ class TKeywordFinder {
 };
 
 void Add(TToUnicodeRanges& Out, uint32_t Low, uint32_t High, std::vector<int32_t> Destination) {
-  if (Out.size() < kMaxToUnicodeRanges)
-    Out.push_back({static_cast<uint16_t>(Low), static_cast<uint16_t>(High), std::move(Destination)});
+  if (Out.size() >= kMaxToUnicodeRanges) return;
+  const bool pair = High > Low && IsSurrogatePair(Destination);
+  Out.push_back({static_cast<uint16_t>(Low), static_cast<uint16_t>(High), std::move(Destination), pair});
 }
 
 // An empty destination stands for no text at all.
@@ -180,18 +199,6 @@ std::vector<int32_t> Units(std::vector<int32_t>&& dest) {
 // character numbers in decimal (hexadecimal ones are read too).
 std::vector<int32_t> ReadDestination(TSectionReader& R, bool Cid, bool EndArray = false) {
   return Cid ? R.NumberDestination(EndArray) : R.Destination(EndArray);
-}
-
-// A cid range whose first character lies beyond U+FFFF: the pair of each code
-// is its own entry (adding the offset to both units would not step the pair).
-void AddPairRange(TToUnicodeRanges& Out, uint32_t Low, uint32_t High, const std::vector<int32_t>& Pair) {
-  uint32_t first = 0x10000 + ((uint32_t(Pair[0]) - 0xD800) << 10) + (uint32_t(Pair[1]) - 0xDC00);
-  for (uint32_t c = Low; c <= High && Out.size() < kMaxToUnicodeRanges; ++c) {
-    uint32_t v = first + (c - Low);
-    if (v > 0x10FFFF) break;
-    v -= 0x10000;
-    Add(Out, c, c, {static_cast<int32_t>(0xD800 + (v >> 10)), static_cast<int32_t>(0xDC00 + (v & 0x3FF))});
-  }
 }
 
 void ReadRangeSection(std::string_view Text, bool Cid, TToUnicodeRanges& Out) {
@@ -213,10 +220,7 @@ void ReadRangeSection(std::string_view Text, bool Cid, TToUnicodeRanges& Out) {
     // A range whose destination cannot be read maps nothing.
     if (dest.front() < 0 && dest.front() != kEmptyDestination) continue;
     if (low > 0xFFFF || high > 0xFFFF) continue;
-    if (Cid && dest.size() == 2 && high > low)
-      AddPairRange(Out, uint32_t(low), uint32_t(high), dest);
-    else
-      Add(Out, uint32_t(low), uint32_t(high), Units(std::move(dest)));
+    Add(Out, uint32_t(low), uint32_t(high), Units(std::move(dest)));
   }
 }
 
@@ -235,17 +239,8 @@ void ReadCharSection(std::string_view Text, bool Cid, TToUnicodeRanges& Out) {
 
 TToUnicodeRanges ReadToUnicodeRanges(std::string_view Text) {
   TToUnicodeRanges out;
-  constexpr std::string_view kCodespaceBegin = "begincodespacerange", kCodespaceEnd = "endcodespacerange";
-  size_t csBegin = Text.find(kCodespaceBegin);
-  if (csBegin == kNone) return out;
-  size_t csEnd = Text.find(kCodespaceEnd, csBegin + kCodespaceBegin.size());
-  if (csEnd == kNone) return out;
-  size_t csText = std::min(csBegin + kCodespaceBegin.size() + 1, csEnd);
-  TSectionReader codespace(Text.substr(csText, csEnd - csText));
-  if (codespace.Hex() < 0 || codespace.Hex() < 0) return out;
-
   TKeywordFinder finder(Text);
-  size_t pos = csEnd + kCodespaceEnd.size();
+  size_t pos = 0;
   // Sections of the four kinds, in file order: some maps mix bf and cid forms.
   struct TSectionKind {
     std::string_view Begin, End;
@@ -285,21 +280,39 @@ TToUnicodeRanges ReadToUnicodeRanges(std::string_view Text) {
   return out;
 }
 
+void AppendRangeText(const TToUnicodeRange& Range, uint32_t Code, std::u16string& Out) {
+  const uint32_t offset = Code - Range.Low;
+  if (Range.Pair) {
+    uint32_t v =
+        0x10000 + ((uint32_t(Range.Destination[0]) - 0xD800) << 10) + (uint32_t(Range.Destination[1]) - 0xDC00);
+    v += offset;
+    if (v > 0x10FFFF) return;
+    v -= 0x10000;
+    Out += static_cast<char16_t>(0xD800 + (v >> 10));
+    Out += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+    return;
+  }
+  for (int32_t u : Range.Destination) Out += static_cast<char16_t>((static_cast<uint32_t>(u) + offset) & 0xFFFF);
+}
+
 std::u16string RangeText(const TToUnicodeRange& Range, uint32_t Code) {
   std::u16string text;
   text.reserve(Range.Destination.size());
-  uint32_t offset = Code - Range.Low;
-  for (int32_t u : Range.Destination)
-    text.push_back(static_cast<char16_t>((static_cast<uint32_t>(u) + offset) & 0xFFFF));
+  AppendRangeText(Range, Code, text);
   return text;
 }
 
-TFirstMatchIndex IndexToUnicodeRanges(const TToUnicodeRanges& Ranges) {
+void TToUnicodeIndex::Build(const TToUnicodeRanges& Ranges) {
   std::vector<TCodeRange> spans;
   spans.reserve(Ranges.size());
-  for (const TToUnicodeRange& r : Ranges) spans.push_back({r.Low, r.High});
-  TFirstMatchIndex index;
-  index.Build(spans);
+  for (auto it = Ranges.rbegin(); it != Ranges.rend(); ++it) spans.push_back({it->Low, it->High});
+  Reversed_.Build(spans);
+  Count_ = static_cast<int32_t>(Ranges.size());
+}
+
+TToUnicodeIndex IndexToUnicodeRanges(const TToUnicodeRanges& Ranges) {
+  TToUnicodeIndex index;
+  index.Build(Ranges);
   return index;
 }
 

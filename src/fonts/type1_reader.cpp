@@ -395,19 +395,33 @@ std::unique_ptr<TPDFType1Decoder> ReadType1FromStream(const TPDFStream& Stream, 
   const int64_t length2 = DictGetInteger(Stream.Dictionary, "Length2", 0);
   const int64_t length3 = DictGetInteger(Stream.Dictionary, "Length3", 0);
   std::string clear, encrypted, trailer;
-  if (length1 > 0 && length2 > 0) {
-    const std::string data = DecodeStream(&Stream, Budget);
-    Budget -= data.size();
-    std::string_view rest = data;
-    auto take = [&](int64_t n) {
-      size_t k = n > 0 ? static_cast<size_t>(std::min<int64_t>(n, int64_t(rest.size()))) : 0;
-      std::string part(rest.substr(0, k));
-      rest.remove_prefix(k);
-      return part;
-    };
+  const std::string data = DecodeStream(&Stream, Budget);
+  Budget -= data.size();
+  if (data.size() >= 6 && static_cast<unsigned char>(data[0]) == 0x80 && data[1] == 1) {
+    // A segmented program that its writer did not unpack.
+    std::unique_ptr<TPDFType1Decoder> program = ReadType1FromSegments(data, StandardNames);
+    return program->HasCharStrings ? std::move(program) : nullptr;
+  }
+  std::string_view rest = data;
+  auto take = [&](int64_t n) {
+    size_t k = n > 0 ? static_cast<size_t>(std::min<int64_t>(n, int64_t(rest.size()))) : 0;
+    std::string part(rest.substr(0, k));
+    rest.remove_prefix(k);
+    return part;
+  };
+  const size_t eexec = std::string_view(data).find("eexec");
+  if (length1 > 0 && length2 > 0 && eexec != std::string_view::npos && eexec < size_t(length1)) {
     clear = take(length1);
     encrypted = take(length2);
     trailer = take(length3);
+  } else if (eexec != std::string_view::npos) {
+    // Lengths that do not split the program where it says: the cleartext
+    // ends with "eexec" and the blanks after it.
+    size_t end = eexec + 5;
+    while (end < data.size() && (data[end] == '\r' || data[end] == '\n' || data[end] == ' ' || data[end] == '\t'))
+      ++end;
+    clear = take(static_cast<int64_t>(end));
+    encrypted = std::string(rest);
   }
   std::unique_ptr<TPDFType1Decoder> program =
       Finish(std::move(clear), std::move(encrypted), std::move(trailer), StandardNames);

@@ -14,8 +14,10 @@ namespace pagelore {
 
 class TPDFStream;
 
-// A /FontFile stream split by /Length1, /Length2 and /Length3. Nil when the
-// decrypted part holds no /CharStrings (so /Length2 0 is never accepted).
+// A /FontFile stream split by /Length1, /Length2 and /Length3, or where its
+// cleartext ends ("eexec") when the lengths do not split it there; a
+// segmented program is read by its segments. Nil when the decrypted part
+// holds no /CharStrings.
 // StandardNames are the StandardEncoding glyph names the encoding starts from.
 std::unique_ptr<TPDFType1Decoder> ReadType1FromStream(const TPDFStream& Stream, const TGlyphNames& StandardNames);
 // The same, decoding at most Budget bytes of the stream and taking them off Budget.

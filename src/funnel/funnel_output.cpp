@@ -115,7 +115,8 @@ void FormatPlainBlocks(TPDFTextFunnel& F, std::u16string& Text) {
   Text.reserve(RecordRoom(F, false));
   TUnitWriter out(Text);
   for (size_t i = 0; i < F.Sorted.size(); ++i) {
-    out.Escaped(F.SortedBlock(i).Text());
+    // No quotes around the text, so none inside it are escaped.
+    out.Plain(F.SortedBlock(i).Text());
     out.Units(u"\r\n");
   }
   out.Flush();

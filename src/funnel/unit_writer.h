@@ -75,6 +75,17 @@ class TUnitWriter {
       Text.remove_prefix(n);
     }
   }
+  // Text with every carriage return as a space, nothing else changed.
+  void Plain(std::u16string_view Text) {
+    while (!Text.empty()) {
+      if (N_ == kRoom) Flush();
+      const size_t n = Text.size() < kRoom - N_ ? Text.size() : kRoom - N_;
+      char16_t* o = Buffer_ + N_;
+      for (size_t i = 0; i < n; ++i) o[i] = Text[i] == u'\r' ? u' ' : Text[i];
+      N_ += n;
+      Text.remove_prefix(n);
+    }
+  }
   // Appends what is buffered; call it before the result is read.
   void Flush() {
     Out_.append(Buffer_, N_);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "structure/numbers.h"
+#include "structure/parser.h"
 #include "structure/pdf_object.h"
 #include "structure/stream_decode.h"
 
@@ -184,7 +185,8 @@ TColorSpaceName TPDFColorSpaces::ResolveColorSpaceName(std::string_view Operand,
   TPDFDictionary* spaces = As<TPDFDictionary>(DictGet(Resources, "ColorSpace", true));
   // What an unresolved operand gives.
   if (!spaces || Operand.empty()) return {TColorSpaceKind::DeviceRGB, 0, {}};
-  return ResolveSpaceObject(DictGet(spaces, Operand.substr(1), true), true);
+  std::string storage;
+  return ResolveSpaceObject(DictGet(spaces, NameTokenKey(Operand, storage), true), true);
 }
 
 TColorSpaceName TPDFColorSpaces::ResolveSpaceObject(TPDFObject* Value, bool AllowIndexed) {
@@ -340,7 +342,8 @@ bool TPDFColorSpaces::Compute(const TColorSpaceName& Space, TContentOperands& Op
       return ComputeFrom(s->Base, Palette_, Out);
     }
     case TColorSpaceKind::NamedPattern: {
-      std::string_view name = Space.Pattern.empty() ? std::string_view() : std::string_view(Space.Pattern).substr(1);
+      std::string storage;
+      std::string_view name = NameTokenKey(Space.Pattern, storage);
       bool found = false;
       if (Resources) {
         TPDFDictionary* patterns = As<TPDFDictionary>(DictGet(Resources, "Pattern", true));

@@ -20,6 +20,9 @@ struct TEncryptParams {
   int32_t P = 0;
   bool EncryptMetadata = true;
   TCipher Cipher = TCipher::None;
+  // Crypt filters (/V 4 and 5) may leave strings or streams unencrypted (/Identity).
+  bool ClearStrings = false;
+  bool ClearStreams = false;
   std::string FirstID;  // first string of the trailer's /ID
 };
 

@@ -32,6 +32,9 @@ void TPDFDocument::Reset() {
   ObjectStreamBytes_ = 0;
   ByOffset_.clear();
   ByOffsetFor_ = SIZE_MAX;
+  HeadersScanned_ = false;
+  FoundHeaders_.clear();
+  FoundByNumber_.clear();
   IndexNumbers_.clear();
   IndexPositions_.clear();
   LowAdded_.clear();
@@ -46,6 +49,8 @@ void TPDFDocument::Reset() {
   MembersPending_ = false;
   FileText_ = {};
   File_ = TFileBytes();
+  PaddedText_.clear();
+  PaddedText_.shrink_to_fit();
   VersionText_.clear();
   ClearCrossReferenceState();
   Rebuilt_ = false;
@@ -88,6 +93,7 @@ TLoadResult TPDFDocument::LoadFromBytes(TFileBytes FileText, std::u16string_view
     File_ = std::move(FileText);
     FileText_ = File_.View();
     FileSize_ = static_cast<int64_t>(FileText_.size());
+    const bool header = CheckHeader();
     r = Open(Password);
     if (r == TLoadResult::NotLoadable) {
       size_t h = FileText_.find("%PDF-");
@@ -98,6 +104,20 @@ TLoadResult TPDFDocument::LoadFromBytes(TFileBytes FileText, std::u16string_view
         FileText_.remove_prefix(h);
         r = Open(Password);
       }
+    }
+    if (r == TLoadResult::NotLoadable && !header && FileText_.substr(0, 65536).find("obj") != std::string::npos) {
+      // A header that is missing or damaged, over objects and a trailer that
+      // are whole: the file is read as it stands (its version unknown).
+      ClearCrossReferenceState();
+      EncryptRead_ = false;
+      FileText_ = File_.View();
+      if (!FileText_.empty() && IsDigit(static_cast<unsigned char>(FileText_[0]))) {
+        PaddedText_.reserve(FileText_.size() + 1);
+        PaddedText_.assign(1, '\n').append(FileText_);
+        FileText_ = PaddedText_;
+      }
+      VersionText_.clear();
+      r = Open(Password, false);
     }
   } catch (const std::bad_alloc&) {
     r = TLoadResult::OutOfMemory;
@@ -110,8 +130,8 @@ TLoadResult TPDFDocument::LoadFromBytes(TFileBytes FileText, std::u16string_view
   return r;
 }
 
-TLoadResult TPDFDocument::Open(std::u16string_view Password) {
-  if (!CheckHeader()) return TLoadResult::NotLoadable;
+TLoadResult TPDFDocument::Open(std::u16string_view Password, bool RequireHeader) {
+  if (RequireHeader && !CheckHeader()) return TLoadResult::NotLoadable;
   if (!ReadStructure()) return TLoadResult::NotLoadable;
   TPDFObject* e = Trailer_->Get("Encrypt");
   if (Is<TPDFDictionary>(e) || Is<TPDFIndRef>(e)) {

@@ -118,7 +118,8 @@ class TPDFDocument : private TXRefSink {
 
   // Takes the whole file and opens it. Password is UTF-16.
   TLoadResult LoadFromBytes(TFileBytes FileText, std::u16string_view Password);
-  TLoadResult Open(std::u16string_view Password);
+  // RequireHeader false reads a file whose PDF header is missing or damaged.
+  TLoadResult Open(std::u16string_view Password, bool RequireHeader = true);
   bool CheckHeader();
   // True when the first kilobyte of FileText holds a PDF header with a
   // readable version, which goes to Version (left alone otherwise).
@@ -145,14 +146,17 @@ class TPDFDocument : private TXRefSink {
   // The object with that number, loaded (nil when absent).
   TPDFObject* ObjectByNumber(int32_t ObjNum);
 
-  // Security (the standard handler).
+  // Security (the standard handler): 0 no /Encrypt, 1 a supported handler, 2
+  // one this reader cannot apply, 3 crypt filters that leave every string and
+  // stream in clear (any password opens the file).
   int SecurityState();
   void CheckPassword(std::u16string_view Password);
   bool CheckUserPassword(std::u16string_view Password, std::string& Key);
   bool CheckOwnerPassword(std::u16string_view Password, std::string& Key);
   bool EncryptionActive();
   // The encryption dictionary as read (Cipher None when there is none, or
-  // when SecurityState() is 2: a handler this reader does not support).
+  // when SecurityState() is 2: a handler this reader does not support, or 3:
+  // crypt filters that leave the strings and streams in clear).
   const TEncryptParams& EncryptParams() {
     SecurityState();
     return Encrypt_;
@@ -223,10 +227,16 @@ class TPDFDocument : private TXRefSink {
   void RepairRoot();
   TPDFDictionary* RebuildPagesRoot();
   TPDFIndObj* RecordAtOffset(int64_t Offset);
+  // A record whose offset misses its object's header takes the header the
+  // scan of the file finds for it (nearest that offset); false when none.
+  bool RelocateRecord(TPDFIndObj* Record);
 
   // The file's bytes come first: streams of the object table borrow them, so
   // they go last.
   TFileBytes File_;
+  // A file without its header line that starts with an object: the text with
+  // a line end before it, since an offset of 0 stands for no object.
+  std::string PaddedText_;
   TPDFStructure Objects_;
   PageTreeFactory MakePageTree_;
   std::unique_ptr<TDocumentExtension> PageTree_;
@@ -262,6 +272,16 @@ class TPDFDocument : private TXRefSink {
   // Decoded bytes of all object streams held; bounded (see indirect_objects.cpp).
   size_t ObjectStreamBytes_ = 0;
   std::vector<TPDFIndObj*> ByOffset_;  // records with a file offset, ascending (built on demand)
+  // Object headers found by scanning the file, in file order, and their
+  // positions sorted by (number, location); scanned on the first record that
+  // misses its header.
+  struct TFoundHeader {
+    int32_t ObjNum, GenNum;
+    int64_t Location;
+  };
+  bool HeadersScanned_ = false;
+  std::vector<TFoundHeader> FoundHeaders_;
+  std::vector<uint32_t> FoundByNumber_;
   size_t ByOffsetFor_ = 0;
   int LoadDepth_ = 0;
 

@@ -44,19 +44,41 @@ void TPDFDocument::ReadEncryptDictionary() {
       keyLength = length ? RoundToInt32Wrap(length->Value) : 40;
     } else if ((v == 4 && r == 4) || (v == 5 && (r == 5 || r == 6))) {
       TPDFDictionary* cf = As<TPDFDictionary>(DictGet(d, "CF", true));
-      TPDFDictionary* std = As<TPDFDictionary>(DictGet(cf, "StdCF", true));
-      if (DictGetName(d, "StrF", true) == "StdCF" && DictGetName(d, "StmF", true) == "StdCF" && std) {
-        std::string_view cfm = DictGetName(std, "CFM", true);
-        TPDFNumeric* cfLength = As<TPDFNumeric>(DictGet(std, "Length", true));
+      // The crypt filter a name picks: Identity (or none named) leaves the
+      // data in clear; false for one this handler cannot apply.
+      auto filter = [&](std::string_view key, TCipher& c, int32_t& bits) {
+        c = TCipher::None;
+        std::string_view name = DictGetName(d, key, true);
+        if (name.empty() || name == "Identity") return true;
+        TPDFDictionary* f = As<TPDFDictionary>(DictGet(cf, name, true));
+        if (!f) return false;
+        std::string_view cfm = DictGetName(f, "CFM", true);
+        TPDFNumeric* cfLength = As<TPDFNumeric>(DictGet(f, "Length", true));
         if (v == 4 && cfm == "AESV2") {
-          cipher = TCipher::AES128;
-          keyLength = cfLength ? RoundToInt32Wrap(cfLength->Value) * 8 : 128;
+          c = TCipher::AES128;
+          bits = cfLength ? RoundToInt32Wrap(cfLength->Value) * 8 : 128;
         } else if (v == 4 && cfm == "V2") {
-          cipher = TCipher::RC4;
-          keyLength = cfLength ? RoundToInt32Wrap(cfLength->Value) * 8 : 40;
+          c = TCipher::RC4;
+          bits = cfLength ? RoundToInt32Wrap(cfLength->Value) * 8 : 40;
         } else if (v == 5 && cfm == "AESV3") {
-          cipher = TCipher::AES256;
-          keyLength = cfLength ? RoundToInt32Wrap(cfLength->Value) * 8 : 128;
+          c = TCipher::AES256;
+          bits = cfLength ? RoundToInt32Wrap(cfLength->Value) * 8 : 128;
+        } else {
+          return false;
+        }
+        return true;
+      };
+      TCipher strings = TCipher::None, streams = TCipher::None;
+      int32_t stringBits = 0, streamBits = 0;
+      if (filter("StrF", strings, stringBits) && filter("StmF", streams, streamBits)) {
+        if (strings == TCipher::None && streams == TCipher::None) {
+          // Only embedded files are encrypted (/EFF): the document reads as plain.
+          EncryptState_ = 3;
+        } else if (strings == TCipher::None || streams == TCipher::None || strings == streams) {
+          cipher = streams != TCipher::None ? streams : strings;
+          keyLength = streams != TCipher::None ? streamBits : stringBits;
+          Encrypt_.ClearStrings = strings == TCipher::None;
+          Encrypt_.ClearStreams = streams == TCipher::None;
         }
       }
     }
@@ -120,6 +142,7 @@ bool TPDFDocument::CheckUserPassword(std::u16string_view Password, std::string& 
   int state = SecurityState();
   if (state == 0) return Password.empty();
   if (state == 2) return false;
+  if (state == 3) return true;  // nothing the document shows is encrypted
   return TryPassword(Encrypt_, Password, Key, [](const TEncryptParams& p, std::string_view pw, std::string& k) {
     return pagelore::CheckUserPassword(p, pw, k);
   });
@@ -130,6 +153,7 @@ bool TPDFDocument::CheckOwnerPassword(std::u16string_view Password, std::string&
   int state = SecurityState();
   if (state == 0) return Password.empty();
   if (state == 2) return false;
+  if (state == 3) return true;
   return TryPassword(Encrypt_, Password, Key, [](const TEncryptParams& p, std::string_view pw, std::string& k) {
     return pagelore::CheckOwnerPassword(p, pw, k);
   });
@@ -168,7 +192,7 @@ void TPDFDocument::DecryptTree(TPDFObject* Obj, const std::string& Key, int Dept
   switch (Obj->Class()) {
     case TPDFClass::String: {
       TPDFString* s = static_cast<TPDFString*>(Obj);
-      s->Value = DecryptBytes(Encrypt_.Cipher, Key, s->Value);
+      if (!Encrypt_.ClearStrings) s->Value = DecryptBytes(Encrypt_.Cipher, Key, s->Value);
       break;
     }
     case TPDFClass::Array:
@@ -181,7 +205,7 @@ void TPDFDocument::DecryptTree(TPDFObject* Obj, const std::string& Key, int Dept
       TPDFStream* st = static_cast<TPDFStream*>(Obj);
       std::string_view type = DictGetType(st->Dictionary);
       // Cross-reference streams are stored in clear; so is metadata when the file says so.
-      bool clear = type == "XRef" || (type == "Metadata" && !Encrypt_.EncryptMetadata);
+      bool clear = type == "XRef" || (type == "Metadata" && !Encrypt_.EncryptMetadata) || Encrypt_.ClearStreams;
       // The bytes wait for their first reader: most streams of a page request
       // (images, embedded files) have none.
       if (!clear) st->DecryptOnUse(Key);

@@ -7,6 +7,7 @@
 #include "structure/document.h"
 #include "structure/numbers.h"
 #include "structure/parser.h"
+#include "structure/raw_analyser.h"
 #include "structure/stream_decode.h"
 
 namespace pagelore {
@@ -211,9 +212,51 @@ TPDFObject* TPDFDocument::GetObject(TPDFIndObj* R) {
     // view of their bytes there instead of a copy.
     const TStreamData data = R->Compressed ? TStreamData::Copied : TStreamData::Borrowed;
     R->Object = ReadIndirectObject(Objects_, resolver, text, R->ObjNum, R->GenNum, data);
+    // An offset a few bytes off (a table written for another version of the
+    // file): the object is where the scan finds its header.
+    if (!R->Compressed && Is<TPDFNull>(R->Object) && !IndirectHeaderMatches(text, R->ObjNum, R->GenNum) &&
+        RelocateRecord(R)) {
+      text = GetObjectText(R, storage);
+      R->Object = ReadIndirectObject(Objects_, resolver, text, R->ObjNum, R->GenNum, data);
+    }
   }
   if (!R->Decrypted) DecryptObject(R);
   return R->Object;
+}
+
+bool TPDFDocument::RelocateRecord(TPDFIndObj* R) {
+  if (!HeadersScanned_) {
+    HeadersScanned_ = true;
+    TRawAnalyser scan;
+    scan.Scan(FileText_);
+    FoundHeaders_.reserve(static_cast<size_t>(scan.ObjectCount()));
+    for (int32_t i = 0; i < scan.ObjectCount(); ++i)
+      FoundHeaders_.push_back({scan.ObjNumAt(i), scan.GenNumAt(i), scan.LocationAt(i)});
+    FoundByNumber_.resize(FoundHeaders_.size());
+    for (uint32_t i = 0; i < FoundByNumber_.size(); ++i) FoundByNumber_[i] = i;
+    std::stable_sort(FoundByNumber_.begin(), FoundByNumber_.end(),
+                     [&](uint32_t a, uint32_t b) { return FoundHeaders_[a].ObjNum < FoundHeaders_[b].ObjNum; });
+  }
+  auto first = std::lower_bound(FoundByNumber_.begin(), FoundByNumber_.end(), R->ObjNum,
+                                [&](uint32_t i, int32_t num) { return FoundHeaders_[i].ObjNum < num; });
+  int64_t best = -1, bestDistance = INT64_MAX;
+  for (auto it = first; it != FoundByNumber_.end() && FoundHeaders_[*it].ObjNum == R->ObjNum; ++it) {
+    const TFoundHeader& h = FoundHeaders_[*it];
+    if (h.GenNum != R->GenNum || h.Location == R->Offset) continue;
+    const int64_t distance = h.Location > R->Offset ? h.Location - R->Offset : R->Offset - h.Location;
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = *it;
+    }
+  }
+  if (best < 0) return false;
+  const size_t at = static_cast<size_t>(best);
+  const int64_t end =
+      at + 1 < FoundHeaders_.size() ? FoundHeaders_[at + 1].Location : static_cast<int64_t>(FileText_.size());
+  R->Offset = FoundHeaders_[at].Location;
+  R->TextLength = end - R->Offset;
+  ByOffsetFor_ = SIZE_MAX;  // the offset index is stale now
+  return true;
 }
 
 TPDFObject* TPDFDocument::FetchForLength(void* Context, int32_t ObjNum) {

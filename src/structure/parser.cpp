@@ -485,15 +485,36 @@ bool LocateStreamData(const TLengthResolver& Resolver, std::string_view Rest, si
     return false;
   }
   int64_t start = q;
+  // Without a usable length (none, one that does not resolve, or one that is
+  // the stream's own object, which is not read yet), or with one that misses
+  // the end: the data ends before the first "endstream", and the line end
+  // that goes with it.
+  // Only a "stream" keyword right after the dictionary makes it a stream then.
+  size_t after = DictEnd;
+  while (after < Rest.size() && IsPDFWhitespace(static_cast<unsigned char>(Rest[after]))) ++after;
+  const bool adjacent = after == kw;
+  auto endAtKeyword = [&]() {
+    if (!adjacent) return false;
+    const size_t f = Rest.find("endstream", static_cast<size_t>(start - 1));
+    if (f == std::string_view::npos) return false;
+    int64_t end = static_cast<int64_t>(f);  // 0-based, one past the data
+    if (end > start - 1 && Rest[static_cast<size_t>(end - 1)] == '\n') --end;
+    if (end > start - 1 && Rest[static_cast<size_t>(end - 1)] == '\r') --end;
+    Start = start - 1;
+    Count = end - Start;
+    return true;
+  };
   if (TPDFIndRef* ref = As<TPDFIndRef>(Length))
     Length = Resolver.Fetch ? Resolver.Fetch(Resolver.Context, ref->ObjNum) : nullptr;
   TPDFNumeric* num = As<TPDFNumeric>(Length);
-  if (!num) return false;
+  if (!num) return endAtKeyword();
   int64_t n = num->AsInteger();
   // Keep the arithmetic below clear of overflow on absurd lengths.
   if (n > (int64_t(1) << 40)) n = int64_t(1) << 40;
   if (n < -(int64_t(1) << 40)) n = -(int64_t(1) << 40);
   int64_t e = start + n;
+  // A length past the object's text: its first "endstream" ends the data.
+  if (e > L && endAtKeyword()) return true;
   if (e > L) {
     int64_t found = L - 21;
     for (int64_t s = L - 1; s >= L - 20; --s)
@@ -523,7 +544,7 @@ bool LocateStreamData(const TLengthResolver& Resolver, std::string_view Rest, si
         break;
       }
   }
-  if (!found) return false;
+  if (!found) return endAtKeyword();
   Start = start - 1;
   Count = k > 1 ? n + k - 1 : n;
   return true;
@@ -547,12 +568,14 @@ bool FindStreamData(const TLengthResolver& Resolver, std::string_view Rest, int6
   return LocateStreamData(Resolver, Rest, consumed, d->Get("Length"), Start, Count);
 }
 
-TPDFObject* ReadIndirectObject(TPDFStructure& Table, const TLengthResolver& Resolver, std::string_view Text,
-                               int32_t ObjNum, int32_t GenNum, TStreamData Data) {
-  std::string_view t = Text;
+namespace {
+
+// Reads "ObjNum GenNum obj" off the start of T; false when the header names
+// another object or is not one.
+bool TakeObjectHeader(std::string_view& t, int32_t ObjNum, int32_t GenNum) {
   int64_t a = TakeHeaderNumber(t);
   int64_t b = TakeHeaderNumber(t);
-  if (a != ObjNum || b != GenNum) return Table.CreateNull();
+  if (a != ObjNum || b != GenNum) return false;
   while (t.size() > 1 && IsPDFWhitespace(static_cast<unsigned char>(t[0]))) t.remove_prefix(1);
   bool glued = t.starts_with("obj(") || t.starts_with("obj<<") || t.starts_with("obj[") || t.starts_with("obj/");
   std::string_view keyword;
@@ -563,9 +586,22 @@ TPDFObject* ReadIndirectObject(TPDFStructure& Table, const TLengthResolver& Reso
     while (ws < t.size() && !IsPDFWhitespace(static_cast<unsigned char>(t[ws]))) ++ws;
     keyword = ws < t.size() ? t.substr(0, ws) : std::string_view();
   }
-  if (keyword != "obj") return Table.CreateNull();
+  if (keyword != "obj") return false;
   t.remove_prefix(keyword.size());
   while (!t.empty() && IsPDFWhitespace(static_cast<unsigned char>(t[0]))) t.remove_prefix(1);
+  return true;
+}
+
+}  // namespace
+
+bool IndirectHeaderMatches(std::string_view Text, int32_t ObjNum, int32_t GenNum) {
+  return TakeObjectHeader(Text, ObjNum, GenNum);
+}
+
+TPDFObject* ReadIndirectObject(TPDFStructure& Table, const TLengthResolver& Resolver, std::string_view Text,
+                               int32_t ObjNum, int32_t GenNum, TStreamData Data) {
+  std::string_view t = Text;
+  if (!TakeObjectHeader(t, ObjNum, GenNum)) return Table.CreateNull();
   std::string_view rest = t;
 
   size_t consumed = 0;
@@ -592,8 +628,27 @@ TPDFObject* ReadIndirectObject(TPDFStructure& Table, const TLengthResolver& Reso
       result = s;
     }
   }
-  result->MarkIndirect(static_cast<int32_t>(a), static_cast<int32_t>(b));
+  result->MarkIndirect(ObjNum, GenNum);
   return result;
+}
+
+std::string_view NameTokenKey(std::string_view Token, std::string& Storage) {
+  if (!Token.empty() && Token[0] == '/') Token.remove_prefix(1);
+  if (Token.find('#') == std::string_view::npos) return Token;
+  Storage.clear();
+  for (size_t k = 0; k < Token.size();) {
+    if (Token[k] == '#' && k + 2 < Token.size()) {
+      int h = HexValue(static_cast<unsigned char>(Token[k + 1]));
+      int l = HexValue(static_cast<unsigned char>(Token[k + 2]));
+      if (h >= 0 && l >= 0) {
+        Storage += static_cast<char>(h << 4 | l);
+        k += 3;
+        continue;
+      }
+    }
+    Storage += Token[k++];
+  }
+  return Storage;
 }
 
 std::string DecodeLiteralString(std::string_view Token) {

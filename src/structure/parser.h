@@ -31,8 +31,16 @@ enum class TStreamData { Copied, Borrowed };
 TPDFObject* ReadIndirectObject(TPDFStructure& Table, const TLengthResolver& Resolver, std::string_view Text,
                                int32_t ObjNum, int32_t GenNum, TStreamData Data = TStreamData::Copied);
 
+// Whether Text starts with the header of this object ("ObjNum GenNum obj").
+bool IndirectHeaderMatches(std::string_view Text, int32_t ObjNum, int32_t GenNum);
+
 // Locates the stream data in Rest (the text after "obj"): 0-based Start and byte Count.
 bool FindStreamData(const TLengthResolver& Resolver, std::string_view Rest, int64_t& Start, int64_t& Count);
+
+// The dictionary key a name token of content (with its "/") stands for:
+// "#xx" escapes decoded as in names the parser reads. A view of Token when it
+// has none, else of Storage.
+std::string_view NameTokenKey(std::string_view Token, std::string& Storage);
 
 // String tokens of content streams (Token includes its delimiters);
 // DecodeHexString comes with filters/ascii_hex.h.

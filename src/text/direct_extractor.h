@@ -41,6 +41,7 @@ class TPDFExtractor {
   // The document's catalog, whose optional-content configuration hides
   // marked content, forms and annotations; nil: everything is shown.
   void SetCatalog(TPDFDictionary* Catalog) { Catalog_ = Catalog; }
+  TPDFDictionary* Catalog() const { return Catalog_; }
   // Read on first use: most pages never ask.
   TOptionalContent& OptionalContent();
 

@@ -5,6 +5,7 @@
 
 #include "content/actual_text.h"
 #include "content/content_limits.h"
+#include "structure/parser.h"
 #include "structure/stream_decode.h"
 #include "text/direct_scan.h"
 
@@ -36,7 +37,8 @@ void TDirectScan::BeginMarked(bool WithProperties) {
   Marked.push_back(Hidden);
   if (WithProperties && !Hidden && H[1] == "/OC" && H[0].size() > 1 && H[0][0] == '/') {
     TPDFDictionary* props = As<TPDFDictionary>(DictGet(Resources, "Properties", true));
-    TPDFObject* entry = props ? props->Get(H[0].substr(1)) : nullptr;
+    std::string storage;
+    TPDFObject* entry = props ? props->Get(NameTokenKey(H[0], storage)) : nullptr;
     if (entry && !Owner.OptionalContent().IsVisible(entry)) Hidden = true;
   }
   if (Hidden && !wasHidden) HiddenFrom = Out.size();
@@ -52,7 +54,8 @@ void TDirectScan::BeginMarked(bool WithProperties) {
 bool TDirectScan::ActualTextOf(std::u16string& Text) {
   if (H[0].size() > 1 && H[0][0] == '/') {
     TPDFDictionary* props = As<TPDFDictionary>(DictGet(Resources, "Properties", true));
-    return props && NamedActualText(props->Get(H[0].substr(1)), Text);
+    std::string storage;
+    return props && NamedActualText(props->Get(NameTokenKey(H[0], storage)), Text);
   }
   if (DictOpen == std::string_view::npos || H[0].empty()) return false;
   const size_t end = static_cast<size_t>(H[0].data() - C.data()) + H[0].size();
@@ -118,14 +121,44 @@ void TDirectScan::ScanAnnotations(TPDFDictionary* Page) {
   TPDFArray* annots = As<TPDFArray>(DictGet(Page, "Annots", true));
   if (!annots) return;
   TPDFDictionary* pageResources = Owner.PageResources();
+  const bool needAppearances = FormNeedsAppearances(Owner.Catalog());
+  TFieldText field;
   for (TPDFObject* item : annots->ItemVector()) {
     if (Out.size() >= kMaxPageTextUnits) break;
+    TPDFDictionary* annotation = AnnotationOf(item);
+    if (TextWithoutAppearance(annotation, needAppearances, field)) {
+      if (TPDFObject* oc = annotation->Get("OC"); !oc || Owner.OptionalContent().IsVisible(oc)) FieldLines(field);
+      continue;
+    }
     TAnnotationAppearance appearance = AnnotationAppearance(item);
     if (!appearance.Stream) continue;
     if (TPDFObject* oc = appearance.Annotation->Get("OC"); oc && !Owner.OptionalContent().IsVisible(oc)) continue;
     // Each placed on the page from the page's own space.
     Nested(*appearance.Stream, pageResources, appearance.Placement);
   }
+}
+
+// A field's value, or a note's text, without an appearance: mode 0 puts its
+// lines on lines of their own, mode 2 writes a record for each.
+void TDirectScan::FieldLines(const TFieldText& Field) {
+  const TDirectScanState saved = *this;
+  FontSize = Field.FontSize;
+  const uint32_t c = Field.Colour;
+  SetColor(double(c >> 16 & 0xFF) / 255, double(c >> 8 & 0xFF) / 255, double(c & 0xFF) / 255);
+  static const std::u16string kHelvetica = u"Helvetica";
+  FontNameWide = &kHelvetica;
+  double y = Field.Top - Field.FontSize;
+  for (const std::u16string& line : Field.Lines) {
+    if (Mode == 0) {
+      if (!Out.empty() && !EndsWithCrLf(Out)) Out += kCrLf;
+      Out += line;
+      Out += kCrLf;
+    } else if (Mode == 2) {
+      RecordLine(line, Field.Left + 2, y);
+    }
+    y -= Field.FontSize * 1.15;
+  }
+  static_cast<TDirectScanState&>(*this) = saved;
 }
 
 // Scans Stream as nested content: its own resources or Inherited, its own

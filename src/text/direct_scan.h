@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "content/content_tokenizer.h"
+#include "content/field_text.h"
 #include "content/inline_image.h"
 #include "content/nested_content.h"
 #include "fonts/font_collection.h"
@@ -137,6 +138,7 @@ class TDirectScan : TDirectScanState {
   void BeginMarked(bool WithProperties);
   void EndMarked();
   void ScanAnnotations(TPDFDictionary* Page);
+  void FieldLines(const TFieldText& Field);
   void Nested(TPDFStream& Stream, TPDFDictionary* Inherited, const TPDFMatrix& Placement);
   void BreakIfPending();
   bool ActualTextOf(std::u16string& Text);

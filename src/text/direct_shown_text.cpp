@@ -14,7 +14,8 @@
 namespace pagelore {
 
 bool TDirectScan::SelectFont() {
-  std::string_view name = H[1].empty() ? H[1] : H[1].substr(1);
+  std::string storage;
+  std::string_view name = NameTokenKey(H[1], storage);
   if (Mode == 2) {
     const std::string& base = Owner.LookupBaseFont(Resources, name);
     // Converted once per name: a long name selected millions of times would be converted as often.

@@ -73,6 +73,7 @@ void ExtractPositionalText(TPDFDocument& Doc, TInterpreterFonts& Fonts, const TT
     TOptionalContent optionalContent(Doc.GetRoot());
     TPDFRenderer renderer(Fonts, funnel);
     renderer.SetOptionalContent(&optionalContent);
+    renderer.SetCatalog(Doc.GetRoot());
     renderer.SetDecodeLimits(Doc.DecodeLimits());
     renderer.RenderPage(tree->CurrentPage);
     if (Mode == 7) {

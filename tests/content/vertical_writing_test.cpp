@@ -95,14 +95,16 @@ TEST(VerticalWriting, ColumnsRunDownThePage) {
     if (c.mode == 8) got.erase(std::remove(got.begin(), got.end(), '\r'), got.end());
     EXPECT_EQ(got, c.expected) << c.what;
   }
-  // Any -V CMap writes vertically, and so does an embedded one with /WMode 1.
-  for (const char* encoding : {"/UniJIS-UCS2-V", "embedded"}) {
+  // Any -V CMap writes vertically, and so does a CMap whose data says /WMode 1:
+  // an embedded one, or the predefined plain V of Japanese files.
+  for (const char* encoding : {"/UniJIS-UCS2-V", "embedded", "/V"}) {
     std::u16string t = PageText(VerticalPage("BT /V1 20 Tf 1 0 0 1 500 700 Tm <00010002> Tj ET", "", encoding), 3);
     EXPECT_NE(t.find(u",490,700,490,660,"), std::u16string::npos) << encoding << " " << Utf16ToUtf8(t);
   }
-  std::u16string across =
-      PageText(VerticalPage("BT /V1 20 Tf 1 0 0 1 500 700 Tm <00010002> Tj ET", "", "/Identity-H"), 3);
-  EXPECT_NE(across.find(u",500,697.6,540,697.6,"), std::u16string::npos) << Utf16ToUtf8(across);
+  for (const char* encoding : {"/Identity-H", "/H"}) {
+    std::u16string across = PageText(VerticalPage("BT /V1 20 Tf 1 0 0 1 500 700 Tm <00010002> Tj ET", "", encoding), 3);
+    EXPECT_NE(across.find(u",500,697.6,540,697.6,"), std::u16string::npos) << encoding << " " << Utf16ToUtf8(across);
+  }
 }
 
 TEST(VerticalWriting, LayoutReadsColumnsRightToLeft) {

@@ -121,8 +121,13 @@ TEST(CFFReader, CustomEncodings) {
       {std::string("\x00\x02\x41\x42", 4), {{0x41, "Alpha"}, {0x42, "C"}, {0x43, ".notdef"}, {0x20, ".notdef"}}},
       // Format 1: ranges name glyphs 1, 2, 3... in order; codes past 255 are ignored.
       {std::string("\x01\x02\x30\x00\xFE\x03", 6), {{0x30, "Alpha"}, {0xFE, "C"}, {0xFF, ""}, {0x31, ".notdef"}}},
-      // A supplement or an unknown format leaves every name ".notdef".
-      {std::string("\x80\x01\x41", 3), {{0x41, ".notdef"}, {0x00, ".notdef"}}},
+      // Supplements give more codes to glyphs by their names (TeX fonts show "ff" at 11 and 174).
+      {std::string("\x80\x01\x41\x01\xAE", 5) + U16(36), {{0x41, "Alpha"}, {0xAE, "C"}, {0x00, ".notdef"}}},
+      {std::string("\x81\x01\x30\x00\x02\xAE", 6) + U16(392) + "\xAF" + U16(999),
+       {{0x30, "Alpha"}, {0xAE, "Beta"}, {0xAF, ""}}},
+      // A supplement cut short keeps the codes of the main part.
+      {std::string("\x80\x01\x41", 3), {{0x41, "Alpha"}, {0x00, ".notdef"}}},
+      // An unknown format leaves every name ".notdef".
       {std::string("\x05", 1), {{0x41, ".notdef"}}},
   };
   for (auto& c : cases) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "structure/document.h"
+#include "support/font_programs.h"
 #include "support/pdf_builder.h"
 
 namespace pagelore {
@@ -56,8 +57,8 @@ TEST_F(FontTest, SimpleEncodingsAndGlyphNames) {
   EXPECT_EQ(Text("A\x80\x81"s), u"A\u20AC\u2022");  // "Euro" and the open code's "bullet"
   EXPECT_EQ(Fonts.CodeToUnicode(300), u"");
   ASSERT_NE(Select(1), nullptr);
-  // Names the glyph list lacks decode to the byte itself; no name pattern is read.
-  EXPECT_EQ(Text("ABCDZ"), u"ABCB\u20AC");
+  // Names the glyph list lacks decode to the byte itself; uni forms are read.
+  EXPECT_EQ(Text("ABCDZ"), u"AACB\u20AC");
 }
 
 TEST_F(FontTest, ToUnicodeRangesSimpleAndComposite) {
@@ -78,7 +79,7 @@ TEST_F(FontTest, ToUnicodeRangesSimpleAndComposite) {
   EXPECT_EQ(Text("A"), u"X");      // simple fonts: the last range wins
   ASSERT_NE(Select(2), nullptr);
   EXPECT_TRUE(Fonts.CurrentFont->IsCIDFont);
-  EXPECT_EQ(Text("\x00\x41"s), u"b");  // composite fonts: the first range wins
+  EXPECT_EQ(Text("\x00\x41"s), u"X");  // composite fonts too: the last range wins
   EXPECT_EQ(Text("\x01\x00"s), u"");   // ranges but none covers the code: nothing
 }
 
@@ -301,6 +302,92 @@ TEST_F(FontTest, SymbolicTrueTypeIsCodeNamed) {
   EXPECT_TRUE(f->HasFontFile);
   ASSERT_NE(f->FontProgram, nullptr);
   EXPECT_EQ(f->FontProgram->Kind(), TFontProgramKind::TrueType);
+}
+
+// Simple fonts without ToUnicode decode through what their embedded program
+// says: its built-in encoding, its glyph names by the glyph list's rules, and
+// for codes still unknown the glyph its cmap selects (named by its 'post'
+// table or read back from its Unicode subtables).
+TEST_F(FontTest, SimpleFontsReadTheirPrograms) {
+  int length1 = 0, length2 = 0;
+  const std::string type1 =
+      test::Type1Program({{0x0B, "ff"}, {0xAE, "f_f_i"}, {0x31, "one.oldstyle"}, {0x71, "theta"}}, length1, length2);
+  // A TeX font's Type1C form: "ff" at 11 and again at 174 through a supplement.
+  const std::string cff = test::CFFProgram({{"ff", "g7"}, {0x0B, 0x61}, {{0xAE, "ff"}}, {}});
+  test::TSfntFont symbolic;
+  symbolic.Cmaps = {{3, 0, {{0xF041, 1}, {0xF0B7, 2}, {0xF0FE, 3}}}};
+  symbolic.PostNames = {".notdef", "A", "bullet", "space"};
+  test::TSfntFont plain;  // non-symbolic: a code the encoding leaves open reaches its glyph through (1,0)
+  plain.Cmaps = {{1, 0, {{0x05, 1}}}, {3, 1, {{0x41, 2}}}};
+  plain.PostNames = {".notdef", "eacute", "A"};
+  test::TSfntFont opentype;  // OpenType CFF whose glyph names say nothing: the cmap read backwards
+  opentype.Cmaps = {{3, 1, {{0x263A, 1}}}};
+  opentype.CFF = test::CFFProgram({{"g1"}, {0x41}, {}, {}});
+  const std::string sym = test::SfntProgram(symbolic), tt = test::SfntProgram(plain), otf = test::SfntProgram(opentype);
+  Load({"<< /Type /Font /Subtype /Type1 /BaseFont /CMR10 /FontDescriptor 11 0 R >>",
+        "<< /Type /FontDescriptor /Flags 4 /FontFile 12 0 R >>",
+        Stream("/Length1 " + std::to_string(length1) + " /Length2 " + std::to_string(length2) + " /Length3 0", type1),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /CMR10 /FontDescriptor 14 0 R >>",
+        "<< /Type /FontDescriptor /Flags 4 /FontFile3 15 0 R >>", Stream("/Subtype /Type1C", cff),
+        "<< /Type /Font /Subtype /TrueType /BaseFont /Sym /FontDescriptor 17 0 R >>",
+        "<< /Type /FontDescriptor /Flags 4 /FontFile2 18 0 R >>", Stream("", sym),
+        "<< /Type /Font /Subtype /TrueType /BaseFont /Plain /FontDescriptor 20 0 R >>",
+        "<< /Type /FontDescriptor /Flags 32 /FontFile2 21 0 R >>", Stream("", tt),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Otf /FontDescriptor 23 0 R >>",
+        "<< /Type /FontDescriptor /Flags 4 /FontFile3 24 0 R >>", Stream("/Subtype /OpenType", otf)});
+  struct {
+    int font;
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {
+      {0, "\x0B\xAE\x31q",
+       u"\uFB00ff"
+       u"i1\u03B8"},
+      {0, "A", u"A"},  // a code the program's array leaves alone keeps its StandardEncoding name
+      {3, "\x0B\xAE\x61", u"\uFB00\uFB00a"},
+      {6, "AB\xB7\xFE", u"AB\u2022 "},  // 0x42 selects no glyph: the byte itself
+      {9,
+       "\x05"
+       "A",
+       u"\u00E9A"},
+      {12, "A", u"\u263A"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(Select(c.font), nullptr) << c.font;
+    EXPECT_EQ(Text(c.bytes), c.text) << c.font << " " << c.bytes;
+  }
+}
+
+// Composite fonts whose CIDs are glyph indexes (the Identity ordering) and
+// that have no ToUnicode read their program's cmap backwards, through
+// /CIDToGIDMap, or a CID-keyed CFF program's charset.
+TEST_F(FontTest, IdentityCompositeFontsReadTheirPrograms) {
+  test::TSfntFont trueType;
+  trueType.Cmaps = {{3, 1, {{0x42, 3}, {0xFF1A, 4}, {0x9ECE, 5}, {0x8363, 9}, {0x2F00, 6}, {0x4E00, 6}}},
+                    {3, 10, {{0x20BB7, 7}}}};
+  trueType.PostNames = {".notdef", "a", "f_i", "B", "colon", "x", "y", "z", "w", "v"};
+  test::TSfntFont otf;
+  otf.Cmaps = {{3, 1, {{0x4E2D, 1}, {0x6587, 2}}}};
+  otf.CFF = test::CFFProgram({{}, {}, {}, {100, 200}});
+  // CIDs 1 to 6 are glyphs 5, 9, 3, 4, 6 and 7; CID 7 is glyph 2 (no cmap: its post name).
+  std::string gids;
+  for (int g : {0, 5, 9, 3, 4, 6, 7, 2}) gids += std::string{char(g >> 8), char(g & 0xFF)};
+  const std::string info = "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>";
+  Load({"<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [11 0 R] >>",
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Song " + info +
+            " /FontDescriptor 12 0 R /CIDToGIDMap 14 0 R >>",
+        "<< /Type /FontDescriptor /Flags 4 /FontFile2 13 0 R >>", Stream("", test::SfntProgram(trueType)),
+        Stream("", gids), "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [16 0 R] >>",
+        "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ming " + info + " /FontDescriptor 17 0 R >>",
+        "<< /Type /FontDescriptor /Flags 4 /FontFile3 18 0 R >>",
+        Stream("/Subtype /OpenType", test::SfntProgram(otf))});
+  ASSERT_NE(Select(0), nullptr);
+  EXPECT_EQ(Text("\x00\x03\x00\x04\x00\x01\x00\x02\x00\x05\x00\x06\x00\x07"s),
+            u"B\uFF1A\u9ECE\u8363\u4E00\U00020BB7fi");
+  // A CID no glyph of the map stands behind keeps the code as it is.
+  EXPECT_EQ(Text("\x00\x41"s), u"A");
+  ASSERT_NE(Select(5), nullptr);
+  EXPECT_EQ(Text("\x00\x64\x00\xC8"s), u"\u4E2D\u6587");
 }
 
 }  // namespace

@@ -43,6 +43,45 @@ TEST(GlyphNameToUnicode, Lookups) {
   for (const auto& c : cases) EXPECT_EQ(GlyphNameToUnicode(c.name), c.value) << c.name;
 }
 
+// Font glyph names: suffixes, ligatures and the uni/u forms, as fonts name their glyphs.
+TEST(AppendGlyphNameText, NamingRules) {
+  struct {
+    std::string name;
+    std::u16string text;  // empty: unknown
+  } cases[] = {
+      {"A", u"A"},
+      {"one.oldstyle", u"1"},
+      {"a.sc.alt", u"a"},
+      {"f_f_i", u"ffi"},
+      {"f_f.liga", u"ff"},
+      {"ff", u"\uFB00"},  // a name of the list beats the ligature rule
+      {"uni0041", u"A"},
+      {"uni00410042", u"AB"},
+      {"uni00e9", u"\u00E9"},
+      {"uni00AD", u"\u00AD"},
+      {"sfthyphen", u"\u00AD"},
+      {"u1D465", u"\U0001D465"},
+      {"u20BB7", u"\U00020BB7"},
+      {"uni0041_uni0042", u"AB"},
+      {"uniD835DC65", u""},  // surrogates are no characters of their own
+      {"uni004", u""},
+      {"u110000", u""},
+      {"union", u"\u222A"},
+      {"g12", u""},
+      {"cid34", u""},
+      {"CID:34", u""},
+      {".notdef", u""},
+      {"", u""},
+      {"_", u""},
+      {"a_g12", u"a"},  // unknown components add nothing
+  };
+  for (const auto& c : cases) {
+    std::u16string out = u"x";
+    EXPECT_EQ(AppendGlyphNameText(c.name, out), !c.text.empty()) << c.name;
+    EXPECT_EQ(out, u"x" + c.text) << c.name;
+  }
+}
+
 TEST(GlyphNameToUnicode, HoldsTheWholeList) {
   EXPECT_EQ(GlyphListCount(), 4281u);
   // Every name of the Latin character set decodes.

@@ -52,9 +52,11 @@ TEST(ToUnicodeRanges, Sections) {
       {WithCodespace("begincidrange <00> <7F> <0000> endcidrange"), {{0, 0x7F, {0}}}},
       {WithCodespace("1 begincidrange <20> <7E> 32 endcidrange 2 begincidchar <41> 20013 <42>\n131083 endcidchar"),
        {{0x20, 0x7E, {0x20}}, {0x41, 0x41, {0x4E2D}}, {0x42, 0x42, {0xD840, 0xDC0B}}}},
-      // A range starting beyond U+FFFF: one pair per code.
-      {WithCodespace("begincidrange <08> <09> 131083 endcidrange"),
-       {{8, 8, {0xD840, 0xDC0B}}, {9, 9, {0xD840, 0xDC0C}}}},
+      // A range starting beyond U+FFFF keeps its pair (RangeText steps the character).
+      {WithCodespace("begincidrange <08> <09> 131083 endcidrange"), {{8, 9, {0xD840, 0xDC0B}}}},
+      // Five or six digits are one character; blanks between digits do not count.
+      {WithCodespace("beginbfchar <01> <20BB7> <02> <D842 DFB7> <03> <0 041> endbfchar"),
+       {{1, 1, {0xD842, 0xDFB7}}, {2, 2, {0xD842, 0xDFB7}}, {3, 3, {0x41}}}},
       // All four forms mixed, read in file order (a cid section before a bf one included).
       {WithCodespace("begincidchar <02> 66 endcidchar beginbfchar <01> <0041> endbfchar "
                      "begincidrange <05> <06> 100 endcidrange beginbfrange <03> <04> <0061> endbfrange"),
@@ -69,14 +71,38 @@ TEST(ToUnicodeRanges, Sections) {
   for (auto& c : cases) EXPECT_EQ(Read(c.text), c.ranges) << c.text;
 }
 
-TEST(ToUnicodeRanges, CodespaceDecides) {
+// Codes are numbers here, so the codespace decides nothing: maps without one
+// (or with one this reader cannot follow) are read all the same.
+TEST(ToUnicodeRanges, NoCodespaceNeeded) {
   const char* body = "1 beginbfchar <20> <0020> endbfchar";
-  EXPECT_TRUE(Read(body).empty());
-  EXPECT_TRUE(Read(std::string("endcodespacerange begincodespacerange <00> <FF> ") + body).empty());
-  // An upper bound that reads negative in 32-bit arithmetic empties the result.
-  EXPECT_TRUE(Read(std::string("begincodespacerange <00> <FFFFFFFF> endcodespacerange ") + body).empty());
-  EXPECT_TRUE(Read(std::string("begincodespacerange <00> endcodespacerange ") + body).empty());
-  EXPECT_EQ(Read(std::string("begincodespacerange <00> <7FFFFFFF> endcodespacerange ") + body).size(), 1u);
+  for (std::string text : {std::string(body), std::string("endcodespacerange begincodespacerange <00> <FF> ") + body,
+                           std::string("begincodespacerange <00> endcodespacerange ") + body})
+    EXPECT_EQ(Read(text), (std::vector<TRange>{{0x20, 0x20, {0x20}}})) << text;
+}
+
+// A destination beyond U+FFFF steps as one character: the low unit carries
+// into the high one, and nothing comes past U+10FFFF. Other destinations add
+// the offset to every unit.
+TEST(ToUnicodeRanges, RangeTextStepsCharacters) {
+  struct {
+    std::string text;
+    uint32_t code;
+    std::u16string expected;
+  } cases[] = {
+      {"beginbfrange <0003> <0005> <D835DC65> endbfrange", 4, u"\U0001D466"},
+      {"beginbfrange <0003> <0005> <D835DC65> endbfrange", 3, u"\U0001D465"},
+      {"beginbfrange <01> <03> <D83FDFFF> endbfrange", 2, u"\U00020000"},
+      {"beginbfrange <00> <FF> <DBFFDFFE> endbfrange", 1, u"\U0010FFFF"},
+      {"beginbfrange <00> <FF> <DBFFDFFE> endbfrange", 2, u""},
+      {"begincidrange <08> <09> 131083 endcidrange", 9, u"\U0002000C"},
+      {"beginbfrange <01> <03> <00660069> endbfrange", 2, u"gj"},
+      {"beginbfchar <01> <D842DFB7> endbfchar", 1, u"\U00020BB7"},
+  };
+  for (const auto& c : cases) {
+    TToUnicodeRanges ranges = ReadToUnicodeRanges(c.text);
+    ASSERT_EQ(ranges.size(), 1u) << c.text;
+    EXPECT_EQ(RangeText(ranges[0], c.code), c.expected) << c.text << " " << c.code;
+  }
 }
 
 TEST(ToUnicodeRanges, TokenFailuresEndSections) {
@@ -119,9 +145,16 @@ TEST(ToUnicodeRanges, RangeTextAddsTheOffsetToEveryUnit) {
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(RangeText(r[0], 2), u"gj");
   EXPECT_EQ(RangeText(r[1], 0x11), std::u16string(1, u'\0'));
-  TFirstMatchIndex index = IndexToUnicodeRanges(r);
+  TToUnicodeIndex index = IndexToUnicodeRanges(r);
   EXPECT_EQ(index.Find(3), 0);
   EXPECT_EQ(index.Find(4), -1);
+  // A later entry overrides an earlier one: a bfchar that corrects a range.
+  TToUnicodeRanges thai = ReadToUnicodeRanges(
+      WithCodespace("beginbfrange <0010> <0020> <0E3C> endbfrange beginbfchar <0018> <0E48> endbfchar"));
+  TToUnicodeIndex last = IndexToUnicodeRanges(thai);
+  EXPECT_EQ(last.Find(0x18), 1);
+  EXPECT_EQ(last.Find(0x17), 0);
+  EXPECT_EQ(RangeText(thai[size_t(last.Find(0x18))], 0x18), u"\u0E48");
 }
 
 TEST(ToUnicodeRanges, HostileInputStaysBounded) {

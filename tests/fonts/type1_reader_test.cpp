@@ -140,11 +140,30 @@ TEST_F(Type1Stream, LengthsThroughReferences) {
   EXPECT_NE(ReadType1FromStream(*s, StandardEncodingNames()), nullptr);
 }
 
+// Lengths that do not split the program where its cleartext ends: the
+// program is split at "eexec" (writers get the lengths wrong); a segmented
+// program is read by its segments.
+TEST_F(Type1Stream, SplitWhereTheProgramSays) {
+  std::string clear = Cleartext(kCustomEncoding), enc = Encrypt(kPrivate);
+  const int64_t n = int64_t(clear.size()), m = int64_t(enc.size());
+  for (auto [l1, l2] : {std::pair<int64_t, int64_t>{n, 0}, {0, m}, {0, 0}, {5, m}, {n + m, 0}}) {
+    auto p = ReadType1FromStream(*Make(clear + enc, l1, l2, 0), StandardEncodingNames());
+    ASSERT_NE(p, nullptr) << l1 << " " << l2;
+    EXPECT_EQ(p->BuiltinEncoding()[65], "B");
+  }
+  std::string segmented = std::string{char(0x80), 1} + std::string{char(clear.size()), char(clear.size() >> 8), 0, 0} +
+                          clear + std::string{char(0x80), 2} +
+                          std::string{char(enc.size()), char(enc.size() >> 8), 0, 0} + enc;
+  auto p = ReadType1FromStream(*Make(segmented, 0, 0, 0), StandardEncodingNames());
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->BuiltinEncoding()[65], "B");
+}
+
 TEST_F(Type1Stream, NotAccepted) {
   std::string clear = Cleartext(kCustomEncoding), enc = Encrypt(kPrivate);
-  // /Length2 0: no encrypted part, so no /CharStrings.
-  EXPECT_EQ(ReadType1FromStream(*Make(clear + enc, int64_t(clear.size()), 0, 0), StandardEncodingNames()), nullptr);
-  EXPECT_EQ(ReadType1FromStream(*Make(clear + enc, 0, int64_t(enc.size()), 0), StandardEncodingNames()), nullptr);
+  // No "eexec" to split at and no lengths: no /CharStrings.
+  std::string bare = clear.substr(0, clear.find("eexec"));
+  EXPECT_EQ(ReadType1FromStream(*Make(bare + enc, 0, 0, 0), StandardEncodingNames()), nullptr);
   std::string other = Encrypt("dup /Private 8 dict dup begin end");
   EXPECT_EQ(ReadType1FromStream(*Make(clear + other, int64_t(clear.size()), int64_t(other.size()), 0),
                                 StandardEncodingNames()),

@@ -7,8 +7,9 @@
 //
 // Files the peers read differently from each other (F1 below 0.9), and files
 // in which neither peer finds a word, are left out of the judgement, with the
-// reason printed. Of the rest, mode 0 must reach 0.95 unless its cause is
-// named below, and mode 8 must not fall below the floor recorded for the file.
+// reason printed. Every file below 0.95 in mode 0 or mode 8, judged or left
+// out, has its cause named below; a judged one without a cause fails. Mode 8
+// must also not fall below the floor recorded for the file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,9 +28,26 @@ namespace {
 constexpr double kTarget = 0.95;
 constexpr double kPeerAgreement = 0.9;
 
-// Why mode 0 stays below the target on these files.
-const std::map<std::string, const char*> kMode0Causes = {
-    {"page_boxes_rotation_reportlab.pdf", "both peers drop the top lines of the pages turned by /Rotate 90 and 270"},
+// Why mode 0 or mode 8 stays below the target on these files.
+const std::map<std::string, const char*> kBelowTargetCauses = {
+    {"dense_words_single_page.pdf",
+     "12,000 words placed one by one, closely: the peers glue neighbours together (9,228 and 7,226 words)"},
+    {"lzw_large_stream.pdf",
+     "12,000 words placed one by one, closely: the peers glue neighbours together (9,228 and 7,226 words)"},
+    {"cjk_predefined_multibyte_cmaps_reportlab.pdf",
+     "one-byte codes of legacy CMaps: mutool spaces their letters out, pdftotext writes full-width forms"},
+    {"type1_embedded_custom_encoding_gs.pdf",
+     "xshow text placed glyph by glyph and letter-spaced text: each peer parts those words another way"},
+    {"type1c_embedded_gs.pdf",
+     "xshow text placed glyph by glyph and letter-spaced text: each peer parts those words another way"},
+    {"GeoTopo-komprimiert.pdf",
+     "mathematics: accents, primes and negated relations built from pieces, which each reader joins another way; "
+     "its ligature glyphs read as the ligature characters their names give (U+FB01), which the peers write as letters"},
+    {"habibi.pdf", "right-to-left text: the peers write the Arabic words in visual order"},
+    {"habibi-rotated.pdf", "right-to-left text: the peers write the Arabic words in visual order"},
+    {"habibi-oneline-cmap.pdf", "right-to-left text: the peers write the Arabic words in visual order"},
+    {"unreadablemetadata.pdf",
+     "the peers fail on its damaged cross-reference data; modes 0 and 8 read its four pages (pdflatex-4-pages.pdf)"},
 };
 
 // Mode 8 against the better peer when the table was made, less 0.001 for
@@ -67,7 +85,7 @@ const std::map<std::string, double> kMode8Floors = {
     {"cff_opentype_cairo.pdf", 0.999},
     {"standard14_outline_info.pdf", 0.961},
     {"truetype_kerning_ligatures_cairo.pdf", 0.956},
-    {"truetype_subset_layout_reportlab.pdf", 0.989},
+    {"truetype_subset_layout_reportlab.pdf", 0.991},
     {"type1_embedded_cairo.pdf", 0.999},
     {"acroform_fields_reportlab.pdf", 0.999},
     {"annotations_mutool.pdf", 0.999},
@@ -226,18 +244,22 @@ TEST(CorpusText, FidelityAgainstTheBetterPeer) {
       std::snprintf(line, sizeof line, "left out: the peers agree to %.3f only", agreement);
       note = line;
     }
-    auto cause = kMode0Causes.find(name);
+    auto cause = kBelowTargetCauses.find(name);
+    const bool below = m0.Best < kTarget || m8.Best < kTarget;
     if (judge) {
       ++judged;
-      if (m0.Best >= kTarget) {
-        ++reached;
-        if (cause != kMode0Causes.end()) note = "reaches the target now: its cause can go";
-      } else if (cause != kMode0Causes.end()) {
-        note = cause->second;
-      } else {
-        note = "BELOW THE TARGET WITH NO CAUSE NAMED";
-        ADD_FAILURE() << name << ": mode 0 reaches " << m0.Best << " against the better peer";
-      }
+      if (m0.Best >= kTarget) ++reached;
+    }
+    auto addNote = [&](const std::string& n) { note += note.empty() ? n : "; " + n; };
+    if (below && cause != kBelowTargetCauses.end()) {
+      addNote(cause->second);
+    } else if (below) {
+      addNote("BELOW THE TARGET WITH NO CAUSE NAMED");
+      if (judge)
+        ADD_FAILURE() << name << ": modes 0 and 8 reach " << m0.Best << " and " << m8.Best
+                      << " against the better peer";
+    } else if (cause != kBelowTargetCauses.end()) {
+      addNote("reaches the target now: its cause can go");
     }
     auto floor = kMode8Floors.find(name);
     if (floor == kMode8Floors.end()) {

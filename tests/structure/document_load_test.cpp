@@ -207,8 +207,10 @@ TEST(DocumentLoad, HybridPrefersTheClassicEntry) {
   ASSERT_EQ(d.Result, TLoadResult::Loaded);
   EXPECT_FALSE(d.Doc->Rebuilt());
   EXPECT_EQ(As<TPDFString>(d.Obj(4))->Value, "classic");
-  // Object 5 is only in the stream, pointing at object 6's text: a header mismatch reads as null.
-  EXPECT_TRUE(Is<TPDFNull>(d.Obj(5)));
+  // Object 5 is only in the stream, pointing at object 6's text: the header
+  // there names another object, so object 5 is read where the scan finds it.
+  ASSERT_TRUE(Is<TPDFString>(d.Obj(5)));
+  EXPECT_EQ(As<TPDFString>(d.Obj(5))->Value, "stream");
 }
 
 TEST(DocumentLoad, ObjectStreams) {
@@ -353,8 +355,17 @@ TEST(DocumentLoad, HeadersAndJunk) {
   ASSERT_EQ(ps.Result, TLoadResult::Loaded);
   EXPECT_EQ(ps.Doc->VersionText(), "1.4");
 
-  TLoaded none("no header here\n" + good.substr(9));
-  EXPECT_EQ(none.Result, TLoadResult::NotLoadable);
+  // A header that is gone or damaged over whole objects and trailer: the file
+  // opens as it stands (by recovery, since its offsets are off), version unknown.
+  for (std::string text :
+       {"no header here\n" + good.substr(9), good.substr(good.find("1 0 obj")), "%PDX-1.4\n" + good.substr(9)}) {
+    TLoaded none(text);
+    ASSERT_EQ(none.Result, TLoadResult::Loaded) << text.substr(0, 20);
+    EXPECT_EQ(none.Doc->VersionText(), "");
+    EXPECT_EQ(none.Pages(), 1);
+  }
+  // Text that holds no object is no PDF file.
+  EXPECT_EQ(TLoaded("no header and no object either\n").Result, TLoadResult::NotLoadable);
 }
 
 // A stream's bytes stay where the file holds them: loading an image costs its

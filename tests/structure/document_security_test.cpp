@@ -14,7 +14,8 @@ TEST(DocumentSecurity, UnsupportedHandlersRefuseEveryPassword) {
   const char* dictionaries[] = {
       "<< /Filter /FooBar /V 1 /R 2 /O <00> /U <00> /P -4 >>",
       "<< /Filter /Standard /V 3 /R 3 /O <00> /U <00> /P -4 >>",
-      "<< /Filter /Standard /V 4 /R 4 /StmF /StdCF /StrF /Identity /CF << /StdCF << /CFM /AESV2 >> >> >>",
+      "<< /Filter /Standard /V 4 /R 4 /StmF /StdCF /StrF /StdCF /CF << /StdCF << /CFM /None >> >> >>",
+      "<< /Filter /Standard /V 4 /R 4 /StmF /StdCF /StrF /Other /CF << /StdCF << /CFM /AESV2 >> >> >>",
   };
   for (const char* dict : dictionaries) {
     SCOPED_TRACE(dict);
@@ -177,6 +178,51 @@ TEST(DocumentSecurity, RebuiltFilesTakeEncryptFromAnEarlierTrailer) {
   ASSERT_EQ(d.LoadFromBytes(file, u"user"), TLoadResult::Loaded);
   EXPECT_TRUE(d.Rebuilt());
   EXPECT_EQ(d.GetInfoEntry("Title"), "Tiny title");
+}
+
+// Crypt filters that leave strings or streams in clear (/Identity): a file
+// whose filters encrypt only its embedded files opens with any password and
+// reads as plain; one whose strings are in clear decrypts its streams alone.
+TEST(DocumentSecurity, IdentityCryptFilters) {
+  test::TPdfBuilder plain = test::SimpleDocument({"BT /F1 12 Tf 10 50 Td (Open text) Tj ET"});
+  plain.Set(6, "<< /Title (Plain title) >>");
+  plain.Info = 6;
+  int enc = plain.Add(
+      "<< /Filter /Standard /V 4 /R 4 /Length 128 /CF << /StdCF << /CFM /AESV2 /Length 16 /AuthEvent /EFOpen >> >> "
+      "/StmF /Identity /StrF /Identity /EFF /StdCF /O <" +
+      std::string(64, 'A') + "> /U <" + std::string(64, 'B') + "> /P -4 >>");
+  plain.TrailerExtra = "/Encrypt " + std::to_string(enc) + " 0 R /ID [<0102> <0102>]";
+  for (std::u16string_view pw : {u"", u"anything"}) {
+    TPDFDocument d;
+    ASSERT_EQ(d.LoadFromBytes(plain.Build(), pw), TLoadResult::Loaded);
+    EXPECT_EQ(d.SecurityState(), 3);
+    EXPECT_FALSE(d.EncryptionActive());
+    EXPECT_EQ(d.GetInfoEntry("Title"), "Plain title");
+    TPDFStream* content = As<TPDFStream>(d.ObjectByNumber(5));
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->DecodeStream(), "BT /F1 12 Tf 10 50 Td (Open text) Tj ET");
+  }
+
+  const TWriterSide w{4, 4, 128, false, "\x01\x02"s};
+  const int32_t p = -4;
+  std::string o = w.Owner("user", "owner");
+  std::string key = w.FileKey("user", o, p);
+  test::TPdfBuilder b = test::SimpleDocument({""});
+  b.SetStream(5, "", w.Encrypt(key, 5, "BT /F1 12 Tf 10 50 Td (Secret text) Tj ET"));
+  b.Set(6, "<< /Title (Clear title) >>");
+  b.Info = 6;
+  enc = b.Add("<< /Filter /Standard /V 4 /R 4 /Length 128 /O <" + testing::Hex(o) + "> /U <" +
+              testing::Hex(w.UserValue(key)) +
+              "> /P -4 /StmF /StdCF /StrF /Identity /CF << /StdCF << /CFM /V2 /Length 16 >> >> >>");
+  b.TrailerExtra = "/Encrypt " + std::to_string(enc) + " 0 R /ID [<0102> <0102>]";
+  TPDFDocument d;
+  ASSERT_EQ(d.LoadFromBytes(b.Build(), u"user"), TLoadResult::Loaded);
+  EXPECT_EQ(d.GetInfoEntry("Title"), "Clear title");
+  TPDFStream* content = As<TPDFStream>(d.ObjectByNumber(5));
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(content->DecodeStream(), "BT /F1 12 Tf 10 50 Td (Secret text) Tj ET");
+  TPDFDocument wrong;
+  EXPECT_EQ(wrong.LoadFromBytes(b.Build(), u"wrong"), TLoadResult::PasswordNotAccepted);
 }
 
 TEST(DocumentSecurity, UnencryptedFilesTakeOnlyTheEmptyPassword) {

@@ -144,10 +144,19 @@ TEST(Parser, StreamExtents) {
   EXPECT_EQ(StreamData("20", "\r\nendstream\nendobj\n"), "0123456789\r\nendstrea");
   // Five too short: extended by the distance to "endstream".
   EXPECT_EQ(StreamData("5", "\r\nendstream\nendobj"), "0123456789\r\n");
-  // Past the end of the object text, "endstream" among the last 20 bytes: all the data to the end.
-  EXPECT_EQ(StreamData("500", "\nendstream\nendobj"), "0123456789\nendstream\nendobj");
-  EXPECT_EQ(StreamData("/Foo", "\nendstream"), "<no stream>");  // no usable /Length
+  // A length past the end of the object text, or none that can be used: the
+  // data ends before the first "endstream" (without its line end).
+  EXPECT_EQ(StreamData("500", "\nendstream\nendobj"), "0123456789");
+  EXPECT_EQ(StreamData("/Foo", "\nendstream"), "0123456789");
+  EXPECT_EQ(StreamData("/Foo", "\r\nendstream"), "0123456789");
+  EXPECT_EQ(StreamData("/Foo", "endstream"), "0123456789");
   EXPECT_EQ(StreamData("10", "\nendobj and no keyword"), "<no stream>");
+  EXPECT_EQ(StreamData("/Foo", "\nendobj and no keyword"), "<no stream>");
+  // Without a usable length only a "stream" right after the dictionary makes a stream.
+  TPDFStructure t;
+  EXPECT_EQ(As<TPDFStream>(
+                ReadIndirectObject(t, {}, "5 0 obj\n<< /A 1 >>\nendobj\n6 0 obj << >>\nstream\nxy\nendstream", 5, 0)),
+            nullptr);
 }
 
 TEST(Parser, StreamLengthByReference) {
@@ -160,6 +169,10 @@ TEST(Parser, StreamLengthByReference) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->RawData(), "abcd");
   EXPECT_EQ(DictGetInteger(s->Dictionary, "Length", -1), 4);
+  // A reference that resolves to nothing ends the data at "endstream".
+  s = As<TPDFStream>(ReadIndirectObject(t, r, "5 0 obj\n<< /Length 8 0 R >>\nstream\nabcdef\nendstream", 5, 0));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->RawData(), "abcdef");
 }
 
 }  // namespace

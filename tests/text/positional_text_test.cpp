@@ -115,11 +115,12 @@ TEST(PositionalText, RecordFields) {
   int odd = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Odd#22Name >>");
   std::string pdf =
       test::OnePage(b, {"BT /F9 10 Tf 50 60 Td (say \"hi\"\\rand\\nmore) Tj ET"}, "/Font << /F9 " + Ref(odd) + " >>");
-  // The text escapes quotes and turns CR into a space; the font name is written as it is.
+  // The records escape quotes and turn CR into a space; the font name is
+  // written as it is. Mode 8, without quotes around the text, escapes nothing.
   std::u16string t = PageText(pdf, 3);
   EXPECT_EQ(t.substr(0, 10), u"\"Odd\"Name\"");
   EXPECT_NE(t.find(u",\"say \\\"hi\\\" and\nmore\"\r\n"), std::u16string::npos) << Utf16ToUtf8(t);
-  EXPECT_EQ(PageText(pdf, 8), u"say \\\"hi\\\" and\nmore\r\n");
+  EXPECT_EQ(PageText(pdf, 8), u"say \"hi\" and\nmore\r\n");
 
   // A page without text gives empty text in every mode.
   for (int mode = 3; mode <= 8; ++mode) EXPECT_EQ(PageText(HelveticaPage("q Q"), mode), u"") << mode;

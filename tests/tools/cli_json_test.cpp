@@ -49,7 +49,8 @@ TEST(PageRecords, FieldsReadBackFromTheText) {
        {u"a\"\r\nb", u"c"},
        u"G",
        "#302010"},
-      {8, u"a\\\"b\r\n\r\nc\r\n", {u"a\"b", u"", u"c"}, u"", ""},
+      // Mode 8 is the plain text: a backslash before a quote stays.
+      {8, u"a\"b\\\"\r\n\r\nc\r\n", {u"a\"b\\\"", u"", u"c"}, u"", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.Text));
@@ -167,7 +168,8 @@ std::string RecordText(const json& o, int Mode) {
     for (size_t p = t.find('"'); p != std::string::npos; p = t.find('"', p + 2)) t.insert(p, 1, '\\');
     return t;
   };
-  std::string text = escaped(o["text"].get<std::string>());
+  // Mode 8 is plain text; the records escape their quotes.
+  std::string text = Mode == 8 ? o["text"].get<std::string>() : escaped(o["text"].get<std::string>());
   // The text output writes a form feed of a text as a space; JSON keeps it.
   for (char& c : text)
     if (c == '\f') c = ' ';

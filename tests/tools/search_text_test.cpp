@@ -68,12 +68,17 @@ TEST(SearchText, AgreesWithTheRuleOnRandomTexts) {
 }
 
 TEST(SearchText, ReadingModesOfTheToolAndExact) {
-  // Codes 1 to 3 drawn as the fi, fl and ffi glyphs; each line ends in a space.
+  // Codes 1 to 3 drawn as the fi, fl and ffi glyphs, which the ToUnicode map
+  // gives as the ligature characters; each line ends in a space.
   test::TPdfBuilder b;
   int pages = b.Reserve();
+  int map = b.AddStream("",
+                        "begincmap 1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfrange <01> <03> "
+                        "<FB01> endbfrange endcmap");
   int font = b.Add(
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding /BaseEncoding "
-      "/WinAnsiEncoding /Differences [1 /fi /fl /ffi] >> >>");
+      "/WinAnsiEncoding /Differences [1 /fi /fl /ffi] >> /ToUnicode " +
+      std::to_string(map) + " 0 R >>");
   int content = b.AddStream("", "BT /F1 12 Tf 72 700 Td (\\001lled \\002ow ) Tj 0 -14 Td (o\\003ce ) Tj ET");
   int page = b.Add("<< /Type /Page /Parent " + std::to_string(pages) +
                    " 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 " + std::to_string(font) +

@@ -32,6 +32,7 @@ std::string Label(const std::string& Name) {
 
 std::string Encryption(TPDFDocument& doc) {
   if (doc.SecurityState() == 0) return "no";
+  if (doc.SecurityState() == 3) return "yes (embedded files only)";
   const TEncryptParams& e = doc.EncryptParams();
   std::string cipher = e.Cipher == TCipher::RC4 ? "RC4" : e.Cipher == TCipher::None ? "unknown" : "AES";
   return "yes (" + cipher + ", " + std::to_string(KeyBytes(e) * 8) + "-bit key, revision " + std::to_string(e.R) + ")";

@@ -158,7 +158,7 @@ bool ParsePageRecords(std::u16string_view T, int Mode, std::vector<TPageRecord>&
     if (Mode == 8) {
       size_t end = T.find(u"\r\n", pos);
       if (end == View::npos) end = T.size();
-      r.Text = Unescape(T.substr(pos, end - pos));
+      r.Text = std::u16string(T.substr(pos, end - pos));
       pos = end + 2;
     } else if (Mode == 2) {
       if (!ParseMode2(T, pos, r)) return false;
