@@ -11,7 +11,12 @@
    pagelore's page.words() against PyMuPDF's page.get_text("words"), and
    pagelore's raw text against PyMuPDF's page.get_text() (Debian's
    python3-fitz), each round opening the document afresh. Target: words()
-   at least 3 times as fast.
+   at least 3 times as fast. Also timed: words() with every word's text and
+   bbox read (the objects keep a quad as numbers until it is read), beside
+   PyMuPDF's words with their text and x1 read. Checked
+   once: every word equals what reading the engine's mode 4 text back gives
+   (python/tests/record_text.py, the package's reader before the extension
+   module built the objects).
 3. The same document's text through pdfminer.six's extract_text, once
    (it is slow), against pagelore's raw and plain text.
 
@@ -127,7 +132,22 @@ def long_document(runs, pdfminer_runs):
         with pagelore.open(LONG) as doc:
             return [p.words() for p in doc.pages]
 
-    functions = {"pagelore words()": pagelore_words, "pagelore text('raw')": lambda: pagelore_text("raw"),
+    def pagelore_words_read():
+        with pagelore.open(LONG) as doc:
+            return sum(len(w.text) + w.bbox[2] for p in doc.pages for w in p.words())
+
+    missed = []
+    sys.path.insert(0, os.path.join(ROOT, "python", "tests"))
+    import record_text
+
+    with pagelore.open(LONG) as doc:
+        same = all(p.words() == record_text.parse_blocks(p.text(4, newline=None, exact=True)) for p in doc.pages)
+    print(f"  words() equal the mode 4 text read back, on every page: {'yes' if same else 'NO'}")
+    if not same:
+        missed.append("words() values")
+
+    functions = {"pagelore words()": pagelore_words, "pagelore words(), text and bbox": pagelore_words_read,
+                 "pagelore text('raw')": lambda: pagelore_text("raw"),
                  "pagelore text('plain')": lambda: pagelore_text("plain")}
     try:
         import fitz
@@ -141,18 +161,25 @@ def long_document(runs, pdfminer_runs):
                     return [page.get_text(*arguments) for page in doc]
             return go
 
+        def fitz_words_read():
+            with fitz.open(LONG) as doc:
+                return sum(len(w[4]) + w[2] for page in doc for w in page.get_text("words"))
+
         functions['PyMuPDF get_text("words")'] = fitz_run("words")
+        functions['PyMuPDF get_text("words"), text and x1'] = fitz_words_read
         functions["PyMuPDF get_text()"] = fitz_run()
     times = alternate(functions, runs)
     print(f"{os.path.basename(LONG)}: {pages} pages, every page ({len(times['pagelore words()'])} alternating rounds)")
     for name in functions:
         t = statistics.median(times[name])
-        print(f"  {name:28s} {t:8.3f} s  {pages / t:9.0f} pages/s")
-    missed = []
+        print(f"  {name:40s} {t:8.3f} s  {pages / t:9.0f} pages/s")
     if fitz:
         if not check('words() against PyMuPDF get_text("words")',
                      ratio(times, 'PyMuPDF get_text("words")', "pagelore words()"), WORDS_TARGET):
             missed.append("words() against PyMuPDF")
+        read = ratio(times, 'PyMuPDF get_text("words"), text and x1', "pagelore words(), text and bbox")
+        print(f"  words() with every word's text and bbox read is {read:.1f}x as fast as PyMuPDF's words with "
+              "their text and x1 read (no target)")
         print(f"  text('raw') is {ratio(times, 'PyMuPDF get_text()', 'pagelore text(' + chr(39) + 'raw' + chr(39) + ')'):.1f}x "
               "as fast as PyMuPDF get_text() (median of per-round ratios; no target)")
 
@@ -163,7 +190,7 @@ def long_document(runs, pdfminer_runs):
         extract_text = None
     if extract_text:
         t = statistics.median(timed(lambda: extract_text(LONG)) for _ in range(pdfminer_runs))
-        print(f"  pdfminer.six extract_text    {t:8.3f} s  {pages / t:9.0f} pages/s")
+        print(f"  {'pdfminer.six extract_text':40s} {t:8.3f} s  {pages / t:9.0f} pages/s")
         for name in ("pagelore text('raw')", "pagelore text('plain')"):
             print(f"  {name} is {t / statistics.median(times[name]):.1f}x as fast as pdfminer.six")
     return missed

@@ -2,23 +2,26 @@
 
 from __future__ import annotations
 
-import multiprocessing
 import os
-import shutil
-import sys
-import tempfile
-import threading
-from builtins import open as builtins_open
-from concurrent.futures import FIRST_COMPLETED, Future, ProcessPoolExecutor, wait
-from concurrent.futures.process import BrokenProcessPool
+import time
 from dataclasses import dataclass
-from typing import Any, Callable, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple, TypeVar, Union
+from typing import Callable, Iterable, Iterator, List, NamedTuple, Optional, Tuple, Union
 
 from ._document import Password, TextMode, _mode_number, open as _open
+from ._pool import TaskLimits, ordered_pool_results
 from ._progress import Progress
 
+__all__ = ["PageText", "TaskLimits", "extract_file", "extract_many", "ordered_pool_results"]
+
 PathLike = Union[str, "os.PathLike[str]"]
-R = TypeVar("R")
+
+# A worker that has read a file for this long hands the rest of its pages
+# back, to be read in parts of about as long by several workers at once
+# (each part opens the file again).
+PART_SECONDS = 0.05
+# What a file's parts may read of it again, together: a file of large
+# pages (images, say) is read in fewer parts.
+PART_REREAD_BYTES = 256 << 20
 
 
 @dataclass(frozen=True)
@@ -60,28 +63,88 @@ def extract_file(path: PathLike, mode: TextMode = "raw", password: Password = No
     This is the unit of work of extract_many and of cluster recipes: a plain
     function of a path, pickled by reference, run where pagelore is installed.
     """
-    name = os.fspath(path)
+    records = _read_file(os.fspath(path), mode, password, newline, exact, None, None)
+    assert not isinstance(records, _Begun)
+    return records
+
+
+class _Begun(NamedTuple):
+    """A file a worker began and left for others to finish: the records of its first pages, its page
+    count and size, and the seconds those pages took."""
+
+    records: List[PageText]
+    count: int
+    size: int
+    seconds: float
+
+
+def _read_file(name: str, mode: TextMode, password: Password, newline: Optional[str], exact: bool,
+               pages: Optional[Tuple[int, int]], budget: Optional[float]) -> Union[List[PageText], _Begun]:
+    """The records of pages first to last (pages; None: all of them), or of the file's error; with a
+    budget, a whole file that takes longer than that many seconds gives _Begun once it has."""
     try:
         number = _mode_number(mode)
         with _open(name, password) as doc:
             said = tuple(doc.warnings)
-            records = [PageText(name, page.number, page.text(number, newline=newline, exact=exact), None,
-                                doc.repaired, said) for page in doc.pages]
+            first, last = pages or (1, len(doc))
+            records = []
+            started = time.perf_counter()
+            for page in doc.pages[first - 1:last]:
+                records.append(PageText(name, page.number, page.text(number, newline=newline, exact=exact), None,
+                                        doc.repaired, said))
+                took = time.perf_counter() - started
+                if budget is not None and took > budget and page.number < last:
+                    return _Begun(records, last, os.path.getsize(name), took)
+            if pages is not None:
+                return records
             return records or [PageText(name, 0, "", None, doc.repaired, said)]
     except Exception as e:  # an error record, never a lost batch
         return [PageText(name, 0, "", f"{type(e).__name__}: {e}")]
 
 
-def _extract_task(path: str, mode: TextMode, password: Password, newline: Optional[str],
-                  exact: bool) -> List[PageText]:
-    return extract_file(path, mode, password, newline=newline, exact=exact)
+def _extract_task(path: str, mode: TextMode, password: Password, newline: Optional[str], exact: bool,
+                  pages: Optional[Tuple[int, int]] = None,
+                  budget: Optional[float] = None) -> Union[List[PageText], _Begun]:
+    return _read_file(path, mode, password, newline, exact, pages, budget)
 
 
-def _pool_context() -> multiprocessing.context.BaseContext:
-    # Not fork: the caller may have threads running (a fork copies their locks as held).
-    if sys.platform != "win32" and "forkserver" in multiprocessing.get_all_start_methods():
-        return multiprocessing.get_context("forkserver")
-    return multiprocessing.get_context("spawn")
+def _parts_of(workers: int) -> Callable[[tuple, object, bool], Optional[Tuple[List[tuple], Callable]]]:
+    """How extract_many shares out the rest of a file that a worker began: in parts of about the
+    time the worker had for it (PART_SECONDS) by the pace of its first pages, at most two per
+    worker; once every file has started, in a part for each worker, as they would be idle otherwise."""
+
+    def expand(task: tuple, result: object, late: bool) -> Optional[Tuple[List[tuple], Callable]]:
+        if not isinstance(result, _Begun):
+            return None
+        begun, count, size, seconds = result
+        done = len(begun)
+        rest = count - done
+        # The work left, in budgets of the time the task was given.
+        share = seconds / done * rest / max(task[6], 1e-6)
+        parts = round(share)
+        if late:
+            # Parts of a tenth of that at least, whose open costs less than they read.
+            parts = max(parts, min(workers, round(10 * share)))
+        parts = max(1, min(parts, 2 * workers, rest, PART_REREAD_BYTES // max(1, size)))
+        bounds = [done + rest * k // parts for k in range(parts + 1)]
+        ranges = [task[:5] + ((bounds[k] + 1, bounds[k + 1]), None) for k in range(parts)]
+        return ranges, lambda task, records: _joined(task, [begun] + records)
+
+    return expand
+
+
+def _joined(task: tuple, parts: List[List[PageText]]) -> List[PageText]:
+    # A part that failed fails the file, as reading it whole would have met
+    # the first failure first: one error record.
+    for records in parts:
+        if records and records[0].error is not None:
+            return records
+    out = [r for records in parts for r in records]
+    return out or [PageText(task[0], 0, "")]
+
+
+def _text_weight(records: List[PageText]) -> int:
+    return sum(len(r.text) for r in records)
 
 
 def _crash_record(path: str) -> List[PageText]:
@@ -114,7 +177,11 @@ def extract_many(
 
     The files are spread over a pool of worker processes (workers, by
     default one per processor), up to a few files per worker ahead of the
-    one being yielded.
+    one being yielded; a file of many pages is read in page ranges by
+    several workers at once (its records still come in page order). The
+    pool stays up for the next batch with the same memory_limit and no more
+    workers, so that only the first batch waits for workers to start; it
+    ends with the interpreter.
     A file that fails gives an error record. A worker that dies (a crash of
     the process) costs only the file it was reading: the files that were in
     flight are read again one at a time, which tells the culprit, and the
@@ -122,23 +189,27 @@ def extract_many(
     where there is none), so a script that calls this needs the usual
     ``if __name__ == "__main__":`` guard.
 
-    Each file may take time_limit seconds and its worker memory_limit bytes
+    Each file (each page range of a file read in parts) may take
+    time_limit seconds and its worker memory_limit bytes
     of address space (None: no limit; the memory limit needs the resource
     module, so it holds off Windows only). A file past its time gets one
     error record ("TimeoutError: ..."), its worker is replaced, and the file
-    is not read again; memory that runs out gives a MemoryError record.
+    is not read again; memory that runs out gives a MemoryError record. A
+    file read in parts gives one error record when any part fails.
     """
     names = [os.fspath(p) for p in paths]
     _mode_number(mode)  # a wrong mode is the caller's error, not a file's
     width = workers if workers is not None else (os.cpu_count() or 1)
     if isinstance(password, (bytearray, memoryview)):
         password = bytes(password)  # what goes to the workers must pickle
-    tasks = [(name, mode, password, newline, exact) for name in names]
+    # Parts pay off only with workers to share them.
+    budget = PART_SECONDS if width > 1 else None
+    tasks = [(name, mode, password, newline, exact, None, budget) for name in names]
     limits = TaskLimits(time_limit, memory_limit, lambda task, why: _limit_record(task[0], why))
     shown = Progress(len(names)) if progress else None
     try:
         for records in ordered_pool_results(_extract_task, tasks, width, lambda task: _crash_record(task[0]),
-                                            limits=limits):
+                                            limits=limits, expand=_parts_of(width), weigh=_text_weight):
             if shown:
                 shown.file_done(sum(1 for r in records if r.page > 0), sum(1 for r in records if r.error))
             yield from records
@@ -147,198 +218,3 @@ def extract_many(
             shown.close()
 
 
-def _run_chunk(function: Callable[..., R], chunk: Sequence[tuple]) -> List[R]:
-    return [function(*task) for task in chunk]
-
-
-@dataclass(frozen=True)
-class TaskLimits:
-    """What one task may cost in a pool worker: seconds, bytes of address space (None: unbounded), and
-    the result a task gets when its worker was stopped for it (on_limit(task, message))."""
-
-    time: Optional[float] = None
-    memory: Optional[int] = None
-    on_limit: Optional[Callable[[tuple, str], Any]] = None
-
-
-def _limit_worker(memory: Optional[int]) -> None:
-    # The pool's initializer: the worker's address space is bounded, so that
-    # a file that would take all memory meets MemoryError instead.
-    if memory is None:
-        return
-    try:
-        import resource
-
-        soft, hard = resource.getrlimit(resource.RLIMIT_AS)
-        limit = memory if hard == resource.RLIM_INFINITY else min(memory, hard)
-        resource.setrlimit(resource.RLIMIT_AS, (limit, hard))
-    except (ImportError, ValueError, OSError):
-        pass
-
-
-def _note(marker: str, text: str) -> None:
-    with builtins_open(marker, "w") as f:
-        f.write(text)
-
-
-def _overrun(marker: str, index: int) -> None:
-    # The watchdog: a task past its time cannot be stopped from Python while
-    # the engine works, so its worker ends, leaving word of which task it was.
-    _note(marker, f"{index} time")
-    os._exit(70)
-
-
-def _run_marked_chunk(
-    function: Callable[..., R], chunk: Sequence[tuple], first: int, markers: str, time_limit: Optional[float]
-) -> List[R]:
-    # Each task is noted before it starts: when its watchdog stops the worker,
-    # the pool knows which task it was on and does not run it into the same end again.
-    marker = os.path.join(markers, str(os.getpid()))
-    out: List[R] = []
-    for i, task in enumerate(chunk):
-        _note(marker, f"{first + i} running")
-        timer = None
-        if time_limit is not None:
-            timer = threading.Timer(time_limit, _overrun, (marker, first + i))
-            timer.daemon = True
-            timer.start()
-        try:
-            out.append(function(*task))
-        finally:
-            if timer is not None:
-                timer.cancel()
-    try:
-        os.remove(marker)
-    except OSError:
-        pass
-    return out
-
-
-def _stopped_tasks(markers: str) -> Dict[int, str]:
-    """The tasks whose workers their watchdogs stopped, and the notes cleared. A note of a task only
-    running proves nothing: when one worker dies the pool ends the others too, wherever they were."""
-    found: Dict[int, str] = {}
-    for name in os.listdir(markers):
-        path = os.path.join(markers, name)
-        try:
-            with builtins_open(path) as f:
-                index, state = f.read().split()
-            if state == "time":
-                found[int(index)] = state
-        except (OSError, ValueError):
-            pass
-        try:
-            os.remove(path)
-        except OSError:
-            pass
-    return found
-
-
-def ordered_pool_results(
-    function: Callable[..., R],
-    tasks: Sequence[tuple],
-    width: int,
-    on_crash: Callable[[tuple], R],
-    chunk: Optional[int] = None,
-    limits: Optional[TaskLimits] = None,
-) -> Iterator[R]:
-    """function(*task) for each task on a process pool, in the order of the tasks.
-
-    Tasks travel in chunks (by default up to 16, fewer for short lists), as
-    the round trip of one task costs about as much as reading a small file.
-    A task whose worker process dies gives on_crash(task) instead: the
-    chunks that were in flight then run again task by task on a pool of one
-    (so that a second crash names its own task) before the full pool
-    carries on; a task that a worker was on when it died (known from the
-    note each worker leaves) is not run again. With limits, each task may
-    take limits.time seconds (its worker is then stopped and the task gets
-    limits.on_limit(task, message)) and each worker limits.memory bytes.
-    """
-    limits = limits or TaskLimits()
-    markers = tempfile.mkdtemp(prefix="pagelore-pool-")
-    stopped: Dict[int, str] = {}  # task index -> how its worker ended
-    width = min(max(1, width), max(1, len(tasks)))
-    size = chunk or max(1, min(16, len(tasks) // (8 * width)))
-    chunks = [tasks[at:at + size] for at in range(0, len(tasks), size)]
-    ahead = 4 * width  # chunks in flight or held back for the order
-    results: Dict[int, List[R]] = {}
-    futures: Dict[int, Future] = {}
-    suspects: List[int] = []  # chunks in flight when a worker died
-    next_out = submit_at = 0
-    pool: Optional[ProcessPoolExecutor] = None
-
-    def close_pool() -> None:
-        nonlocal pool
-        if pool is not None:
-            pool.shutdown(wait=True, cancel_futures=True)
-            pool = None
-            stopped.update(_stopped_tasks(markers))
-
-    def new_pool(workers: int) -> ProcessPoolExecutor:
-        return ProcessPoolExecutor(
-            max_workers=workers, mp_context=_pool_context(), initializer=_limit_worker, initargs=(limits.memory,))
-
-    def submit(c: int, at: int, part: Sequence[tuple]) -> Future:
-        assert pool is not None
-        return pool.submit(_run_marked_chunk, function, part, c * size + at, markers, limits.time)
-
-    def ended(index: int, task: tuple) -> R:
-        if stopped.get(index) == "time" and limits.on_limit is not None:
-            return limits.on_limit(task, f"TimeoutError: reading the file took longer than {limits.time:g} s")
-        return on_crash(task)
-
-    def one_by_one(c: int) -> List[R]:
-        nonlocal pool
-        out: List[R] = []
-        for at, task in enumerate(chunks[c]):
-            index = c * size + at
-            if index in stopped:  # its worker died on it already
-                out.append(ended(index, task))
-                continue
-            if pool is None:
-                pool = new_pool(1)
-            try:
-                out += submit(c, at, [task]).result()
-            except BrokenProcessPool:
-                close_pool()
-                out.append(ended(index, task))
-        return out
-
-    try:
-        while next_out < len(chunks):
-            if suspects:
-                close_pool()
-                for c in suspects:
-                    results[c] = one_by_one(c)
-                suspects.clear()
-                close_pool()  # back to the full pool
-            if pool is None:
-                pool = new_pool(width)
-            try:
-                # Every worker stays busy while the first chunk in order is slow,
-                # up to a bound on the results held back for the order.
-                while submit_at < len(chunks) and len(futures) + len(results) < ahead:
-                    if submit_at not in results:
-                        futures[submit_at] = submit(submit_at, 0, chunks[submit_at])
-                    submit_at += 1
-                if next_out not in results:
-                    finished, _ = wait(futures.values(), return_when=FIRST_COMPLETED)
-                    for c, future in list(futures.items()):
-                        if future in finished:
-                            results[c] = future.result()
-                            del futures[c]
-            except BrokenProcessPool:
-                for c, future in futures.items():
-                    if future.done() and not future.cancelled() and future.exception() is None:
-                        results[c] = future.result()
-                    else:
-                        suspects.append(c)
-                suspects.sort()
-                futures.clear()
-                close_pool()
-            while next_out in results:
-                yield from results.pop(next_out)
-                next_out += 1
-    finally:
-        close_pool()
-        shutil.rmtree(markers, ignore_errors=True)

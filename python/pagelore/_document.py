@@ -12,7 +12,7 @@ from typing import Any, Dict, Iterator, List, Optional, Sequence, Tuple, Union, 
 from . import _engine
 from ._dates import parse_pdf_date
 from ._errors import FileDataError, PasswordError, UnsupportedEncryptionError
-from ._records import BBox, Char, TextBlock, TextRecord, flatten_chars, parse_blocks, parse_records
+from ._records import BBox, Char, TextBlock, TextRecord
 from ._search import READING_MODES, search_form
 
 PathLike = Union[str, "os.PathLike[str]", "os.PathLike[bytes]", bytes]
@@ -109,23 +109,23 @@ class Page:
 
     def blocks(self) -> List[TextBlock]:
         """The blocks of text with font, size, colour and corners, in the order the page shows them."""
-        return parse_blocks(self._document._engine.page_text(self.number, 3))
+        return self._document._engine.page_blocks(self.number, 3)
 
     def words(self) -> List[TextBlock]:
         """As blocks, but one block per word."""
-        return parse_blocks(self._document._engine.page_text(self.number, 4))
+        return self._document._engine.page_blocks(self.number, 4)
 
     def chars(self, *, words: bool = False) -> List[Char]:
         """Every character with its box, block by block (word by word when words is True)."""
-        return flatten_chars(self.blocks_with_chars(words=words))
+        return self._document._engine.page_blocks(self.number, 6 if words else 5, True)
 
     def blocks_with_chars(self, *, words: bool = False) -> List[TextBlock]:
         """Blocks (or words) whose chars hold the box of each of their characters."""
-        return parse_blocks(self._document._engine.page_text(self.number, 6 if words else 5), widths=True)
+        return self._document._engine.page_blocks(self.number, 6 if words else 5)
 
     def records(self) -> List[TextRecord]:
         """One record per shown string from the fast scan: position, font, size, colour and text."""
-        return parse_records(self._document._engine.page_text(self.number, 2))
+        return self._document._engine.page_records(self.number)
 
     def __repr__(self) -> str:
         return f"<pagelore.Page {self.number} of {self._document!r}>"

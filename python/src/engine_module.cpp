@@ -18,7 +18,9 @@
 #include "engine/engine.h"
 #include "exports/bookmark_tree.h"
 #include "page_geometry.h"
+#include "page_records.h"
 #include "platform/platform.h"
+#include "record_types.h"
 #include "security/standard_security.h"
 #include "structure/document.h"
 
@@ -56,6 +58,12 @@ py::str ToPython(const std::u16string& Text) {
   return py::reinterpret_steal<py::str>(s);
 }
 
+// A new reference from the C API, or the Python error it set.
+py::object Steal(PyObject* O) {
+  if (!O) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(O);
+}
+
 class TDocumentEngine {
  public:
   TDocumentEngine() : Engine_(std::make_unique<TEngine>()) {}
@@ -88,7 +96,9 @@ class TDocumentEngine {
     return Live().PageCount();
   }
 
-  py::str PageText(int Page, int Mode) {
+  py::str PageText(int Page, int Mode) { return ToPython(PageUnits(Page, Mode)); }
+
+  std::u16string PageUnits(int Page, int Mode) {
     std::u16string text;
     std::string failure;
     {
@@ -109,7 +119,40 @@ class TDocumentEngine {
     }
     if (failure == "out of memory") throw std::bad_alloc();
     if (!failure.empty()) throw std::runtime_error(failure);
-    return ToPython(text);
+    return text;
+  }
+
+  // The records of mode 3 to 6 as TextBlock objects, or with Flat (modes 5
+  // and 6) their Char objects in one list.
+  py::object PageBlocks(int Page, int Mode, bool Flat) {
+    if (Mode < 3 || Mode > 6 || (Flat && Mode < 5)) throw py::value_error("page_blocks: mode 3 to 6, flat 5 or 6");
+    pagelore::python::TPageBlocks blocks(Mode >= 5);
+    std::string failure;
+    {
+      py::gil_scoped_release unlocked;
+      std::lock_guard<std::mutex> guard(Lock_);
+      TEngine& e = Live();
+      // As PageText: a fault inside the request gives no records.
+      try {
+        std::u16string none;
+        e.SelectPage(Page);
+        e.GetPageText(Mode, none, &blocks);
+        failure = e.PageFailure;
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (...) {
+        blocks.Clear();
+      }
+    }
+    if (failure == "out of memory") throw std::bad_alloc();
+    if (!failure.empty()) throw std::runtime_error(failure);
+    return Steal(blocks.Objects(Flat));
+  }
+
+  // The mode 2 records as TextRecord objects.
+  py::object PageRecords(int Page) {
+    std::u16string text = PageUnits(Page, 2);
+    return Steal(pagelore::python::RecordObjects(text));
   }
 
   std::tuple<double, double> PageSize(int Page) {
@@ -264,12 +307,18 @@ PYBIND11_MODULE(_engine, m) {
   m.attr("ERROR_PASSWORD") = pagelore::kErrorPassword;
   m.attr("ERROR_NOT_LOADABLE") = pagelore::kErrorNotLoadable;
   m.attr("ERROR_UNSUPPORTED_ENCRYPTION") = kUnsupportedEncryption;
+  if (!pagelore::python::AddRecordTypes(m.ptr())) throw py::error_already_set();
+  m.def(
+      "parse_records", [](const std::u16string& Text) { return Steal(pagelore::python::RecordObjects(Text)); },
+      py::arg("text"), "The TextRecord objects of a mode 2 text (Page.records reads the engine's text so).");
   py::class_<TDocumentEngine>(m, "Engine")
       .def(py::init<>())
       .def("load_bytes", &TDocumentEngine::LoadBytes, py::arg("data"), py::arg("password"))
       .def("page_count", &TDocumentEngine::PageCount)
       .def("repairs", &TDocumentEngine::Repairs)
       .def("page_text", &TDocumentEngine::PageText, py::arg("page"), py::arg("mode"))
+      .def("page_blocks", &TDocumentEngine::PageBlocks, py::arg("page"), py::arg("mode"), py::arg("flat") = false)
+      .def("page_records", &TDocumentEngine::PageRecords, py::arg("page"))
       .def("page_size", &TDocumentEngine::PageSize, py::arg("page"))
       .def("page_geometry", &TDocumentEngine::PageGeometry, py::arg("page"))
       .def("info", &TDocumentEngine::Info, py::arg("kind"))

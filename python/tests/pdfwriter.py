@@ -63,21 +63,26 @@ def _text_string(text: str) -> bytes:
 
 
 def build_pdf(
-    pages: Sequence[str],
+    pages: Sequence[Union[str, bytes]],
     info: Optional[Dict[str, str]] = None,
     outline: Sequence[OutlineEntry] = (),
     user_password: Optional[str] = None,
     owner_password: str = "owner",
     differences: Sequence[Union[int, str]] = (),
     page_entries: Optional[Dict[str, Obj]] = None,
-    to_unicode: Optional[str] = None,
+    base_font: str = "Helvetica",
+    to_unicode: Union[Dict[int, str], str, None] = None,
 ) -> bytes:
-    """Each page shows its content (a content stream) with /F1 Helvetica on a Letter page.
+    """Each page shows its content (a content stream; bytes: compressed with Flate) with /F1
+    Helvetica on a Letter page.
 
     differences changes the font's codes as an /Encoding /Differences array
     does: [1, "fi", "fl"] draws code 1 as the fi ligature. page_entries go
-    into every page dictionary (over its /MediaBox, say). to_unicode is the
-    text of the font's ToUnicode map. Passwords are written as Latin-1 bytes.
+    into every page dictionary (over its /MediaBox, say). base_font names
+    the font otherwise (a name the engine does not know has no widths).
+    to_unicode is the text of the font's ToUnicode map, or maps codes to
+    UTF-16BE in hexadecimal ({1: "D83DDE00"}; a lone surrogate too).
+    Passwords are written as Latin-1 bytes.
     """
     objects: Dict[int, Obj] = {}
     count = [0]
@@ -87,11 +92,18 @@ def build_pdf(
         return count[0]
 
     catalog, root, font = reserve(), reserve(), reserve()
-    objects[font] = {"Type": Name("Font"), "Subtype": Name("Type1"), "BaseFont": Name("Helvetica"),
+    objects[font] = {"Type": Name("Font"), "Subtype": Name("Type1"), "BaseFont": Name(base_font),
                      "Encoding": Name("WinAnsiEncoding")}
     if differences:
         objects[font]["Encoding"] = {"BaseEncoding": Name("WinAnsiEncoding"),  # type: ignore[index]
                                      "Differences": [v if isinstance(v, int) else Name(v) for v in differences]}
+    if isinstance(to_unicode, dict):
+        pairs = "".join(f"<{code:02X}> <{units}>\n" for code, units in to_unicode.items())
+        to_unicode = (
+            "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Test def\n"
+            "1 begincodespacerange <00> <FF> endcodespacerange\n"
+            f"{len(to_unicode)} beginbfchar\n{pairs}endbfchar\n"
+            "endcmap CMapName currentdict /CMap defineresource pop end end\n")
     if to_unicode is not None:
         unicode_map = reserve()
         objects[unicode_map] = Stream({}, to_unicode.encode("latin-1"))
@@ -99,7 +111,8 @@ def build_pdf(
     page_nums = []
     for content in pages:
         page, stream = reserve(), reserve()
-        objects[stream] = Stream({}, content.encode("latin-1"))
+        objects[stream] = (Stream({"Filter": Name("FlateDecode")}, content) if isinstance(content, bytes) else
+                           Stream({}, content.encode("latin-1")))
         objects[page] = {"Type": Name("Page"), "Parent": Ref(root), "MediaBox": [0, 0, 612, 792],
                          "Resources": {"Font": {"F1": Ref(font)}}, "Contents": Ref(stream), **(page_entries or {})}
         page_nums.append(page)

@@ -1,5 +1,5 @@
 """Batches over a process pool: the records, their order, error records,
-and a worker that dies."""
+a worker that dies, and files read in parts by several workers."""
 
 from __future__ import annotations
 
@@ -11,8 +11,16 @@ from typing import Dict, List
 import pytest
 
 import pagelore
+import pagelore._batch
+import pdfwriter
 from pagelore._batch import ordered_pool_results
 from conftest import SAMPLE
+
+
+@pytest.fixture
+def parts_at_once(monkeypatch: pytest.MonkeyPatch) -> None:
+    """Every file of more than one page is left after its first page, to be read in parts."""
+    monkeypatch.setattr(pagelore._batch, "PART_SECONDS", 0)
 
 
 def test_extract_many_gives_every_page_in_order_and_error_records(
@@ -156,3 +164,33 @@ def _flate_page(data: bytes) -> bytes:
     out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
     out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
     return bytes(out)
+
+
+def test_files_read_in_parts_give_the_records_of_a_whole_read(
+        parts_at_once: None, tmp_path: Path, rich_pdf: Path, encrypted_pdf: Path, no_pages_pdf: Path) -> None:
+    many = tmp_path / "many.pdf"
+    many.write_bytes(pdfwriter.build_pdf([f"BT /F1 12 Tf 72 700 Td (page {n}) Tj ET" for n in range(1, 41)]))
+    cut = tmp_path / "cut.pdf"
+    data = many.read_bytes()
+    cut.write_bytes(data[: data.rfind(b"xref")])
+    paths = [many, rich_pdf, tmp_path / "missing.pdf", cut, SAMPLE, no_pages_pdf, many]
+    for workers in (2, 5):
+        records = list(pagelore.extract_many(paths, "plain", workers=workers))
+        assert records == [r for p in paths for r in pagelore.extract_file(p, "plain")], workers
+    assert [r.page for r in records if r.path == str(many)] == list(range(1, 41)) * 2
+    assert all(r.repaired and r.warnings for r in records if r.path == str(cut))
+    (secret,) = pagelore.extract_many([encrypted_pdf], workers=3, password="user")
+    assert "Secret text" in secret.text
+
+
+def test_a_part_that_fails_gives_its_file_one_error_record(parts_at_once: None, tmp_path: Path) -> None:
+    import zlib
+
+    # The second of four pages is a bomb for a worker of 160 MiB.
+    bomb = zlib.compress(b"BT /F1 12 Tf 72 700 Td (Bomb) Tj ET" + b" " * (200 << 20))
+    path = tmp_path / "bomb_inside.pdf"
+    path.write_bytes(pdfwriter.build_pdf(["BT /F1 12 Tf 72 700 Td (one) Tj ET", bomb,
+                                          "BT /F1 12 Tf 72 700 Td (three) Tj ET", ""]))
+    records = list(pagelore.extract_many([path, SAMPLE], workers=3, memory_limit=160 << 20))
+    assert records[0].page == 0 and records[0].error.startswith("MemoryError"), records[0]
+    assert records[1:] == pagelore.extract_file(SAMPLE)

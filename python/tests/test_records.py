@@ -1,6 +1,9 @@
-"""Record parsing on texts that real pages rarely show: line breaks and
-quotes inside the shown strings, a text ending in a backslash, empty
-blocks, characters outside the Basic Multilingual Plane, damaged lines."""
+"""Reading record texts that real pages rarely show: line breaks and quotes
+inside the shown strings, a text ending in a backslash, empty blocks,
+characters outside the Basic Multilingual Plane, damaged lines. Mode 2 is
+read by the extension module (Page.records) and by record_text.py, the
+reference that the objects of modes 3 to 6 are compared with; its block
+parser is checked here on its own."""
 
 from __future__ import annotations
 
@@ -8,8 +11,11 @@ from datetime import datetime, timedelta, timezone
 
 import pytest
 
+from pagelore import Point, _engine
 from pagelore._dates import parse_pdf_date
-from pagelore._records import Point, parse_blocks, parse_records
+from record_text import parse_blocks, parse_records
+
+READERS = pytest.mark.parametrize("read", [_engine.parse_records, parse_records], ids=["package", "reference"])
 
 HEAD = '"F",#102030,12,10,20,30,20,30,32,10,32,"'
 
@@ -63,16 +69,25 @@ def test_chars_follow_the_baseline() -> None:
         ('1,2,#000000,10,"F","looks like a record\r\n"\r\n', [(1, 2, "F", "looks like a record\r\n")]),
         ('1,2,#000000,10,"F","last, no line end"', [(1, 2, "F", "last, no line end")]),
         ('garbage\r\n1,2,#000000,10,"F","ok"\r\n', [(1, 2, "F", "ok")]),
+        # Digits of any script are digits (a pair of UTF-16 units beyond the BMP), a point may end a number.
+        ('\u0661,\u0662.\u0665,#0,1\U0001D7CE,"F","digits"\r\n12.,-0.,#0,1,"F\u00e9 \U0001F600","x"\r\n',
+         [(1, 2.5, "F", "digits"), (12, 0, "F\u00e9 \U0001F600", "x")]),
+        # A head without a colour is no head; one without the font's end takes it from the next line.
+        ('1,2,#,1,"F","no colour"\r\n1,2,#0,1,"F"\r\n1,2,#0,1,"","",""\r\n',
+         [(1, 2, 'F"\r\n1,2,#0,1,"', '","')]),
     ],
-    ids=["quotes", "line break inside", "escaped quote last", "line end inside", "no line end", "garbage"],
+    ids=["quotes", "line break inside", "escaped quote last", "line end inside", "no line end", "garbage", "digits",
+         "damaged heads"],
 )
-def test_records(text: str, expected: list) -> None:
-    assert [(r.x, r.y, r.font, r.text) for r in parse_records(text)] == expected
+@READERS
+def test_records(read, text: str, expected: list) -> None:
+    assert [(r.x, r.y, r.font, r.text) for r in read(text)] == expected
 
 
-def test_record_colour_is_written_blue_first() -> None:
+@READERS
+def test_record_colour_is_written_blue_first(read) -> None:
     # The fast scan writes the integer blue * 65536 + green * 256 + red; spilled values keep the low bytes.
-    (a, b) = parse_records('0,0,#000080,12,"F","red"\r\n0,0,#1FEFEFF,12,"F","spill"\r\n')
+    (a, b) = read('0,0,#000080,12,"F","red"\r\n0,0,#1FEFEFF,12,"F","spill"\r\n')
     assert a.colour == (128, 0, 0) and a.colour_text == "#000080"
     assert b.colour == (255, 254, 254)
 

@@ -15,6 +15,7 @@
 
 namespace pagelore {
 
+class TBlockRecordSink;
 class TWideFileStream;
 class TPDFPageTree;
 
@@ -66,7 +67,8 @@ class TEngine {
   // program since it was opened: requests then fail rather than read it.
   bool FileChanged() const { return CurrentDocument_ && CurrentDocument_->FileChanged(); }
 
-  void GetPageText(int32_t Mode, std::u16string& Text);
+  // With a Sink, modes 3 to 6 hand it their records instead of the text.
+  void GetPageText(int32_t Mode, std::u16string& Text, TBlockRecordSink* Sink = nullptr);
   void GetDocumentInfo(int32_t Kind, std::u16string& Text);
 
   // Outline navigation (handles in and out; 0 is none).

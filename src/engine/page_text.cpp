@@ -8,7 +8,7 @@
 
 namespace pagelore {
 
-void TEngine::GetPageText(int32_t Mode, std::u16string& Text) {
+void TEngine::GetPageText(int32_t Mode, std::u16string& Text, TBlockRecordSink* Sink) {
   LastErrorCode = kErrorNone;
   PageFailure.clear();
   Text.clear();
@@ -19,7 +19,7 @@ void TEngine::GetPageText(int32_t Mode, std::u16string& Text) {
     return;
   }
   try {
-    ExtractPageText(*CurrentDocument_, Mode, Text);
+    ExtractPageText(*CurrentDocument_, Mode, Text, Sink);
   } catch (const std::bad_alloc&) {
     std::u16string().swap(Text);
     PageFailure = "out of memory";

@@ -76,7 +76,8 @@ TCmapSubtable TCmapSubtable::Find(std::string_view Cmap, uint16_t Platform, uint
     if (record + 8 > Cmap.size()) break;
     if (pagelore::U16(Cmap, record) != Platform || pagelore::U16(Cmap, record + 2) != Encoding) continue;
     const uint32_t offset = pagelore::U32(Cmap, record + 4);
-    if (offset + 4 > Cmap.size()) continue;
+    // Not offset + 4: a 32-bit sum wraps for offsets near 2^32.
+    if (offset > Cmap.size() || Cmap.size() - offset < 4) continue;
     std::string_view d = Cmap.substr(offset);
     const uint16_t format = pagelore::U16(d, 0);
     // In 64 bits: counts from the file must not wrap where size_t has 32.

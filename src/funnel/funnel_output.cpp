@@ -37,48 +37,72 @@ size_t RecordRoom(TPDFTextFunnel& F, bool Records) {
 
 }  // namespace
 
-void FormatBlockList(TPDFTextFunnel& F, std::u16string& Text) {
-  Text.clear();
+size_t OrderBlockRecords(TPDFTextFunnel& F) {
   OrderForOutput(F);
-  Text.reserve(RecordRoom(F, true));
-  TUnitWriter out(Text);
+  return F.Sorted.size();
+}
+
+void BlockRecordAt(TPDFTextFunnel& F, size_t I, TBlockRecord& R) {
+  const TPDFTextFunnelBlock& b = F.SortedBlock(I);
   const bool mirrorX = F.CoordinateOrigin == 2 || F.CoordinateOrigin == 3;
   const bool mirrorY = F.CoordinateOrigin == 1 || F.CoordinateOrigin == 2;
   // Mirrored coordinates run from the page box's right or top edge.
-  auto coordinate = [&](double x, double y) {
-    double X = x * F.UnitScale, Y = y * F.UnitScale;
-    if (mirrorX) X = F.HasPageBox() ? (F.BoxRight() - x) * F.UnitScale : F.PageWidth - X;
-    if (mirrorY) Y = F.HasPageBox() ? (F.BoxTop() - y) * F.UnitScale : F.PageHeight - Y;
-    out.Number(X, 4);
-    out.Unit(u',');
-    out.Number(Y, 4);
-    out.Unit(u',');
+  auto coordinate = [&](const TPDFPoint& P, double* Out) {
+    double X = P.x * F.UnitScale, Y = P.y * F.UnitScale;
+    if (mirrorX) X = F.HasPageBox() ? (F.BoxRight() - P.x) * F.UnitScale : F.PageWidth - X;
+    if (mirrorY) Y = F.HasPageBox() ? (F.BoxTop() - P.y) * F.UnitScale : F.PageHeight - Y;
+    Out[0] = X;
+    Out[1] = Y;
   };
-  for (size_t i = 0; i < F.Sorted.size(); ++i) {
-    const TPDFTextFunnelBlock& b = F.SortedBlock(i);
+  R.FontName = b.FontName;
+  R.ColorText = b.ColorText;
+  R.FontSize = b.FontSize;
+  coordinate(b.P1, R.Corners);
+  coordinate(b.P2, R.Corners + 2);
+  coordinate(b.P3, R.Corners + 4);
+  coordinate(b.P4, R.Corners + 6);
+  R.Text = b.Text();
+}
+
+void BlockRecordWidths(TPDFTextFunnel& F, size_t I, std::vector<double>& Widths) {
+  const TPDFTextFunnelBlock& b = F.SortedBlock(I);
+  const std::span<const double> positions = b.Positions();
+  const size_t n = positions.size();
+  Widths.resize(n);
+  for (size_t j = 0; j + 1 < n; ++j) Widths[j] = (positions[j + 1] - positions[j]) * F.UnitScale;
+  // The last character runs to the end of the baseline.
+  if (n > 0) Widths[n - 1] = (LinePosition(b, b.P2) - positions[n - 1]) * F.UnitScale;
+}
+
+void FormatBlockList(TPDFTextFunnel& F, std::u16string& Text) {
+  Text.clear();
+  const size_t count = OrderBlockRecords(F);
+  Text.reserve(RecordRoom(F, true));
+  TUnitWriter out(Text);
+  TBlockRecord r;
+  std::vector<double> widths;
+  for (size_t i = 0; i < count; ++i) {
+    BlockRecordAt(F, i, r);
     out.Unit(u'"');
-    out.Bytes(b.FontName);
+    out.Bytes(r.FontName);
     out.Units(u"\",");
-    out.Bytes(b.ColorText);
+    out.Bytes(r.ColorText);
     out.Unit(u',');
-    out.Number(b.FontSize, 2);
+    out.Number(r.FontSize, 2);
     out.Unit(u',');
-    coordinate(b.P1.x, b.P1.y);
-    coordinate(b.P2.x, b.P2.y);
-    coordinate(b.P3.x, b.P3.y);
-    coordinate(b.P4.x, b.P4.y);
+    for (double v : r.Corners) {
+      out.Number(v, 4);
+      out.Unit(u',');
+    }
     out.Unit(u'"');
-    out.Escaped(b.Text());
+    out.Escaped(r.Text);
     out.Units(u"\"\r\n");
     if (F.EmitCharWidths) {
-      const std::span<const double> positions = b.Positions();
-      const size_t n = positions.size();
-      for (size_t j = 0; j + 1 < n; ++j) {
-        out.Number((positions[j + 1] - positions[j]) * F.UnitScale, 4);
-        out.Unit(u',');
+      BlockRecordWidths(F, i, widths);
+      for (size_t j = 0; j < widths.size(); ++j) {
+        if (j > 0) out.Unit(u',');
+        out.Number(widths[j], 4);
       }
-      // The last character runs to the end of the baseline.
-      if (n > 0) out.Number((LinePosition(b, b.P2) - positions[n - 1]) * F.UnitScale, 4);
       out.Units(u"\r\n");
     }
   }

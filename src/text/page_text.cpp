@@ -76,11 +76,11 @@ TInterpreterFonts& InterpreterFontsOf(TPDFDocument& Doc) {
 
 }  // namespace
 
-void ExtractPageText(TPDFDocument& Doc, int Mode, std::u16string& Text) {
+void ExtractPageText(TPDFDocument& Doc, int Mode, std::u16string& Text, TBlockRecordSink* Sink) {
   Text.clear();
   if (Mode < 0 || Mode > 8) return;
   if (Mode > 2) {
-    ExtractPositionalText(Doc, InterpreterFontsOf(Doc), Doc.TextOptions(), Mode, Text);
+    ExtractPositionalText(Doc, InterpreterFontsOf(Doc), Doc.TextOptions(), Mode, Text, Sink);
     return;
   }
   TPDFPageTree* tree = PageTreeOf(Doc);

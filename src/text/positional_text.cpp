@@ -58,7 +58,7 @@ void Configure(TPDFTextFunnel& F, const TTextOptions& O, double PageWidth, doubl
 }  // namespace
 
 void ExtractPositionalText(TPDFDocument& Doc, TInterpreterFonts& Fonts, const TTextOptions& Options, int Mode,
-                           std::u16string& Text) {
+                           std::u16string& Text, TBlockRecordSink* Sink) {
   Text.clear();
   if (Mode < 3 || Mode > 8) return;
   TPDFPageTree* tree = PageTreeOf(Doc);
@@ -81,6 +81,8 @@ void ExtractPositionalText(TPDFDocument& Doc, TInterpreterFonts& Fonts, const TT
       FormatLayout(funnel, Text);
     } else if (Mode == 8) {
       FormatPlainBlocks(funnel, Text);
+    } else if (Sink) {
+      Sink->TakeBlocks(funnel);
     } else {
       FormatBlockList(funnel, Text);
     }

@@ -6,12 +6,15 @@
 
 namespace pagelore {
 
+class TBlockRecordSink;
 class TPDFDocument;
 struct TInterpreterFonts;
 struct TTextOptions;
 
 // Text of the current page of Doc in Mode (3 to 8) with the fonts of Fonts.
+// With a Sink, modes 3 to 6 hand it the page's funnel instead of writing
+// the records (Text stays empty).
 void ExtractPositionalText(TPDFDocument& Doc, TInterpreterFonts& Fonts, const TTextOptions& Options, int Mode,
-                           std::u16string& Text);
+                           std::u16string& Text, TBlockRecordSink* Sink = nullptr);
 
 }  // namespace pagelore

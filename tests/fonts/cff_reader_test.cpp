@@ -235,6 +235,24 @@ TEST(Sfnt, CFFTableOffset) {
   EXPECT_EQ(CFFTableOffset(""), 0u);
 }
 
+// A cmap's subtable records: one whose offset lies past the table (near
+// 2^32 too, where offset + 4 would wrap in 32 bits) is passed over.
+TEST(Sfnt, CmapRecordsPastTheTableAreSkipped) {
+  const std::string format0 = U16(0) + U16(262) + U16(0) + std::string(255, '\0') + "\x07";
+  auto cmap = [&](uint32_t BadOffset) {
+    const uint32_t good = 4 + 2 * 8;
+    return U16(0) + U16(2) + U16(3) + U16(1) + U16(uint16_t(BadOffset >> 16)) + U16(uint16_t(BadOffset)) + U16(3) +
+           U16(1) + U16(uint16_t(good >> 16)) + U16(uint16_t(good)) + format0;
+  };
+  for (uint32_t bad : {0xFFFFFFFFu, 0xFFFFFFFDu, 0xFFFFFFFCu, 0x80000000u, 4u + 16u + 262u}) {
+    SCOPED_TRACE(bad);
+    const std::string table = cmap(bad);  // the subtable views it
+    const TCmapSubtable t = TCmapSubtable::Find(table, 3, 1);
+    ASSERT_FALSE(t.Empty());
+    EXPECT_EQ(t.Glyph(255), 7u);
+  }
+}
+
 TEST(CFFReader, UnreadableProgramsGiveEmptyNames) {
   std::string huge = std::string("\x01\x00\x04\x04", 4) + "\xFF\xFF\x04" + std::string(100, '\x01');
   for (const std::string& bytes : {std::string(), std::string("\x01\x00", 2), std::string("\x01\x00\xFF\x04", 4), huge,
