@@ -51,7 +51,7 @@ class TEngine {
 
   int32_t LoadFromFile(std::u16string_view FileName, std::u16string_view Password);
   int32_t LoadDocument(TWideFileStream& Stream, std::u16string_view Password);
-  // The same load from the file's bytes, mapped or already in memory.
+  // The same load from the file's bytes, held or read from the file as needed.
   int32_t LoadBytes(TFileBytes Bytes, std::u16string_view Password);
   int32_t SelectDocument(int32_t H);
   int32_t SelectPage(int32_t Page);
@@ -103,7 +103,7 @@ class TEngine {
   // Files that hold more bytes than this are refused (401) rather than read:
   // on a 32-bit system a larger one cannot be addressed at all.
   int64_t MaxFileBytes = kMaxFileBytes;
-  // Files up to this size are read into memory, larger ones mapped (see TFileBytes).
+  // Files up to this size are read whole when opened, larger ones in pieces as needed (see TFileBytes).
   int64_t CopyFilesBelow = kCopyFilesBelow;
   bool ComInitialized = false;
 

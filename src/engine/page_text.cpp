@@ -24,6 +24,12 @@ void TEngine::GetPageText(int32_t Mode, std::u16string& Text) {
     std::u16string().swap(Text);
     PageFailure = "out of memory";
   }
+  // Cut or rewritten while the page was read: what was read may be neither
+  // the file as opened nor as it is now.
+  if (PageFailure.empty() && FileChanged()) {
+    Text.clear();
+    PageFailure = kFileChangedFailure;
+  }
 }
 
 }  // namespace pagelore

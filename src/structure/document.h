@@ -1,7 +1,6 @@
-// TPDFDocument: one PDF file held whole as one run of bytes (mapped or read),
-// with its object table,
-// cross-reference entries, indirect-object records and trailer, and the load
-// sequence that opens it.
+// TPDFDocument: one PDF file, held in memory or read in pieces as they are
+// needed, with its object table, cross-reference entries, indirect-object
+// records and trailer, and the load sequence that opens it.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +13,8 @@
 #include "filters/flate.h"
 #include "platform/file_bytes.h"
 #include "security/standard_security.h"
+#include "structure/file_text.h"
+#include "structure/indirect_reader.h"
 #include "structure/pdf_structure.h"
 #include "structure/sorted_unique_integer_list.h"
 #include "structure/xref_reader.h"
@@ -124,6 +125,9 @@ class TPDFDocument : private TXRefSink {
   // True when the first kilobyte of FileText holds a PDF header with a
   // readable version, which goes to Version (left alone otherwise).
   static bool HeaderVersion(std::string_view FileText, std::string& Version);
+  // True when File shows a PDF header: one with a version in its first
+  // kilobyte, or "%PDF-" anywhere (the load reads past junk before it).
+  static bool ShowsHeader(const TFileBytes& File);
   bool ReadStructure();
   void Reset();
 
@@ -168,12 +172,14 @@ class TPDFDocument : private TXRefSink {
 
   TPDFStructure& Objects() { return Objects_; }
   TPDFDictionary* Trailer() const { return Trailer_; }
-  std::string_view FileText() const { return FileText_; }
+  // The file's text, from its header on.
+  const TFileText& Text() const { return Text_; }
   const std::string& VersionText() const { return VersionText_; }
   void SetVersionText(std::string Version) { VersionText_ = std::move(Version); }
   bool Rebuilt() const { return Rebuilt_; }
   // True when another program changed or cut the file since it was opened
-  // (only a mapped file can be touched so): nothing more may be read from it.
+  // (only a file read in pieces can be touched so): what was read since may
+  // be wrong, and nothing more may be read from it.
   bool FileChanged() const { return File_.Changed(); }
   // What the load had to rebuild because the file was damaged ("cross-reference
   // table", "trailer", "page tree"); empty for a sound file.
@@ -207,6 +213,7 @@ class TPDFDocument : private TXRefSink {
                                    int32_t& GenNum);
   static TPDFObject* FetchForLength(void* Context, int32_t ObjNum);
   static std::string DecryptStreamCallback(void* Context, std::string_view Key, std::string_view Bytes);
+  static std::string ReadStreamCallback(void* Context, int64_t Offset, int64_t Count);
 
   void RebuildNumberIndex();
   void ClearCrossReferenceState();
@@ -215,6 +222,10 @@ class TPDFDocument : private TXRefSink {
   void DecryptTree(TPDFObject* Obj, const std::string& Key, int Depth);
   void DetectLinearization();
   void ApplyRenumberingFix();
+  // Reads R's object from a file read in pieces: as little of its text as
+  // tells the object (Text, in Storage).
+  TPDFObject* ReadFromFile(TPDFIndObj* R, const TLengthResolver& Resolver, std::string& Storage,
+                           std::string_view& Text);
   // The object stream that Holder's object is, decoded once (nil when it is none).
   TPDFObjectStream* LoadObjectStream(TPDFIndObj* Holder);
 
@@ -234,9 +245,10 @@ class TPDFDocument : private TXRefSink {
   // The file's bytes come first: streams of the object table borrow them, so
   // they go last.
   TFileBytes File_;
-  // A file without its header line that starts with an object: the text with
-  // a line end before it, since an offset of 0 stands for no object.
-  std::string PaddedText_;
+  // File_ from the header on (for a file without its header line that starts
+  // with an object, with a line end before it: an offset of 0 stands for no
+  // object).
+  TFileText Text_;
   TPDFStructure Objects_;
   PageTreeFactory MakePageTree_;
   std::unique_ptr<TDocumentExtension> PageTree_;
@@ -244,7 +256,6 @@ class TPDFDocument : private TXRefSink {
   TTextOptions TextOptions_;
   TDecodeLimits DecodeLimits_;
 
-  std::string_view FileText_;  // File_ from the header on
   int64_t FileSize_ = 0;
   std::string VersionText_;
   TPDFDictionary* Trailer_ = nullptr;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "structure/document.h"
+#include "structure/indirect_reader.h"
 #include "structure/numbers.h"
 #include "structure/parser.h"
 #include "structure/raw_analyser.h"
@@ -17,6 +18,8 @@ namespace {
 // Loading an object may load others (a /Length reference, an object stream);
 // a hostile file can chain these, so nesting stops here.
 constexpr int kMaxLoadDepth = 64;
+// The first piece of an object read from a file in pieces.
+constexpr int64_t kFirstPiece = 4096;
 
 }  // namespace
 
@@ -28,20 +31,12 @@ bool TPDFDocument::BuildObjectList() {
   std::vector<Pair> pairs;
   pairs.reserve(SectionOffsets_.size() + Entries_.size());
   for (int64_t s : SectionOffsets_) pairs.push_back({s < 0 ? 0 : s, -1});
-  bool valid = true;
   bool anyOffset = false;
-  std::string_view text = FileText_;
   for (size_t i = 0; i < Entries_.size(); ++i) {
     const TXRefEntry& e = Entries_[i];
     if (!e.InUse) continue;
     pairs.push_back({e.Offset < 0 ? 0 : e.Offset, static_cast<int32_t>(i)});
-    if (e.Offset > 0) {
-      anyOffset = true;
-      if (valid) {
-        size_t from = static_cast<size_t>(e.Offset - 1);
-        if (from >= text.size() || text.substr(from, 16).find("obj") == std::string_view::npos) valid = false;
-      }
-    }
+    if (e.Offset > 0) anyOffset = true;
   }
   if (!anyOffset) return false;
   // Section markers sort before entries at the same offset, so that an object
@@ -50,6 +45,18 @@ bool TPDFDocument::BuildObjectList() {
     if (a.Key != b.Key) return a.Key < b.Key;
     return (a.Index < 0) > (b.Index < 0);
   });
+  // Every offset must show an object header: the table is trusted only then.
+  // In file order, so that a file read in pieces is read front to back once.
+  bool valid = true;
+  std::string head;
+  for (const Pair& p : pairs) {
+    if (p.Index < 0 || p.Key <= 0) continue;
+    const int64_t from = p.Key - 1;
+    if (from >= Text_.Size() || Text_.Slice(from, 16, head).find("obj") == std::string_view::npos) {
+      valid = false;
+      break;
+    }
+  }
   for (size_t i = 0; i + 1 < pairs.size(); ++i) {
     Pair& a = pairs[i];
     Pair& b = pairs[i + 1];
@@ -62,7 +69,7 @@ bool TPDFDocument::BuildObjectList() {
   ByOffsetFor_ = SIZE_MAX;
   Records_.reserve(Entries_.size());
   HighestRecordNum_ = 0;
-  const int64_t textSize = static_cast<int64_t>(FileText_.size());
+  const int64_t textSize = Text_.Size();
   for (size_t i = 0; i < pairs.size(); ++i) {
     if (pairs[i].Index < 0) continue;
     const TXRefEntry& e = Entries_[static_cast<size_t>(pairs[i].Index)];
@@ -158,8 +165,8 @@ TPDFObjectStream* TPDFDocument::LoadObjectStream(TPDFIndObj* Holder) {
 
 std::string_view TPDFDocument::GetObjectText(TPDFIndObj* R, std::string& Storage) {
   if (!R->Compressed) {
-    if (R->Offset <= 0 || R->TextLength <= 0 || static_cast<uint64_t>(R->Offset) >= FileText_.size()) return {};
-    return FileText_.substr(static_cast<size_t>(R->Offset), static_cast<size_t>(R->TextLength));
+    if (R->Offset <= 0 || R->TextLength <= 0 || R->Offset >= Text_.Size()) return {};
+    return Text_.Slice(R->Offset, R->TextLength, Storage);
   }
   std::string header = IntText(R->ObjNum) + " " + IntText(R->GenNum) + " obj\r";
   Storage = header + "null\rendobj";
@@ -194,6 +201,20 @@ std::string_view TPDFDocument::GetObjectText(TPDFIndObj* R, std::string& Storage
   return Storage;
 }
 
+TPDFObject* TPDFDocument::ReadFromFile(TPDFIndObj* R, const TLengthResolver& Resolver, std::string& Storage,
+                                       std::string_view& Text) {
+  Text = {};
+  if (R->Offset <= 0 || R->TextLength <= 0 || R->Offset >= Text_.Size())
+    return ReadIndirectObject(Objects_, Resolver, Text, R->ObjNum, R->GenNum);
+  // Most objects are a few hundred bytes; a stream's data waits for its
+  // reader, so only its dictionary needs reading here.
+  TObjectRegion region{{}, &Text_, R->Offset, std::min(R->TextLength, Text_.Size() - R->Offset)};
+  for (int64_t want = std::min<int64_t>(region.Length, kFirstPiece);; want = std::min(region.Length, want * 8)) {
+    region.Head = Text = Text_.Slice(R->Offset, want, Storage);
+    if (TPDFObject* o = ReadIndirectObject(Objects_, Resolver, region, R->ObjNum, R->GenNum)) return o;
+  }
+}
+
 TPDFObject* TPDFDocument::GetObject(TPDFIndObj* R) {
   if (!R) return nullptr;
   if (!R->Loaded) {
@@ -205,19 +226,26 @@ TPDFObject* TPDFDocument::GetObject(TPDFIndObj* R) {
       ~DepthGuard() { --d; }
     } guard{LoadDepth_};
     std::string storage;
-    std::string_view text = GetObjectText(R, storage);
-    if (R->Compressed) R->Decrypted = true;
     TLengthResolver resolver{&TPDFDocument::FetchForLength, this};
-    // A slice of the file text lives as long as the objects: streams keep a
-    // view of their bytes there instead of a copy.
-    const TStreamData data = R->Compressed ? TStreamData::Copied : TStreamData::Borrowed;
-    R->Object = ReadIndirectObject(Objects_, resolver, text, R->ObjNum, R->GenNum, data);
-    // An offset a few bytes off (a table written for another version of the
-    // file): the object is where the scan finds its header.
-    if (!R->Compressed && Is<TPDFNull>(R->Object) && !IndirectHeaderMatches(text, R->ObjNum, R->GenNum) &&
-        RelocateRecord(R)) {
-      text = GetObjectText(R, storage);
+    if (R->Compressed || Text_.Held()) {
+      std::string_view text = GetObjectText(R, storage);
+      if (R->Compressed) R->Decrypted = true;
+      // A slice of the file text lives as long as the objects: streams keep a
+      // view of their bytes there instead of a copy.
+      const TStreamData data = R->Compressed ? TStreamData::Copied : TStreamData::Borrowed;
       R->Object = ReadIndirectObject(Objects_, resolver, text, R->ObjNum, R->GenNum, data);
+      // An offset a few bytes off (a table written for another version of the
+      // file): the object is where the scan finds its header.
+      if (!R->Compressed && Is<TPDFNull>(R->Object) && !IndirectHeaderMatches(text, R->ObjNum, R->GenNum) &&
+          RelocateRecord(R)) {
+        text = GetObjectText(R, storage);
+        R->Object = ReadIndirectObject(Objects_, resolver, text, R->ObjNum, R->GenNum, data);
+      }
+    } else {
+      std::string_view text;
+      R->Object = ReadFromFile(R, resolver, storage, text);
+      if (Is<TPDFNull>(R->Object) && !IndirectHeaderMatches(text, R->ObjNum, R->GenNum) && RelocateRecord(R))
+        R->Object = ReadFromFile(R, resolver, storage, text);
     }
   }
   if (!R->Decrypted) DecryptObject(R);
@@ -228,7 +256,7 @@ bool TPDFDocument::RelocateRecord(TPDFIndObj* R) {
   if (!HeadersScanned_) {
     HeadersScanned_ = true;
     TRawAnalyser scan;
-    scan.Scan(FileText_);
+    scan.Scan(Text_);
     FoundHeaders_.reserve(static_cast<size_t>(scan.ObjectCount()));
     for (int32_t i = 0; i < scan.ObjectCount(); ++i)
       FoundHeaders_.push_back({scan.ObjNumAt(i), scan.GenNumAt(i), scan.LocationAt(i)});
@@ -251,8 +279,7 @@ bool TPDFDocument::RelocateRecord(TPDFIndObj* R) {
   }
   if (best < 0) return false;
   const size_t at = static_cast<size_t>(best);
-  const int64_t end =
-      at + 1 < FoundHeaders_.size() ? FoundHeaders_[at + 1].Location : static_cast<int64_t>(FileText_.size());
+  const int64_t end = at + 1 < FoundHeaders_.size() ? FoundHeaders_[at + 1].Location : Text_.Size();
   R->Offset = FoundHeaders_[at].Location;
   R->TextLength = end - R->Offset;
   ByOffsetFor_ = SIZE_MAX;  // the offset index is stale now

@@ -159,6 +159,37 @@ void TPDFStructure::ReleaseObject(TPDFObject* Obj) {
   FreeObject(Obj);
 }
 
+void TPDFStructure::FreeUnheld(TPDFObject* Obj) {
+  // By slot and address: an object met twice may be gone by the second time,
+  // and nothing is made while this runs, so its slot cannot be taken.
+  std::vector<std::pair<uint32_t, TPDFObject*>> pending;
+  auto push = [&](TPDFObject* o) {
+    if (o) pending.emplace_back(o->Slot_, o);
+  };
+  if (!Obj || Obj->Owner != this) return;
+  push(Obj);
+  while (!pending.empty()) {
+    auto [slot, o] = pending.back();
+    pending.pop_back();
+    if (slot >= Objects_.size() || Objects_[slot].get() != o || o->HolderCount_ > 0) continue;
+    if (TPDFName* n = As<TPDFName>(o); n && n->Shared) continue;
+    switch (o->Class()) {
+      case TPDFClass::Array:
+        for (TPDFObject* item : static_cast<TPDFArray*>(o)->ItemVector()) push(item);
+        break;
+      case TPDFClass::Dictionary:
+        for (const auto& e : static_cast<TPDFDictionary*>(o)->EntryVector()) {
+          push(e.Key);
+          push(e.Value);
+        }
+        break;
+      case TPDFClass::Stream: push(static_cast<TPDFStream*>(o)->Dictionary); break;
+      default: break;
+    }
+    FreeObject(o);
+  }
+}
+
 void TPDFStructure::FreeObject(TPDFObject* Obj) {
   // What a freed container held is no longer held by it; those objects stay registered.
   switch (Obj->Class()) {

@@ -22,6 +22,7 @@ class TPDFStructure {
   using ResolveRefFn = TPDFObject* (*)(void* Context, TPDFIndRef* Ref, int32_t ObjNum, int32_t GenNum);
   using MakeIndirectFn = void (*)(void* Context, TPDFObject* Sender, TPDFObject* Obj, int32_t& ObjNum, int32_t& GenNum);
   using DecryptStreamFn = std::string (*)(void* Context, std::string_view Key, std::string_view Bytes);
+  using ReadStreamFn = std::string (*)(void* Context, int64_t Offset, int64_t Count);
 
   TPDFStructure();
   ~TPDFStructure();
@@ -51,6 +52,9 @@ class TPDFStructure {
 
   // Frees Obj unless it is a shared name or some container still holds it.
   void ReleaseObject(TPDFObject* Obj);
+  // Frees Obj as ReleaseObject does, and with it whatever it held that
+  // nothing else holds, to the bottom.
+  void FreeUnheld(TPDFObject* Obj);
   void Reserve(size_t N);
   // Frees every object; pointers into the table become invalid.
   void Clear();
@@ -72,6 +76,9 @@ class TPDFStructure {
   // Clear bytes of a stream marked with TPDFStream::DecryptOnUse.
   DecryptStreamFn OnDecryptStream = nullptr;
   void* DecryptContext = nullptr;
+  // The bytes of a stream marked with TPDFStream::DeferRawData.
+  ReadStreamFn OnReadStream = nullptr;
+  void* ReadContext = nullptr;
   bool MultiLineDictionaries = true;
   int32_t DecimalPlaces = 4;
   // The parser fails (gives a null object) once the table holds this many objects.

@@ -20,9 +20,11 @@ class TXRefSink {
   virtual void OnSection(int64_t Offset) = 0;
 };
 
+class TFileText;
+
 class TPDFXRefReader {
  public:
-  TPDFXRefReader(std::string_view FileText, TXRefSink& Sink) : Text_(FileText), Sink_(Sink) {}
+  TPDFXRefReader(const TFileText& Text, TXRefSink& Sink) : Text_(Text), Sink_(Sink) {}
 
   // The offset after the last "startxref", or 0.
   int64_t FindStartXRef() const;
@@ -32,14 +34,15 @@ class TPDFXRefReader {
   bool HasStream() const { return HasStream_; }
   bool IsHybrid() const { return Hybrid_; }
 
-  // Up to Count bytes at Position (a negative position reads from 0).
-  std::string_view ReadBytes(int64_t Count, int64_t Position) const;
+  // Up to Count bytes at Position (a negative position reads from 0), a view
+  // of the text or of Storage.
+  std::string_view ReadBytes(int64_t Count, int64_t Position, std::string& Storage) const;
 
  private:
   bool ReadXRefTable(int64_t Position);
   bool ReadXRefStream(int64_t Position);
 
-  std::string_view Text_;
+  const TFileText& Text_;
   TXRefSink& Sink_;
   bool HasStream_ = false;
   bool Hybrid_ = false;
