@@ -218,6 +218,9 @@ bool TPDFDocument::ReadStructure() {
     RebuildFromScan();
     result = true;
   }
+  // The records hold what the entries said; only a new read needs them again.
+  std::vector<TXRefEntry>().swap(Entries_);
+  Reported_.Clear();
   if (!Trailer_) {
     Trailer_ = Objects_.CreateDictionary();
     return false;
@@ -230,9 +233,10 @@ void TPDFDocument::ApplyRenumberingFix() {
   const TXRefEntry& first = Entries_.front();
   TPDFNumeric* size = As<TPDFNumeric>(Trailer_->Get("Size"));
   if (first.ObjNum != 2 || !size || size->Value != static_cast<double>(Entries_.size() + 1)) return;
-  if (first.Offset < 0 || first.Offset >= Text_.Size()) return;
+  const int64_t at = first.FileOffset();
+  if (at < 0 || at >= Text_.Size()) return;
   std::string head;
-  if (Text_.Slice(first.Offset, 7, head) != std::string_view("1 0 obj")) return;
+  if (Text_.Slice(at, 7, head) != std::string_view("1 0 obj")) return;
   for (TXRefEntry& e : Entries_) --e.ObjNum;
 }
 
@@ -251,11 +255,15 @@ void TPDFDocument::OnEntry(int32_t ObjNum, int32_t Data, char Kind, int64_t Offs
     if (!Reported_.Add(ObjNum)) return;
     TXRefEntry e;
     e.ObjNum = ObjNum;
-    e.Compressed = true;
-    e.StreamObjNum = Offset > INT32_MAX ? INT32_MAX : static_cast<int32_t>(Offset);
-    e.StreamIndex = Data;
+    e.SetStream(Offset > INT32_MAX ? INT32_MAX : static_cast<int32_t>(Offset), Data);
     Entries_.push_back(e);
   }
+}
+
+void TPDFDocument::OnEntriesAhead(int64_t Count) {
+  const size_t bound = std::min(kMaxXRefEntries, static_cast<size_t>(Text_.Size()) + (size_t(1) << 20));
+  if (Count <= 0 || Entries_.size() >= bound) return;
+  Entries_.reserve(Entries_.size() + std::min(static_cast<size_t>(Count), bound - Entries_.size()));
 }
 
 void TPDFDocument::OnTrailer(const std::string& Text) {

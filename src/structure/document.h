@@ -16,6 +16,7 @@
 #include "structure/file_text.h"
 #include "structure/indirect_reader.h"
 #include "structure/pdf_structure.h"
+#include "structure/record_store.h"
 #include "structure/sorted_unique_integer_list.h"
 #include "structure/xref_reader.h"
 
@@ -25,13 +26,22 @@ class TPDFDocument;
 
 // One cross-reference entry as stored by the document.
 struct TXRefEntry {
+  // The object's offset; for an object in an object stream, the stream's
+  // number (high half) and the object's index in it (low half).
+  int64_t Offset = 0;
   int32_t ObjNum = 0;
   int32_t GenNum = 0;
-  int64_t Offset = 0;
   bool InUse = true;
-  int32_t StreamObjNum = 0;
-  int32_t StreamIndex = 0;
   bool Compressed = false;
+
+  int64_t FileOffset() const { return Compressed ? 0 : Offset; }
+  int32_t StreamObjNum() const { return static_cast<int32_t>(static_cast<uint64_t>(Offset) >> 32); }
+  int32_t StreamIndex() const { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Offset))); }
+  void SetStream(int32_t Num, int32_t Index) {
+    Compressed = true;
+    Offset =
+        static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(Num)) << 32 | static_cast<uint32_t>(Index));
+  }
 };
 
 // A decoded object stream, cached on its stream object.
@@ -53,19 +63,18 @@ constexpr size_t kMaxObjectStreamBytes = size_t(512) << 20;
 constexpr size_t kMaxParsedObjects = size_t(1) << 24;
 
 // One indirect object: where its text lies and, once loaded, its object.
+// One of these is kept for every object of the file, so it stays small.
 struct TPDFIndObj {
-  TPDFDocument* Document = nullptr;
-  int32_t ObjNum = 0;
-  int32_t GenNum = 0;
-  bool Loaded = false;
   TPDFObject* Object = nullptr;
   int64_t Offset = 0;
   int64_t TextLength = 0;
-  bool Decrypted = false;
-  bool Compressed = false;
+  int32_t ObjNum = 0;
+  int32_t GenNum = 0;
   int32_t StreamObjNum = 0;
   int32_t StreamIndex = 0;
-  bool Walked = false;  // visited by LoadReachable
+  bool Loaded = false;
+  bool Decrypted = false;
+  bool Compressed = false;
 };
 
 // Higher layers hang per-document state here (the page tree); it goes with the
@@ -146,7 +155,6 @@ class TPDFDocument : private TXRefSink {
   std::string_view GetObjectText(TPDFIndObj* IndObj, std::string& Storage);
   void DecryptObject(TPDFIndObj* IndObj);
   TPDFIndObj* AddIndirect(TPDFObject* Obj);
-  void LoadReachable(int32_t ObjNum);
   // The object with that number, loaded (nil when absent).
   TPDFObject* ObjectByNumber(int32_t ObjNum);
 
@@ -186,7 +194,6 @@ class TPDFDocument : private TXRefSink {
   std::vector<std::string> Repairs() const;
   bool Linearized() const { return Linearized_; }
   int64_t FileSize() const { return FileSize_; }
-  const std::vector<TXRefEntry>& Entries() const { return Entries_; }
   size_t RecordCount() const { return Records_.size(); }
 
   TDocumentExtension* PageTree() const { return PageTree_.get(); }
@@ -207,6 +214,7 @@ class TPDFDocument : private TXRefSink {
   void OnEntry(int32_t ObjNum, int32_t Data, char Kind, int64_t Offset) override;
   void OnTrailer(const std::string& Text) override;
   void OnSection(int64_t Offset) override;
+  void OnEntriesAhead(int64_t Count) override;
 
   static TPDFObject* ResolveByNumber(void* Context, TPDFIndRef* Ref, int32_t ObjNum, int32_t GenNum);
   static void MakeIndirectCallback(void* Context, TPDFObject* Sender, TPDFObject* Obj, int32_t& ObjNum,
@@ -270,7 +278,7 @@ class TPDFDocument : private TXRefSink {
   int32_t HighestReported_ = 0;
   std::vector<int64_t> SectionOffsets_;
 
-  std::vector<std::unique_ptr<TPDFIndObj>> Records_;
+  TRecordStore<TPDFIndObj> Records_;
   std::vector<int32_t> IndexNumbers_;
   std::vector<int32_t> IndexPositions_;
   // Objects added once the file uses the highest number there is: number ->

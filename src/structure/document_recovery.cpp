@@ -76,12 +76,12 @@ void TPDFDocument::RebuildFromScan() {
 // of several streams that hold one number, the last in the file wins.
 void TPDFDocument::AddObjectStreamMembers() {
   std::unordered_set<int32_t> numbered;
-  for (const auto& rec : Records_) numbered.insert(rec->ObjNum);
+  for (size_t i = 0; i < Records_.size(); ++i) numbered.insert(Records_[i]->ObjNum);
   std::map<int32_t, std::pair<int32_t, int32_t>> members;  // number -> (stream number, index)
   std::string headBytes;
   const size_t count = Records_.size();
   for (size_t i = 0; i < count; ++i) {
-    TPDFIndObj* rec = Records_[i].get();
+    TPDFIndObj* rec = Records_[i];
     if (rec->Compressed || rec->Offset <= 0 || rec->TextLength <= 0 || rec->Offset >= Text_.Size()) continue;
     if (RecordHead(Text_, rec, headBytes).find("/ObjStm") == std::string_view::npos) continue;
     TPDFObjectStream* os = LoadObjectStream(rec);
@@ -99,18 +99,14 @@ void TPDFDocument::AddObjectStreamMembers() {
   for (const auto& [num, where] : members) {
     TXRefEntry e;
     e.ObjNum = num;
-    e.Compressed = true;
-    e.StreamObjNum = where.first;
-    e.StreamIndex = where.second;
+    e.SetStream(where.first, where.second);
     Entries_.push_back(e);
-    auto rec = std::make_unique<TPDFIndObj>();
-    rec->Document = this;
+    TPDFIndObj* rec = Records_.Add();
     rec->ObjNum = num;
     rec->Compressed = true;
     rec->StreamObjNum = where.first;
     rec->StreamIndex = where.second;
     HighestRecordNum_ = std::max(HighestRecordNum_, num);
-    Records_.push_back(std::move(rec));
   }
   RebuildNumberIndex();
 }
@@ -121,7 +117,7 @@ TPDFDictionary* TPDFDocument::TrailerFromXRefStream() {
   std::string headBytes;
   int tries = 0;
   for (size_t i = Records_.size(); i-- > 0 && tries < kMaxRepairTries;) {
-    TPDFIndObj* rec = Records_[i].get();
+    TPDFIndObj* rec = Records_[i];
     if (rec->Compressed || rec->Offset <= 0 || rec->TextLength <= 0 || rec->Offset >= Text_.Size()) continue;
     if (RecordHead(Text_, rec, headBytes).find("/XRef") == std::string_view::npos) continue;
     ++tries;
@@ -230,7 +226,7 @@ void TPDFDocument::RepairRoot() {
   }
   // Catalogs kept in object streams, which the text does not show.
   for (size_t i = 0; i < Records_.size(); ++i) {
-    TPDFIndObj* holder = Records_[i].get();
+    TPDFIndObj* holder = Records_[i];
     if (!holder->Compressed) continue;
     TPDFDictionary* d = As<TPDFDictionary>(GetObject(holder));
     if (!d || DictGetType(d) != "Catalog") continue;
@@ -246,8 +242,8 @@ void TPDFDocument::RepairRoot() {
 TPDFIndObj* TPDFDocument::RecordAtOffset(int64_t Offset) {
   if (ByOffsetFor_ != Records_.size()) {
     ByOffset_.clear();
-    for (const auto& rec : Records_)
-      if (!rec->Compressed && rec->Offset > 0) ByOffset_.push_back(rec.get());
+    for (size_t i = 0; i < Records_.size(); ++i)
+      if (!Records_[i]->Compressed && Records_[i]->Offset > 0) ByOffset_.push_back(Records_[i]);
     std::stable_sort(ByOffset_.begin(), ByOffset_.end(),
                      [](const TPDFIndObj* a, const TPDFIndObj* b) { return a->Offset < b->Offset; });
     ByOffsetFor_ = Records_.size();  // records made in memory later have no offset
@@ -279,7 +275,7 @@ TPDFDictionary* TPDFDocument::RebuildPagesRoot() {
     pages.push_back({holder->Offset, -1, holder});
   }
   for (size_t i = 0; i < Records_.size(); ++i) {
-    TPDFIndObj* rec = Records_[i].get();
+    TPDFIndObj* rec = Records_[i];
     if (!rec->Compressed) continue;
     TPDFDictionary* d = As<TPDFDictionary>(GetObject(rec));
     if (!d || DictGetType(d) != "Page") continue;

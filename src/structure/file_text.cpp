@@ -53,19 +53,32 @@ void TFileText::ReadInto(int64_t Offset, size_t Count, char* Out) const {
   File_->ReadAt(at, Count, Out);
 }
 
+std::string_view TFileText::Peek(int64_t Offset, int64_t Count) const {
+  if (Offset < 0 || Offset >= Size_ || Count <= 0) return {};
+  Count = std::min(Count, Size_ - Offset);
+  if (Held_) return Whole_.substr(static_cast<size_t>(Offset), static_cast<size_t>(Count));
+  if (Count > kWindowBytes / 2) {
+    Window_.resize(static_cast<size_t>(Count));
+    WindowAt_ = Offset;
+    ReadInto(Offset, static_cast<size_t>(Count), Window_.data());
+    return Window_;
+  }
+  const int64_t have = static_cast<int64_t>(Window_.size());
+  if (WindowAt_ < 0 || Offset < WindowAt_ || Offset + Count > WindowAt_ + have) {
+    WindowAt_ = Offset / kWindowAlign * kWindowAlign;
+    const int64_t size = std::min(kWindowBytes, Size_ - WindowAt_);
+    Window_.resize(static_cast<size_t>(size));
+    ReadInto(WindowAt_, static_cast<size_t>(size), Window_.data());
+  }
+  return std::string_view(Window_).substr(static_cast<size_t>(Offset - WindowAt_), static_cast<size_t>(Count));
+}
+
 std::string_view TFileText::Slice(int64_t Offset, int64_t Count, std::string& Storage) const {
   if (Offset < 0 || Offset >= Size_ || Count <= 0) return {};
   Count = std::min(Count, Size_ - Offset);
   if (Held_) return Whole_.substr(static_cast<size_t>(Offset), static_cast<size_t>(Count));
   if (Count <= kWindowBytes / 2) {
-    const int64_t have = static_cast<int64_t>(Window_.size());
-    if (WindowAt_ < 0 || Offset < WindowAt_ || Offset + Count > WindowAt_ + have) {
-      WindowAt_ = Offset / kWindowAlign * kWindowAlign;
-      const int64_t size = std::min(kWindowBytes, Size_ - WindowAt_);
-      Window_.resize(static_cast<size_t>(size));
-      ReadInto(WindowAt_, static_cast<size_t>(size), Window_.data());
-    }
-    Storage.assign(Window_, static_cast<size_t>(Offset - WindowAt_), static_cast<size_t>(Count));
+    Storage.assign(Peek(Offset, Count));
     return Storage;
   }
   Storage.resize(static_cast<size_t>(Count));
@@ -76,11 +89,7 @@ std::string_view TFileText::Slice(int64_t Offset, int64_t Count, std::string& St
 int TFileText::ByteAt(int64_t Offset) const {
   if (Offset < 0 || Offset >= Size_) return -1;
   if (Held_) return static_cast<unsigned char>(Whole_[static_cast<size_t>(Offset)]);
-  if (WindowAt_ < 0 || Offset < WindowAt_ || Offset >= WindowAt_ + static_cast<int64_t>(Window_.size())) {
-    std::string ignored;
-    Slice(Offset, 1, ignored);
-  }
-  return static_cast<unsigned char>(Window_[static_cast<size_t>(Offset - WindowAt_)]);
+  return static_cast<unsigned char>(Peek(Offset, 1)[0]);
 }
 
 std::string_view TFileText::Scan(int64_t From, int64_t Count) const {

@@ -32,6 +32,8 @@ class TFileText {
   // [Offset, Offset + Count) clipped to the text: a view of the held text,
   // or of Storage, into which the bytes were read.
   std::string_view Slice(int64_t Offset, int64_t Count, std::string& Storage) const;
+  // The same as a view that holds only until the next read of this text.
+  std::string_view Peek(int64_t Offset, int64_t Count) const;
   // The byte at Offset, -1 outside the text.
   int ByteAt(int64_t Offset) const;
   // The first Needle lying wholly in [From, To), or npos.

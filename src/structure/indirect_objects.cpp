@@ -1,6 +1,6 @@
 // Indirect-object records of TPDFDocument: building them from the
 // cross-reference entries, lookup by number, lazy loading, object streams,
-// new objects made in memory and the reachability walk.
+// new objects made in memory.
 #include <algorithm>
 #include <cmath>
 
@@ -24,68 +24,74 @@ constexpr int64_t kFirstPiece = 4096;
 }  // namespace
 
 bool TPDFDocument::BuildObjectList() {
-  struct Pair {
-    int64_t Key;
-    int32_t Index;  // entry index, or -1 for a section offset
-  };
-  std::vector<Pair> pairs;
-  pairs.reserve(SectionOffsets_.size() + Entries_.size());
-  for (int64_t s : SectionOffsets_) pairs.push_back({s < 0 ? 0 : s, -1});
+  // Entries in use and section offsets in file order: an entry by its index,
+  // a section by its index in SectionOffsets_ as -1 - index.
+  std::vector<int32_t> order;
+  order.reserve(SectionOffsets_.size() + Entries_.size());
   bool anyOffset = false;
   for (size_t i = 0; i < Entries_.size(); ++i) {
     const TXRefEntry& e = Entries_[i];
     if (!e.InUse) continue;
-    pairs.push_back({e.Offset < 0 ? 0 : e.Offset, static_cast<int32_t>(i)});
-    if (e.Offset > 0) anyOffset = true;
+    order.push_back(static_cast<int32_t>(i));
+    if (e.FileOffset() > 0) anyOffset = true;
   }
+  // Sections after the entries: entries keep their order among themselves
+  // and sections are alike, so the sorted order is the same, and a file
+  // written front to back (its table last) is in order already.
+  for (size_t k = 0; k < SectionOffsets_.size(); ++k) order.push_back(-1 - static_cast<int32_t>(k));
   if (!anyOffset) return false;
+  auto key = [&](int32_t i) {
+    const int64_t at =
+        i >= 0 ? Entries_[static_cast<size_t>(i)].FileOffset() : SectionOffsets_[static_cast<size_t>(-1 - i)];
+    return at < 0 ? 0 : at;
+  };
   // Section markers sort before entries at the same offset, so that an object
   // that is itself a cross-reference stream keeps its text.
-  std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
-    if (a.Key != b.Key) return a.Key < b.Key;
-    return (a.Index < 0) > (b.Index < 0);
-  });
+  auto before = [&](int32_t a, int32_t b) {
+    const int64_t ka = key(a), kb = key(b);
+    if (ka != kb) return ka < kb;
+    return (a < 0) > (b < 0);
+  };
+  if (!std::is_sorted(order.begin(), order.end(), before)) std::stable_sort(order.begin(), order.end(), before);
+  for (size_t i = 0; i + 1 < order.size(); ++i) {
+    int32_t& a = order[i];
+    int32_t& b = order[i + 1];
+    if (a >= 0 && b >= 0 && key(a) == key(b) &&
+        Entries_[static_cast<size_t>(b)].ObjNum < Entries_[static_cast<size_t>(a)].ObjNum)
+      std::swap(a, b);
+  }
   // Every offset must show an object header: the table is trusted only then.
   // In file order, so that a file read in pieces is read front to back once.
   bool valid = true;
-  std::string head;
-  for (const Pair& p : pairs) {
-    if (p.Index < 0 || p.Key <= 0) continue;
-    const int64_t from = p.Key - 1;
-    if (from >= Text_.Size() || Text_.Slice(from, 16, head).find("obj") == std::string_view::npos) {
+  for (int32_t i : order) {
+    if (i < 0 || key(i) <= 0) continue;
+    const int64_t from = key(i) - 1;
+    if (from >= Text_.Size() || Text_.Peek(from, 16).find("obj") == std::string_view::npos) {
       valid = false;
       break;
     }
   }
-  for (size_t i = 0; i + 1 < pairs.size(); ++i) {
-    Pair& a = pairs[i];
-    Pair& b = pairs[i + 1];
-    if (a.Key == b.Key && a.Index >= 0 && b.Index >= 0 &&
-        Entries_[static_cast<size_t>(b.Index)].ObjNum < Entries_[static_cast<size_t>(a.Index)].ObjNum)
-      std::swap(a, b);
-  }
   Records_.clear();
   ByOffset_.clear();
   ByOffsetFor_ = SIZE_MAX;
-  Records_.reserve(Entries_.size());
   HighestRecordNum_ = 0;
   const int64_t textSize = Text_.Size();
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    if (pairs[i].Index < 0) continue;
-    const TXRefEntry& e = Entries_[static_cast<size_t>(pairs[i].Index)];
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (order[i] < 0) continue;
+    const TXRefEntry& e = Entries_[static_cast<size_t>(order[i])];
     if (!e.InUse || e.GenNum < 0) continue;
-    int64_t boundary = i + 1 < pairs.size() ? pairs[i + 1].Key : textSize;
-    auto rec = std::make_unique<TPDFIndObj>();
-    rec->Document = this;
+    int64_t boundary = i + 1 < order.size() ? key(order[i + 1]) : textSize;
+    TPDFIndObj* rec = Records_.Add();
     rec->ObjNum = e.ObjNum;
     rec->GenNum = e.GenNum;
-    rec->Offset = e.Offset;
-    rec->TextLength = boundary - e.Offset;
+    rec->Offset = e.FileOffset();
+    rec->TextLength = boundary - rec->Offset;
     rec->Compressed = e.Compressed;
-    rec->StreamObjNum = e.StreamObjNum;
-    rec->StreamIndex = e.StreamIndex;
+    if (e.Compressed) {
+      rec->StreamObjNum = e.StreamObjNum();
+      rec->StreamIndex = e.StreamIndex();
+    }
     HighestRecordNum_ = std::max(HighestRecordNum_, e.ObjNum);
-    Records_.push_back(std::move(rec));
   }
   RebuildNumberIndex();
   return valid;
@@ -135,9 +141,9 @@ TPDFIndObj* TPDFDocument::FindIndObj(int32_t ObjNum) const {
   if (it == IndexNumbers_.end() || *it != ObjNum) {
     if (LowAdded_.empty()) return nullptr;
     auto low = LowAdded_.find(ObjNum);
-    return low == LowAdded_.end() ? nullptr : Records_[static_cast<size_t>(low->second)].get();
+    return low == LowAdded_.end() ? nullptr : Records_[static_cast<size_t>(low->second)];
   }
-  return Records_[static_cast<size_t>(IndexPositions_[static_cast<size_t>(it - IndexNumbers_.begin())])].get();
+  return Records_[static_cast<size_t>(IndexPositions_[static_cast<size_t>(it - IndexNumbers_.begin())])];
 }
 
 TPDFObjectStream* TPDFDocument::LoadObjectStream(TPDFIndObj* Holder) {
@@ -317,16 +323,13 @@ TPDFIndObj* TPDFDocument::AddIndirect(TPDFObject* Obj) {
     }
     NextFreeNum_ = num < INT32_MAX ? num + 1 : num;
   }
-  auto rec = std::make_unique<TPDFIndObj>();
-  rec->Document = this;
-  rec->ObjNum = num;
-  rec->GenNum = 0;
-  rec->Object = Obj;
+  TPDFIndObj* raw = Records_.Add();
+  raw->ObjNum = num;
+  raw->GenNum = 0;
+  raw->Object = Obj;
   if (Obj) Obj->MarkIndirect(num, 0);
-  rec->Loaded = true;
-  rec->Decrypted = true;
-  TPDFIndObj* raw = rec.get();
-  Records_.push_back(std::move(rec));
+  raw->Loaded = true;
+  raw->Decrypted = true;
   HighestRecordNum_ = std::max(a, num);
   const int32_t position = static_cast<int32_t>(Records_.size() - 1);
   if (low) {
@@ -345,34 +348,6 @@ void TPDFDocument::MakeIndirectCallback(void* Context, TPDFObject*, TPDFObject* 
   TPDFIndObj* rec = static_cast<TPDFDocument*>(Context)->AddIndirect(Obj);
   ObjNum = rec->ObjNum;
   GenNum = rec->GenNum;
-}
-
-void TPDFDocument::LoadReachable(int32_t ObjNum) {
-  // Iterative: reference chains in a file can be arbitrarily long.
-  std::vector<int32_t> pending{ObjNum};
-  std::vector<TPDFObject*> walk;
-  while (!pending.empty()) {
-    TPDFIndObj* rec = FindIndObj(pending.back());
-    pending.pop_back();
-    if (!rec || rec->Walked || rec->Decrypted) continue;
-    rec->Walked = true;
-    DecryptObject(rec);
-    walk.push_back(GetObject(rec));
-    while (!walk.empty()) {
-      TPDFObject* o = walk.back();
-      walk.pop_back();
-      if (!o) continue;
-      if (TPDFIndRef* ref = As<TPDFIndRef>(o)) {
-        pending.push_back(ref->ObjNum);
-      } else if (TPDFDictionary* d = As<TPDFDictionary>(o)) {
-        for (const auto& e : d->EntryVector()) walk.push_back(e.Value);
-      } else if (TPDFArray* a = As<TPDFArray>(o)) {
-        for (TPDFObject* item : a->ItemVector()) walk.push_back(item);
-      } else if (TPDFStream* s = As<TPDFStream>(o)) {
-        walk.push_back(s->Dictionary);
-      }
-    }
-  }
 }
 
 }  // namespace pagelore

@@ -30,6 +30,19 @@ bool FieldValue(std::string_view s, int64_t& v) {
   return ParseInt64(s, v);
 }
 
+// The same for a field of Width digits at P, the way writers write them all.
+template <size_t Width>
+bool DigitsValue(const char* P, int64_t& v) {
+  int64_t value = 0;
+  for (size_t i = 0; i < Width; ++i) {
+    const unsigned d = static_cast<unsigned char>(P[i]) - unsigned('0');
+    if (d > 9) return FieldValue(std::string_view(P, Width), v);
+    value = value * 10 + d;
+  }
+  v = value;
+  return true;
+}
+
 // Lines as a text list splits them: CR, LF, CR LF and NUL end a line; a final
 // line break adds no empty line.
 std::string_view LastLine(std::string_view s, bool& any) {
@@ -118,7 +131,7 @@ bool TPDFXRefReader::ReadXRefAt(int64_t Offset) {
 bool TPDFXRefReader::ReadXRefTable(int64_t P) {
   const int64_t size = Text_.Size();
   // A file read in pieces has its entries read a stretch at a time.
-  const int64_t stretch = Text_.Held() ? INT64_MAX : int64_t(1) << 20;
+  const int64_t stretch = Text_.Held() ? INT64_MAX : int64_t(256) << 10;
   std::string headBytes, entryBytes;
   for (;;) {
     std::string_view h = ReadBytes(20, P, headBytes);
@@ -144,6 +157,7 @@ bool TPDFXRefReader::ReadXRefTable(int64_t P) {
     P += static_cast<int64_t>(i);
     // Never more than the file holds, however large the declared count.
     int64_t want = count > size / 20 + 1 ? size + 20 : count * 20;
+    Sink_.OnEntriesAhead(want / 20);
     const int64_t wantEnd = P + std::min(want, size - std::min(P, size));
     int64_t base = P;  // where e starts
     std::string_view e = ReadBytes(std::min(want, stretch), base, entryBytes);
@@ -160,7 +174,7 @@ bool TPDFXRefReader::ReadXRefTable(int64_t P) {
     for (int64_t k = 0; k < count; ++k) {
       if (!holds(18)) break;
       int64_t offset, gen;
-      if (!FieldValue(e.substr(r, 10), offset) || !FieldValue(e.substr(r + 11, 5), gen)) return false;
+      if (!DigitsValue<10>(e.data() + r, offset) || !DigitsValue<5>(e.data() + r + 11, gen)) return false;
       char kind = e[r + 17];
       int64_t num = first + k;
       if (num <= INT32_MAX && gen >= INT32_MIN && gen <= INT32_MAX)

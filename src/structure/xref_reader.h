@@ -18,6 +18,8 @@ class TXRefSink {
   virtual void OnTrailer(const std::string& Text) = 0;
   // The offset of a section about to be read; negated when reading it failed.
   virtual void OnSection(int64_t Offset) = 0;
+  // About Count entries follow (room for them can be made at once).
+  virtual void OnEntriesAhead(int64_t Count) { (void)Count; }
 };
 
 class TFileText;
