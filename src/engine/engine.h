@@ -33,6 +33,18 @@ constexpr int64_t kMaxFileBytes = static_cast<int64_t>(PTRDIFF_MAX);
 // Value of /Producer and /Creator of the blank document.
 extern const char16_t kEngineBanner[];
 
+// Page work on Doc while it lives (see TPDFDocument::BeginPageWork).
+class TPageWork {
+ public:
+  TPageWork(TPDFDocument& Doc, int32_t Page) : Doc_(Doc) { Doc_.BeginPageWork(Page); }
+  ~TPageWork() { Doc_.EndPageWork(); }
+  TPageWork(const TPageWork&) = delete;
+  TPageWork& operator=(const TPageWork&) = delete;
+
+ private:
+  TPDFDocument& Doc_;
+};
+
 class TEngine {
  public:
   TEngine();

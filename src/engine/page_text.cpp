@@ -18,8 +18,18 @@ void TEngine::GetPageText(int32_t Mode, std::u16string& Text) {
     PageFailure = kFileChangedFailure;
     return;
   }
+  TPDFDocument& doc = *CurrentDocument_;
+  // The page's objects and decoded content go when the request is done,
+  // whatever way it ends.
+  struct TRelease {
+    TPDFDocument& Doc;
+    ~TRelease() { Doc.ReleasePage(); }
+  } release{doc};
+  TPDFPageTree* tree = PageTreeOf(doc);
   try {
-    ExtractPageText(*CurrentDocument_, Mode, Text);
+    TPageWork work(doc, tree ? tree->CurrentPageNumber : 0);
+    if (tree) tree->EnsureCurrentPage();
+    ExtractPageText(doc, Mode, Text);
   } catch (const std::bad_alloc&) {
     std::u16string().swap(Text);
     PageFailure = "out of memory";

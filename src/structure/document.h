@@ -72,9 +72,13 @@ struct TPDFIndObj {
   int32_t GenNum = 0;
   int32_t StreamObjNum = 0;
   int32_t StreamIndex = 0;
-  bool Loaded = false;
-  bool Decrypted = false;
-  bool Compressed = false;
+  // The page whose work last freed the object again (0: none).
+  int32_t FreedAfter = 0;
+  bool Loaded : 1 = false;
+  bool Decrypted : 1 = false;
+  bool Compressed : 1 = false;
+  bool Made : 1 = false;        // made in memory (AddIndirect), not read from the file
+  bool OfPageWork : 1 = false;  // loaded or made by the page work now open
 };
 
 // Higher layers hang per-document state here (the page tree); it goes with the
@@ -82,6 +86,9 @@ struct TPDFIndObj {
 class TDocumentExtension {
  public:
   virtual ~TDocumentExtension() = default;
+  // The page is done: whatever Table says is doomed is freed next, so
+  // nothing may point at it from here on.
+  virtual void ForgetDoomed(const TPDFStructure& Table) { (void)Table; }
 };
 
 // The text-extraction option set; every document carries these fixed values.
@@ -196,6 +203,18 @@ class TPDFDocument : private TXRefSink {
   int64_t FileSize() const { return FileSize_; }
   size_t RecordCount() const { return Records_.size(); }
 
+  // Page work: what a page request reads or makes lasts until ReleasePage,
+  // unless something that outlives it holds it (the page tree keeps its
+  // nodes, an object that another page's work read before is kept, and so is
+  // anything read outside page work, such as the outline). BeginPageWork
+  // opens the page's scope if it is not open and turns page work on,
+  // EndPageWork turns it off (the scope stays open for the next request on
+  // the page), ReleasePage frees what the scope made.
+  void BeginPageWork(int32_t Page);
+  void EndPageWork() { Objects_.SetTransient(false); }
+  void ReleasePage();
+  bool PageScopeOpen() const { return PageScopeOpen_; }
+
   TDocumentExtension* PageTree() const { return PageTree_.get(); }
   // State the text layer keeps for this document between requests (the fonts
   // already read); released on every reset.
@@ -234,6 +253,8 @@ class TPDFDocument : private TXRefSink {
   // tells the object (Text, in Storage).
   TPDFObject* ReadFromFile(TPDFIndObj* R, const TLengthResolver& Resolver, std::string& Storage,
                            std::string_view& Text);
+  // Keeps the record of page work's scope, or keeps its object for good.
+  void NoteLoad(TPDFIndObj* R, bool Fresh);
   // The object stream that Holder's object is, decoded once (nil when it is none).
   TPDFObjectStream* LoadObjectStream(TPDFIndObj* Holder);
 
@@ -303,6 +324,16 @@ class TPDFDocument : private TXRefSink {
   std::vector<uint32_t> FoundByNumber_;
   size_t ByOffsetFor_ = 0;
   int LoadDepth_ = 0;
+
+  // The page scope (see BeginPageWork): its records, and how the numbering
+  // of made objects stood when it opened.
+  bool PageScopeOpen_ = false;
+  int32_t ScopePage_ = 0;
+  std::vector<TPDFIndObj*> ScopeRecords_;
+  size_t RecordsAtScope_ = 0;
+  int32_t HighestAtScope_ = 0;
+  int32_t NextFreeNumAtScope_ = 1;
+  size_t NextFreeAtAtScope_ = 0;
 
   bool Rebuilt_ = false;
   bool PagesRebuilt_ = false;

@@ -165,6 +165,9 @@ TPDFObjectStream* TPDFDocument::LoadObjectStream(TPDFIndObj* Holder) {
   }
   TPDFObjectStream* os = rec.get();
   s->LinkedObject = os;
+  // Decoded once for the document: the stream and its index stay with it.
+  Objects_.Keep(s);
+  Objects_.Keep(rec->IndexArray);
   ObjectStreams_.push_back(std::move(rec));
   return os;
 }
@@ -223,7 +226,8 @@ TPDFObject* TPDFDocument::ReadFromFile(TPDFIndObj* R, const TLengthResolver& Res
 
 TPDFObject* TPDFDocument::GetObject(TPDFIndObj* R) {
   if (!R) return nullptr;
-  if (!R->Loaded) {
+  const bool fresh = !R->Loaded;
+  if (fresh) {
     if (LoadDepth_ >= kMaxLoadDepth) return nullptr;  // too deep now; a shallower request may load it
     R->Loaded = true;
     ++LoadDepth_;
@@ -254,8 +258,82 @@ TPDFObject* TPDFDocument::GetObject(TPDFIndObj* R) {
         R->Object = ReadFromFile(R, resolver, storage, text);
     }
   }
+  if (R->Object && (Objects_.TransientMode() || Objects_.IsTransient(R->Object))) NoteLoad(R, fresh);
   if (!R->Decrypted) DecryptObject(R);
   return R->Object;
+}
+
+void TPDFDocument::NoteLoad(TPDFIndObj* R, bool Fresh) {
+  if (!Objects_.TransientMode()) {
+    // Read outside page work (the outline, information): it stays, also when
+    // page work read it first.
+    if (Objects_.IsTransient(R->Object)) Objects_.Keep(R->Object);
+    return;
+  }
+  if (!Fresh || R->OfPageWork) return;
+  // Read again by another page than the one that freed it: something pages
+  // share (resources, a form on every page), kept from now on.
+  if (R->FreedAfter != 0 && R->FreedAfter != ScopePage_) {
+    Objects_.Keep(R->Object);
+    return;
+  }
+  R->OfPageWork = true;
+  ScopeRecords_.push_back(R);
+}
+
+void TPDFDocument::BeginPageWork(int32_t Page) {
+  if (!PageScopeOpen_) {
+    PageScopeOpen_ = true;
+    ScopePage_ = Page;
+    ScopeRecords_.clear();
+    RecordsAtScope_ = Records_.size();
+    HighestAtScope_ = HighestRecordNum_;
+    NextFreeNumAtScope_ = NextFreeNum_;
+    NextFreeAtAtScope_ = NextFreeAt_;
+  }
+  Objects_.SetTransient(true);
+}
+
+void TPDFDocument::ReleasePage() {
+  if (!PageScopeOpen_) return;
+  PageScopeOpen_ = false;
+  Objects_.SetTransient(false);
+  try {
+    Objects_.MarkDoomed();
+    if (PageTree_) PageTree_->ForgetDoomed(Objects_);
+    if (TextCache_) TextCache_->ForgetDoomed(Objects_);
+    for (TPDFIndObj* R : ScopeRecords_) {
+      R->OfPageWork = false;
+      if (!R->Object || !Objects_.IsDoomed(R->Object)) continue;
+      // A page is read for its type by the lookups of the pages around it;
+      // that says nothing of what pages share.
+      if (!R->Made && DictGetType(As<TPDFDictionary>(R->Object)) != "Page") R->FreedAfter = ScopePage_;
+      R->Object = nullptr;
+      R->Loaded = false;
+      R->Decrypted = false;
+    }
+    // Objects made by the page work that nothing kept: their numbers are
+    // free again, so every request on a page makes the same ones.
+    while (Records_.size() > RecordsAtScope_) {
+      TPDFIndObj* last = Records_[Records_.size() - 1];
+      if (!last->Made || last->Object) break;
+      if (LowAdded_.erase(last->ObjNum) == 0 && !IndexNumbers_.empty()) {
+        IndexNumbers_.pop_back();
+        IndexPositions_.pop_back();
+      }
+      Records_.PopBack();
+    }
+    if (Records_.size() == RecordsAtScope_) {
+      HighestRecordNum_ = HighestAtScope_;
+      NextFreeNum_ = NextFreeNumAtScope_;
+      NextFreeAt_ = NextFreeAtAtScope_;
+    }
+    Objects_.FreeDoomed();
+  } catch (...) {
+    // No room to work out what goes: everything stays.
+    Objects_.KeepTransient();
+  }
+  ScopeRecords_.clear();
 }
 
 bool TPDFDocument::RelocateRecord(TPDFIndObj* R) {
@@ -330,6 +408,11 @@ TPDFIndObj* TPDFDocument::AddIndirect(TPDFObject* Obj) {
   if (Obj) Obj->MarkIndirect(num, 0);
   raw->Loaded = true;
   raw->Decrypted = true;
+  raw->Made = true;
+  if (Objects_.TransientMode()) {
+    raw->OfPageWork = true;
+    ScopeRecords_.push_back(raw);
+  }
   HighestRecordNum_ = std::max(a, num);
   const int32_t position = static_cast<int32_t>(Records_.size() - 1);
   if (low) {

@@ -54,6 +54,10 @@ class TPDFObject {
   friend class TPDFStructure;
   friend struct HolderAccess;
   TPDFClass Class_;
+  // Made during page work: freed when the page is done, unless something
+  // that outlives it holds it or it was kept (see TPDFStructure::Keep).
+  bool Transient_ = false;
+  bool Doomed_ = false;  // to be freed when the page is done
   // How many live containers hold this object: the table frees an object only
   // when none does, which is what a scan of every object's RefersTo would find.
   uint32_t HolderCount_ = 0;

@@ -58,6 +58,23 @@ class TPDFStructure {
   void Reserve(size_t N);
   // Frees every object; pointers into the table become invalid.
   void Clear();
+
+  // Page work: the objects made while it is on are transient. When the page
+  // is done, MarkDoomed marks those that nothing outside the page work holds
+  // and that were not kept; FreeDoomed frees them, and what is left of the
+  // page work's objects is an object like any other from then on.
+  void SetTransient(bool On) { TransientMode_ = On; }
+  bool TransientMode() const { return TransientMode_; }
+  bool IsTransient(const TPDFObject* Obj) const { return Obj && Obj->Transient_; }
+  // Obj, and with it everything it holds, outlives the page work.
+  void Keep(TPDFObject* Obj) {
+    if (Obj) Obj->Transient_ = false;
+  }
+  void MarkDoomed();
+  bool IsDoomed(const TPDFObject* Obj) const { return Obj && Obj->Doomed_; }
+  void FreeDoomed();
+  // Forgets the page work without freeing anything: its objects stay.
+  void KeepTransient();
   // Number of live registered objects.
   size_t ObjectCount() const { return Live_; }
 
@@ -89,11 +106,16 @@ class TPDFStructure {
   T* Make(Args&&... args);
   void AddObject(std::unique_ptr<TPDFObject> Obj);
   void FreeObject(TPDFObject* Obj);
+  // Frees Obj alone: what it held is not told.
+  void DropObject(TPDFObject* Obj);
 
   // Slots in registration order; a freed object leaves an empty slot so the
   // order of the others is kept without moving them.
   std::vector<std::unique_ptr<TPDFObject>> Objects_;
   size_t Live_ = 0;
+  bool TransientMode_ = false;
+  // The lowest slot a transient object took (SIZE_MAX: none).
+  size_t LowestTransient_ = SIZE_MAX;
   std::unordered_map<std::string, TPDFName*> FirstName_;
 };
 
