@@ -1,6 +1,9 @@
 #include "fonts/glyph_list.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/resources.h"
 
@@ -20,6 +23,11 @@ struct TGlyphList {
   std::string Data;
   size_t Starts[kIndexEntries] = {};  // 0-based offsets of each first byte's bucket
   size_t Count = 0;
+  // Every entry, name and value, in the list's order; searched by halves
+  // when the names are in byte order, as the list is written (a font asks
+  // for up to 256 names as it loads, and a bucket holds hundreds).
+  std::vector<std::pair<std::string_view, uint16_t>> Names;
+  bool Sorted = false;
 
   TGlyphList() {
     Data = platform::LoadResource(kGlyphListResource);
@@ -27,6 +35,13 @@ struct TGlyphList {
       Data.clear();
       Count = 0;
     }
+    Names.reserve(Count);
+    for (size_t at = Data.empty() ? 0 : kIndexSize; at < Data.size();) {
+      const size_t n = Byte(at);
+      Names.emplace_back(std::string_view(Data).substr(at + 1, n), Byte(at + 1 + n) | Byte(at + 2 + n) << 8);
+      at += 1 + n + 2;
+    }
+    Sorted = std::is_sorted(Names.begin(), Names.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   }
 
   unsigned char Byte(size_t At) const { return static_cast<unsigned char>(Data[At]); }
@@ -61,6 +76,12 @@ uint16_t GlyphNameToUnicode(std::string_view Name) {
   const unsigned char first = static_cast<unsigned char>(Name[0]);
   if (first < kFirst || first > kLast) return 0;
   const TGlyphList& list = List();
+  if (list.Sorted) {
+    // The first entry of the name, as the scan of its bucket would find it.
+    auto it = std::lower_bound(list.Names.begin(), list.Names.end(), Name,
+                               [](const auto& e, std::string_view n) { return e.first < n; });
+    return it != list.Names.end() && it->first == Name ? it->second : 0;
+  }
   const std::string& data = list.Data;
   for (size_t at = list.Starts[first - kFirst]; at < data.size();) {
     const size_t n = list.Byte(at);

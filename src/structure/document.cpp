@@ -132,7 +132,9 @@ TLoadResult TPDFDocument::Open(std::u16string_view Password, bool RequireHeader)
   TPDFObject* e = Trailer_->Get("Encrypt");
   if (Is<TPDFDictionary>(e) || Is<TPDFIndRef>(e)) {
     CheckPassword(u"");
-    CheckPassword(Password);
+    // The same check again would give the same: a derivation of revision 6
+    // costs a few milliseconds by design.
+    if (!Password.empty()) CheckPassword(Password);
     if (!UserAccepted && !OwnerAccepted) return TLoadResult::PasswordNotAccepted;
   }
   if (MembersPending_) {

@@ -13,6 +13,22 @@ constexpr int64_t kWindowAlign = int64_t(4) << 10;
 // Searches read the text in stretches of this size.
 constexpr int64_t kScanBytes = int64_t(256) << 10;
 
+// The last Needle in Hay that starts at or before Pos: the first byte is
+// looked for, the rest compared only where it stands (a search from the end
+// that compared at every place cost a call each).
+size_t LastOf(std::string_view Hay, std::string_view Needle, size_t Pos) {
+  const size_t n = Needle.size();
+  if (n > Hay.size()) return std::string_view::npos;
+  if (n == 0) return std::min(Pos, Hay.size());
+  const char* data = Hay.data();
+  const char first = Needle[0];
+  for (size_t p = std::min(Pos, Hay.size() - n) + 1; p-- > 0;) {
+    if (data[p] != first) continue;
+    if (std::char_traits<char>::compare(data + p + 1, Needle.data() + 1, n - 1) == 0) return p;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 void TFileText::Reset(const TFileBytes* File, int64_t Start) {
@@ -129,14 +145,14 @@ int64_t TFileText::RFind(std::string_view Needle, int64_t Last, int64_t Floor) c
   Last = std::min(Last, Size_ - n);
   if (Last < Floor) return npos;
   if (Held_) {
-    const size_t f = Whole_.rfind(Needle, static_cast<size_t>(Last));
+    const size_t f = LastOf(Whole_, Needle, static_cast<size_t>(Last));
     return f == std::string_view::npos || static_cast<int64_t>(f) < Floor ? npos : static_cast<int64_t>(f);
   }
   if (n == 0) return Last;
   for (int64_t end = Last + n;;) {
     const int64_t begin = std::max(Floor, end - kScanBytes);
     const std::string_view piece = Scan(begin, end - begin);
-    const size_t f = piece.rfind(Needle);
+    const size_t f = LastOf(piece, Needle, std::string_view::npos);
     if (f != std::string_view::npos) return begin + static_cast<int64_t>(f);
     if (begin == Floor) return npos;
     end = begin + n - 1;

@@ -1,7 +1,6 @@
 #include "structure/raw_analyser.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "structure/file_text.h"
 #include "structure/parser.h"
@@ -23,11 +22,10 @@ void TRawAnalyser::ScanHeaders(std::string_view T, int64_t Base, size_t From, si
   // Every "obj" is a candidate; the header must fit in the 47 bytes before it.
   size_t from = From;
   while (from < To && from + 3 <= n) {
-    const void* hit = std::memchr(T.data() + from, 'o', To - from);
-    if (!hit) break;
-    size_t p = static_cast<const char*>(hit) - T.data();
+    // The keyword itself is looked for: text holds many an 'o' that is not one.
+    const size_t p = T.find("obj", from);
+    if (p == std::string_view::npos || p >= To) break;
     from = p + 1;
-    if (p + 3 > n || T[p + 1] != 'b' || T[p + 2] != 'j') continue;
     if (Base + static_cast<int64_t>(p) == 0) continue;
     // The window starts 47 bytes before the keyword, or at the text's start.
     const size_t reach = static_cast<size_t>(std::min<int64_t>(47, Base + static_cast<int64_t>(p)));
