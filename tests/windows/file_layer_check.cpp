@@ -88,12 +88,19 @@ void CheckLargeFile(const std::wstring& Work) {
   Check(other == INVALID_HANDLE_VALUE, "no writer may open the file while its view lives");
   if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
   Check(!view.Changed(), "the file held open is unchanged");
-  TFileBytes held;
-  h = platform::OpenFile(Utf16(path), platform::TFileAccess::Read, platform::TFileShare::Read);
-  Check(TFileBytes::Read(h, INT64_MAX, held, reason) && held.Held() && held.View() == bytes,
-        "a small file is read whole", reason);
-  platform::CloseFile(h);
-  view = TFileBytes();
+  {
+    TFileBytes held;
+    h = platform::OpenFile(Utf16(path), platform::TFileAccess::Read, platform::TFileShare::Read);
+    Check(TFileBytes::Read(h, INT64_MAX, held, reason) && held.Held() && held.View() == bytes,
+          "a small file is read whole", reason);
+    platform::CloseFile(h);
+    view = TFileBytes();
+    // Bytes held whole keep the file open too, for its sharing alone.
+    other = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, 0, nullptr);
+    Check(other == INVALID_HANDLE_VALUE, "no writer may open a file read whole while its bytes live");
+    if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+  }
   other = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   Check(other != INVALID_HANDLE_VALUE, "the file is free again once its bytes are released");
   if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
