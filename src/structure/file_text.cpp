@@ -1,6 +1,8 @@
 #include "structure/file_text.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace pagelore {
 
@@ -22,10 +24,22 @@ size_t LastOf(std::string_view Hay, std::string_view Needle, size_t Pos) {
   if (n == 0) return std::min(Pos, Hay.size());
   const char* data = Hay.data();
   const char first = Needle[0];
+#if defined(__GLIBC__)
+  // The C library's search from the end goes a vector at a time: a repair
+  // looks for keywords the file may not hold at all, over the whole file.
+  for (size_t end = std::min(Pos, Hay.size() - n) + 1; end > 0;) {
+    const void* hit = memrchr(data, first, end);
+    if (!hit) break;
+    const size_t p = static_cast<size_t>(static_cast<const char*>(hit) - data);
+    if (std::char_traits<char>::compare(data + p + 1, Needle.data() + 1, n - 1) == 0) return p;
+    end = p;
+  }
+#else
   for (size_t p = std::min(Pos, Hay.size() - n) + 1; p-- > 0;) {
     if (data[p] != first) continue;
     if (std::char_traits<char>::compare(data + p + 1, Needle.data() + 1, n - 1) == 0) return p;
   }
+#endif
   return std::string_view::npos;
 }
 
