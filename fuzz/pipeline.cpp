@@ -17,6 +17,7 @@
 #include "fonts/sfnt.h"
 #include "fonts/tounicode_ranges.h"
 #include "fonts/type1_reader.h"
+#include "structure/indirect_reader.h"
 #include "structure/parser.h"
 #include "structure/pdf_structure.h"
 #include "structure/text_string.h"

@@ -170,18 +170,27 @@ TPDFPageTree* TEngine::CurrentPageTree() const {
 int32_t TEngine::SelectPage(int32_t Page) {
   TPDFPageTree* tree = CurrentPageTree();
   if (!tree) return 0;
+  // The page selected before is done with.
+  CurrentDocument_->ReleasePage();
+  TPageWork work(*CurrentDocument_, Page);
   tree->SetCurrentPage(Page);
   return tree->CurrentPageNumber == Page ? 1 : 0;
 }
 
 double TEngine::PageWidth() {
   TPDFPageTree* tree = CurrentPageTree();
-  return tree ? tree->BoxWidth() * CurrentDocument_->TextOptions().UnitScale : 0;
+  if (!tree) return 0;
+  TPageWork work(*CurrentDocument_, tree->CurrentPageNumber);
+  tree->EnsureCurrentPage();
+  return tree->BoxWidth() * CurrentDocument_->TextOptions().UnitScale;
 }
 
 double TEngine::PageHeight() {
   TPDFPageTree* tree = CurrentPageTree();
-  return tree ? tree->BoxHeight() * CurrentDocument_->TextOptions().UnitScale : 0;
+  if (!tree) return 0;
+  TPageWork work(*CurrentDocument_, tree->CurrentPageNumber);
+  tree->EnsureCurrentPage();
+  return tree->BoxHeight() * CurrentDocument_->TextOptions().UnitScale;
 }
 
 int32_t TEngine::PageCount() {

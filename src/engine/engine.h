@@ -34,6 +34,18 @@ constexpr int64_t kMaxFileBytes = static_cast<int64_t>(PTRDIFF_MAX);
 // Value of /Producer and /Creator of the blank document.
 extern const char16_t kEngineBanner[];
 
+// Page work on Doc while it lives (see TPDFDocument::BeginPageWork).
+class TPageWork {
+ public:
+  TPageWork(TPDFDocument& Doc, int32_t Page) : Doc_(Doc) { Doc_.BeginPageWork(Page); }
+  ~TPageWork() { Doc_.EndPageWork(); }
+  TPageWork(const TPageWork&) = delete;
+  TPageWork& operator=(const TPageWork&) = delete;
+
+ private:
+  TPDFDocument& Doc_;
+};
+
 class TEngine {
  public:
   TEngine();
@@ -52,7 +64,7 @@ class TEngine {
 
   int32_t LoadFromFile(std::u16string_view FileName, std::u16string_view Password);
   int32_t LoadDocument(TWideFileStream& Stream, std::u16string_view Password);
-  // The same load from the file's bytes, mapped or already in memory.
+  // The same load from the file's bytes, held or read from the file as needed.
   int32_t LoadBytes(TFileBytes Bytes, std::u16string_view Password);
   int32_t SelectDocument(int32_t H);
   int32_t SelectPage(int32_t Page);
@@ -105,7 +117,7 @@ class TEngine {
   // Files that hold more bytes than this are refused (401) rather than read:
   // on a 32-bit system a larger one cannot be addressed at all.
   int64_t MaxFileBytes = kMaxFileBytes;
-  // Files up to this size are read into memory, larger ones mapped (see TFileBytes).
+  // Files up to this size are read whole when opened, larger ones in pieces as needed (see TFileBytes).
   int64_t CopyFilesBelow = kCopyFilesBelow;
   bool ComInitialized = false;
 

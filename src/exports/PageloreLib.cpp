@@ -91,6 +91,8 @@ PAGELORE_API char16_t* PAGELORE_CALL GetPDFInfo(int32_t Kind) {
   } catch (...) {
     text.clear();
   }
+  // Cut or rewritten while it was read: no answer rather than a wrong one.
+  if (CurrentEngine->FileChanged()) return nullptr;
   return pagelore::MakeStringBlock(text);
 }
 
@@ -105,6 +107,7 @@ PAGELORE_API char16_t* PAGELORE_CALL ExportBookmark(void) {
   } catch (...) {
     text.clear();
   }
+  if (CurrentEngine->FileChanged()) return nullptr;
   return pagelore::MakeStringBlock(text);
 }
 

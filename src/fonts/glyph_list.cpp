@@ -1,6 +1,9 @@
 #include "fonts/glyph_list.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/resources.h"
 
@@ -20,12 +23,50 @@ struct TGlyphList {
   std::string Data;
   size_t Starts[kIndexEntries] = {};  // 0-based offsets of each first byte's bucket
   size_t Count = 0;
+  // Every entry, name and value, in the list's order, and a table of open
+  // addresses over them (a font asks for up to 256 names as it loads, and a
+  // bucket holds hundreds): each name's first entry, as the bucket scan of a
+  // list in byte order finds it.
+  std::vector<std::pair<std::string_view, uint16_t>> Names;
+  std::vector<int32_t> Slots;  // indices into Names, -1 where free
+  bool Sorted = false;
+
+  static size_t Hash(std::string_view Name) {
+    uint32_t h = 2166136261u;
+    for (char c : Name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+  }
+
+  int32_t Find(std::string_view Name) const {
+    const size_t mask = Slots.size() - 1;
+    for (size_t i = Hash(Name) & mask;; i = (i + 1) & mask) {
+      const int32_t k = Slots[i];
+      if (k < 0 || Names[static_cast<size_t>(k)].first == Name) return k;
+    }
+  }
 
   TGlyphList() {
     Data = platform::LoadResource(kGlyphListResource);
     if (!Validate()) {
       Data.clear();
       Count = 0;
+    }
+    Names.reserve(Count);
+    for (size_t at = Data.empty() ? 0 : kIndexSize; at < Data.size();) {
+      const size_t n = Byte(at);
+      Names.emplace_back(std::string_view(Data).substr(at + 1, n), Byte(at + 1 + n) | Byte(at + 2 + n) << 8);
+      at += 1 + n + 2;
+    }
+    Sorted = std::is_sorted(Names.begin(), Names.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (!Sorted) return;
+    size_t slots = 16;
+    while (slots < 2 * Names.size()) slots *= 2;
+    Slots.assign(slots, -1);
+    for (size_t k = 0; k < Names.size(); ++k) {
+      const size_t mask = slots - 1;
+      size_t i = Hash(Names[k].first) & mask;
+      while (Slots[i] >= 0 && Names[static_cast<size_t>(Slots[i])].first != Names[k].first) i = (i + 1) & mask;
+      if (Slots[i] < 0) Slots[i] = static_cast<int32_t>(k);  // a repeated name keeps its first entry
     }
   }
 
@@ -61,6 +102,10 @@ uint16_t GlyphNameToUnicode(std::string_view Name) {
   const unsigned char first = static_cast<unsigned char>(Name[0]);
   if (first < kFirst || first > kLast) return 0;
   const TGlyphList& list = List();
+  if (list.Sorted) {
+    const int32_t k = list.Find(Name);
+    return k < 0 ? 0 : list.Names[static_cast<size_t>(k)].second;
+  }
   const std::string& data = list.Data;
   for (size_t at = list.Starts[first - kFirst]; at < data.size();) {
     const size_t n = list.Byte(at);

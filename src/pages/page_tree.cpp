@@ -51,6 +51,7 @@ void TPDFPageTree::CountLeaves() {
   Counted_ = true;
   Leaves_.clear();
   PageCache_.clear();
+  KidsSeen_.clear();
   // Depth first in /Kids order, each node entered once: the walk costs what
   // the tree's objects hold, whatever the counts say.
   struct TAt {
@@ -111,6 +112,7 @@ TPDFDictionary* TPDFPageTree::FindPage(int32_t N) {
   TPDFDictionary* result = nullptr;
   TPDFArray* K = As<TPDFArray>(DictGet(Root, "Kids", true));
   if (K) {
+    Structure->Keep(K);
     bool done = false;
     if (K->Count() == PageCount()) {
       FoundKids = K;
@@ -140,6 +142,8 @@ TPDFDictionary* TPDFPageTree::FindPage(int32_t N) {
 
 TPDFDictionary* TPDFPageTree::WalkKids(TPDFArray* K, int32_t N, int64_t& C, int Depth) {
   if (Depth > kMaxTreeDepth) return nullptr;
+  std::vector<TKid>& known = KidsSeen_[K];
+  if (known.size() != static_cast<size_t>(K->Count())) known.assign(static_cast<size_t>(K->Count()), TKid{});
   for (int32_t i = 0; i < K->Count(); ++i) {
     TPDFIndRef* ref = As<TPDFIndRef>(K->Items(i));
     if (!ref) continue;
@@ -147,27 +151,50 @@ TPDFDictionary* TPDFPageTree::WalkKids(TPDFArray* K, int32_t N, int64_t& C, int 
     FoundEntry = ref;
     FoundObjNum = ref->ObjNum;
     FoundGenNum = ref->GenNum;
+    // A kid an earlier walk read: passed over as that walk did, without
+    // reading it again, unless the page or node sought is there.
+    if (TKid& kid = known[static_cast<size_t>(i)]; kid.Ref == ref) {
+      if (kid.Kind == TKid::Other) continue;
+      if (kid.Kind == TKid::Page && C + 1 != N) {
+        ++C;
+        continue;
+      }
+      if (kid.Kind == TKid::Pages) {
+        if (WalkVisited_.count(kid.Node)) continue;
+        if (N > C + kid.Count) {
+          C += kid.Count;
+          continue;
+        }
+      }
+    }
     TPDFObject* o = ResolveRef(ref);
     if (TPDFDictionary* d = As<TPDFDictionary>(o)) {
       std::string_view t = DictGetType(d);
       if (t.empty() && d->Get("Kids")) t = "Pages";
       if (t == "Pages") {
+        // Nodes stay for the lookups of other pages; pages go with their request.
+        Structure->Keep(d);
         // A node met twice in one walk is a loop in the tree: pass over it.
         if (WalkVisited_.count(d)) continue;
         TPDFNumeric* count = As<TPDFNumeric>(DictGet(d, "Count", true));
         int64_t n = count ? count->AsInteger() : 0;
+        known[static_cast<size_t>(i)] = {ref, TKid::Pages, d, n};
         if (N > C + n) {
           C += n;
           continue;
         }
         if (TPDFArray* kids = As<TPDFArray>(DictGet(d, "Kids", true))) {
+          Structure->Keep(kids);
           WalkVisited_.insert(d);
           CurrentParent = d;
           return WalkKids(kids, N, C, Depth + 1);
         }
       } else if (t == "Page") {
+        known[static_cast<size_t>(i)] = {ref, TKid::Page, nullptr, 0};
         if (C + 1 == N) return d;
         ++C;
+      } else {
+        known[static_cast<size_t>(i)] = {ref, TKid::Other, nullptr, 0};
       }
     } else {
       // A missing object: a blank page stands in for it from now on.
@@ -215,6 +242,7 @@ void TPDFPageTree::SetCurrentPage(int32_t N) {
   else
     P = FindPage(N);
   CurrentPage = P;
+  PageFound_ = P != nullptr;
   if (!P) return;
   CurrentPageNumber = N;
   ContentStreams.clear();
@@ -254,6 +282,28 @@ void TPDFPageTree::SetCurrentPage(int32_t N) {
   }
   CurrentStreamIndex = static_cast<int32_t>(ContentStreams.size());
   PageReady = true;
+}
+
+void TPDFPageTree::EnsureCurrentPage() {
+  if (PageFound_ && !CurrentPage) SetCurrentPage(CurrentPageNumber);
+}
+
+void TPDFPageTree::ForgetDoomed(const TPDFStructure& Table) {
+  // KidsSeen_ holds only /Kids arrays of nodes, which the walks keep.
+  for (auto it = PageCache_.begin(); it != PageCache_.end();)
+    it = Table.IsDoomed(it->second) ? PageCache_.erase(it) : std::next(it);
+  bool doomed = Table.IsDoomed(CurrentPage) || Table.IsDoomed(CurrentParent) || Table.IsDoomed(FoundKids) ||
+                Table.IsDoomed(FoundEntry) || Table.IsDoomed(Annotations);
+  for (const TPDFStream* s : ContentStreams) doomed = doomed || Table.IsDoomed(s);
+  if (!doomed) return;
+  // Selected again from the number when it is next needed.
+  CurrentPage = nullptr;
+  CurrentParent = nullptr;
+  FoundKids = nullptr;
+  FoundEntry = nullptr;
+  Annotations = nullptr;
+  ContentStreams.clear();
+  PageReady = false;
 }
 
 void TPDFPageTree::MeasureBox() {

@@ -29,6 +29,10 @@ class TPDFPageTree final : public TDocumentExtension {
   double DeclaredCount() const { return Declared_; }
   TPDFDictionary* FindPage(int32_t N);
   void SetCurrentPage(int32_t N);
+  // The page the last selection found, selected again when a released page
+  // took it away (see TPDFDocument::ReleasePage).
+  void EnsureCurrentPage();
+  void ForgetDoomed(const TPDFStructure& Table) override;
   TPDFDictionary* GetResources();
   double BoxWidth();
   double BoxHeight();
@@ -70,8 +74,20 @@ class TPDFPageTree final : public TDocumentExtension {
     TPDFDictionary* Parent;
   };
   bool Counted_ = false;
+  bool PageFound_ = false;  // the last SetCurrentPage found a page
   double Declared_ = 0;
   std::vector<TLeaf> Leaves_;
+
+  // What the walks learnt of each kid of a /Kids array, so that a later walk
+  // passes over kids without reading them again (a page read for its type
+  // alone is not kept).
+  struct TKid {
+    const TPDFIndRef* Ref = nullptr;  // the kid this is about; nil: not known
+    enum : uint8_t { Page, Pages, Other } Kind = Other;
+    const TPDFDictionary* Node = nullptr;
+    int64_t Count = 0;  // a node's /Count
+  };
+  std::unordered_map<const TPDFArray*, std::vector<TKid>> KidsSeen_;
 
   std::unordered_map<int32_t, TPDFDictionary*> PageCache_;
   std::unordered_set<const TPDFDictionary*> WalkVisited_;

@@ -1,6 +1,7 @@
 #include "platform/file_bytes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -19,7 +20,7 @@ std::string SizeText(int64_t Bytes) {
 
 }  // namespace
 
-TFileBytes::TFileBytes(std::string Bytes) : Held_(std::move(Bytes)), View_(Held_) {}
+TFileBytes::TFileBytes(std::string Bytes) : Size_(static_cast<int64_t>(Bytes.size())), Held_(std::move(Bytes)) {}
 
 TFileBytes::~TFileBytes() {
   Release();
@@ -32,28 +33,46 @@ TFileBytes::TFileBytes(TFileBytes&& Other) noexcept {
 TFileBytes& TFileBytes::operator=(TFileBytes&& Other) noexcept {
   if (this == &Other) return *this;
   Release();
-  Mapping_ = std::exchange(Other.Mapping_, {});
   File_ = std::exchange(Other.File_, {});
+  Guard_ = std::exchange(Other.Guard_, {});
   Opened_ = Other.Opened_;
-  Checked_ = Other.Checked_;
+  Checked_ = std::exchange(Other.Checked_, false);
+  Size_ = std::exchange(Other.Size_, 0);
+  Short_ = std::exchange(Other.Short_, false);
   Held_ = std::move(Other.Held_);
-  // A moved string may have moved its bytes (short strings live inside it).
-  View_ = Mapping_.Data ? std::string_view(Mapping_.Data, Mapping_.Size) : std::string_view(Held_);
   Other.Held_.clear();
-  Other.View_ = {};
   return *this;
 }
 
 void TFileBytes::Release() {
-  platform::UnmapFile(Mapping_);
   platform::CloseFile(File_);
+  platform::CloseFile(Guard_);
   File_ = {};
+  Guard_ = {};
+  Checked_ = false;
+  Size_ = 0;
+  Short_ = false;
   Held_.clear();
-  View_ = {};
+}
+
+void TFileBytes::ReadAt(int64_t Offset, size_t Count, char* Out) const {
+  if (Count == 0) return;
+  if (!File_.Valid()) {
+    std::memcpy(Out, Held_.data() + Offset, Count);
+    return;
+  }
+  const int64_t got = platform::ReadFileAt(File_, Offset, Out, static_cast<int64_t>(Count));
+  if (got < static_cast<int64_t>(Count)) {
+    const size_t have = static_cast<size_t>(std::max<int64_t>(got, 0));
+    std::memset(Out + have, 0, Count - have);
+    Short_ = true;
+  }
 }
 
 bool TFileBytes::Changed() const {
-  if (!Mapping_.Data || !Checked_) return false;
+  if (!File_.Valid()) return false;
+  if (Short_) return true;
+  if (!Checked_) return false;
   platform::TFileIdentity now;
   return !platform::FileIdentityOf(File_, now) || !(now == Opened_);
 }
@@ -95,26 +114,26 @@ bool TFileBytes::Read(platform::TFileHandle File, int64_t MaxBytes, TFileBytes& 
       return false;
     }
     if (size == 0) return true;
-#ifdef _WIN32
-    // The open's sharing keeps writers out while the handle lives: mapping is safe.
-    CopyBelow = 0;
-#endif
     if (size > CopyBelow) {
-      Out.Mapping_ = platform::MapFile(File, static_cast<size_t>(size));
-      if (Out.Mapping_.Data) {
-        Out.View_ = std::string_view(Out.Mapping_.Data, Out.Mapping_.Size);
-        Out.File_ = platform::DuplicateFile(File);
+      // Read as it is needed, through a handle of its own: a large file costs
+      // the memory of what is read, and whatever another program does to it
+      // can only make a read come up short.
+      Out.File_ = platform::DuplicateFile(File);
+      if (Out.File_.Valid()) {
+        Out.Size_ = size;
         Out.Checked_ = platform::FileIdentityOf(Out.File_, Out.Opened_);
         return true;
       }
     }
-    // Not mappable (a special file, or no room left in the address space for a
-    // view): the bytes are read instead.
+    // A small file (or one whose handle cannot be kept): the bytes are read now.
     std::string bytes(static_cast<size_t>(size), '\0');
     platform::SeekFile(File, 0, 0);
     const int64_t got = platform::ReadFile(File, bytes.data(), size);
     bytes.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
     Out = TFileBytes(std::move(bytes));
+#ifdef _WIN32
+    Out.Guard_ = platform::DuplicateFile(File);
+#endif
     return true;
   } catch (const std::bad_alloc&) {
     Out = TFileBytes();

@@ -1,5 +1,5 @@
-// The small operating-system layer: files by UTF-16 name and their mapping
-// into memory, local time with its offset from UTC, the ANSI code page, COM initialisation and the allocator
+// The small operating-system layer: files by UTF-16 name and positioned
+// reads of them, local time with its offset from UTC, the ANSI code page, COM initialisation and the allocator
 // behind returned string blocks. The POSIX half stands in for the Windows one
 // with the same observable behaviour.
 #pragma once
@@ -34,16 +34,10 @@ int64_t SeekFile(TFileHandle File, int64_t Offset, int Origin);
 bool SetFileSize(TFileHandle File, int64_t Size);
 void CloseFile(TFileHandle File);
 
-// The first Size bytes of an open file mapped read-only into memory. The view
-// stays valid after the file is closed, until UnmapFile. Data is nil when the
-// system cannot map the file (pipes, special files, no room in the address
-// space).
-struct TFileMapping {
-  const char* Data = nullptr;
-  size_t Size = 0;
-};
-TFileMapping MapFile(TFileHandle File, size_t Size);
-void UnmapFile(TFileMapping& Mapping);
+// Up to Count bytes at Offset of an open file, wherever its position stands
+// (which callers must not rely on afterwards); fewer at its end or on a
+// failure. Another program that cuts the file short only shortens the read.
+int64_t ReadFileAt(TFileHandle File, int64_t Offset, void* Buffer, int64_t Count);
 
 // A second handle to the same open file, with its own lifetime.
 TFileHandle DuplicateFile(TFileHandle File);

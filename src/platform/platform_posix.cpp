@@ -1,11 +1,11 @@
 // The POSIX half of the platform layer.
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
@@ -100,21 +100,18 @@ void CloseFile(TFileHandle File) {
   if (File.Valid()) ::close(static_cast<int>(File.Handle));
 }
 
-TFileMapping MapFile(TFileHandle File, size_t Size) {
-  if (!File.Valid() || Size == 0) return {};
-  // Private and read-only: nothing is ever written through the view. The
-  // mapping holds its own reference, so the descriptor may close. (Unlike
-  // Windows, nothing here stops another program from cutting the file while
-  // it is mapped; the pages cut off would then fault when read: the file
-  // layer maps only large files and checks them before each request.)
-  void* p = ::mmap(nullptr, Size, PROT_READ, MAP_PRIVATE, static_cast<int>(File.Handle), 0);
-  if (p == MAP_FAILED) return {};
-  return {static_cast<const char*>(p), Size};
-}
-
-void UnmapFile(TFileMapping& Mapping) {
-  if (Mapping.Data) ::munmap(const_cast<char*>(Mapping.Data), Mapping.Size);
-  Mapping = {};
+int64_t ReadFileAt(TFileHandle File, int64_t Offset, void* Buffer, int64_t Count) {
+  if (!File.Valid() || Count <= 0 || Offset < 0) return 0;
+  int64_t total = 0;
+  char* p = static_cast<char*>(Buffer);
+  while (total < Count) {
+    ssize_t n = ::pread(static_cast<int>(File.Handle), p + total, static_cast<size_t>(Count - total),
+                        static_cast<off_t>(Offset + total));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    total += n;
+  }
+  return total;
 }
 
 TFileHandle DuplicateFile(TFileHandle File) {

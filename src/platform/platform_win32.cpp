@@ -123,23 +123,21 @@ void CloseFile(TFileHandle File) {
   if (File.Valid()) ::CloseHandle(NativeHandle(File));
 }
 
-TFileMapping MapFile(TFileHandle File, size_t Size) {
-  if (!File.Valid() || Size == 0) return {};
-  // The view holds the section and the file by itself, so the section handle
-  // goes at once and the file handle may close: the sharing of the open then
-  // ends with it, as when the file was read. While the view lives, Windows
-  // refuses to cut the file shorter, which keeps every mapped byte readable.
-  HANDLE section = ::CreateFileMappingW(NativeHandle(File), nullptr, PAGE_READONLY, 0, 0, nullptr);
-  if (!section) return {};
-  const void* view = ::MapViewOfFile(section, FILE_MAP_READ, 0, 0, Size);
-  ::CloseHandle(section);
-  if (!view) return {};
-  return {static_cast<const char*>(view), Size};
-}
-
-void UnmapFile(TFileMapping& Mapping) {
-  if (Mapping.Data) ::UnmapViewOfFile(Mapping.Data);
-  Mapping = {};
+int64_t ReadFileAt(TFileHandle File, int64_t Offset, void* Buffer, int64_t Count) {
+  if (!File.Valid() || Count <= 0 || Offset < 0) return 0;
+  int64_t total = 0;
+  char* p = static_cast<char*>(Buffer);
+  while (total < Count) {
+    DWORD want = static_cast<DWORD>(Count - total < kMaxChunk ? Count - total : kMaxChunk);
+    OVERLAPPED at{};
+    const uint64_t where = static_cast<uint64_t>(Offset + total);
+    at.Offset = static_cast<DWORD>(where & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(where >> 32);
+    DWORD got = 0;
+    if (!::ReadFile(NativeHandle(File), p + total, want, &got, &at) || got == 0) break;
+    total += got;
+  }
+  return total;
 }
 
 TFileHandle DuplicateFile(TFileHandle File) {

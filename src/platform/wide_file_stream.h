@@ -27,7 +27,7 @@ class TWideFileStream {
   int64_t Seek(int64_t Offset, int Origin);
   bool SetSize(int64_t Size);
   int64_t Size();
-  // The whole file from its start, mapped where it can be (see TFileBytes).
+  // The whole file from its start: read now, or kept open to be read as needed (see TFileBytes).
   bool ReadWhole(int64_t MaxBytes, TFileBytes& Out, std::string& Reason, int64_t CopyBelow = kCopyFilesBelow);
 
  private:

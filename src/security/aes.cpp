@@ -5,6 +5,14 @@
 
 #include "security/wipe.h"
 
+// The processor's AES instructions, where the compiler can reach them and the
+// processor has them: a revision 6 key derivation encrypts up to 290 KB in
+// one chain for every password tried.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
+#define PAGELORE_AES_INSTRUCTIONS 1
+#include <immintrin.h>
+#endif
+
 namespace pagelore {
 
 namespace {
@@ -191,7 +199,43 @@ void TAES::DecryptBlock(const uint8_t* In, uint8_t* Out) const {
   Store32(Out + 12, last(s3, s2, s1, s0) ^ rk[3]);
 }
 
+#ifdef PAGELORE_AES_INSTRUCTIONS
+namespace {
+
+bool HasAESInstructions() {
+  static const bool has = __builtin_cpu_supports("aes") && __builtin_cpu_supports("sse2");
+  return has;
+}
+
+__attribute__((target("aes,sse2"))) void EncryptCBCWithInstructions(const uint32_t* EncKey, int Rounds,
+                                                                    const uint8_t* IV, uint8_t* Data, size_t Length) {
+  // The round keys as the bytes they stand for, which is what the instructions take.
+  uint8_t bytes[16 * 15];
+  __m128i rk[15];
+  for (int r = 0; r <= Rounds; ++r) {
+    for (int c = 0; c < 4; ++c) Store32(bytes + 16 * r + 4 * c, EncKey[4 * r + c]);
+    rk[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * r));
+  }
+  __m128i chain = _mm_loadu_si128(reinterpret_cast<const __m128i*>(IV));
+  for (size_t at = 0; at + TAES::kBlockSize <= Length; at += TAES::kBlockSize) {
+    __m128i* block = reinterpret_cast<__m128i*>(Data + at);
+    __m128i s = _mm_xor_si128(_mm_xor_si128(_mm_loadu_si128(block), chain), rk[0]);
+    for (int r = 1; r < Rounds; ++r) s = _mm_aesenc_si128(s, rk[r]);
+    s = _mm_aesenclast_si128(s, rk[Rounds]);
+    _mm_storeu_si128(block, s);
+    chain = s;
+  }
+  WipeBytes(bytes, sizeof bytes);
+  WipeBytes(rk, sizeof rk);
+}
+
+}  // namespace
+#endif
+
 void TAES::EncryptCBC(const uint8_t* IV, uint8_t* Data, size_t Length) const {
+#ifdef PAGELORE_AES_INSTRUCTIONS
+  if (Rounds_ != 0 && HasAESInstructions()) return EncryptCBCWithInstructions(EncKey_, Rounds_, IV, Data, Length);
+#endif
   const uint8_t* chain = IV;
   for (size_t at = 0; at + kBlockSize <= Length; at += kBlockSize) {
     uint8_t* block = Data + at;

@@ -16,6 +16,8 @@ TPDFDocument::TPDFDocument(PageTreeFactory MakePageTree) : MakePageTree_(MakePag
   Objects_.MakeIndirectContext = this;
   Objects_.OnDecryptStream = &TPDFDocument::DecryptStreamCallback;
   Objects_.DecryptContext = this;
+  Objects_.OnReadStream = &TPDFDocument::ReadStreamCallback;
+  Objects_.ReadContext = this;
   Reset();
 }
 
@@ -47,10 +49,8 @@ void TPDFDocument::Reset() {
   TrailerFromXRef_ = false;
   TrailerMissing_ = false;
   MembersPending_ = false;
-  FileText_ = {};
+  Text_.Reset(nullptr, 0);
   File_ = TFileBytes();
-  PaddedText_.clear();
-  PaddedText_.shrink_to_fit();
   VersionText_.clear();
   ClearCrossReferenceState();
   Rebuilt_ = false;
@@ -91,31 +91,27 @@ TLoadResult TPDFDocument::LoadFromBytes(TFileBytes FileText, std::u16string_view
   UnsupportedEncryption_ = false;
   try {
     File_ = std::move(FileText);
-    FileText_ = File_.View();
-    FileSize_ = static_cast<int64_t>(FileText_.size());
+    Text_.Reset(&File_, 0);
+    FileSize_ = Text_.Size();
     const bool header = CheckHeader();
     r = Open(Password);
     if (r == TLoadResult::NotLoadable) {
-      size_t h = FileText_.find("%PDF-");
-      if (h != std::string::npos && h != 0) {
+      const int64_t h = Text_.Find("%PDF-", 0);
+      if (h > 0) {
         // Junk before the header: offsets count from the header, so read again from there.
         ClearCrossReferenceState();
         EncryptRead_ = false;
-        FileText_.remove_prefix(h);
+        Text_.Reset(&File_, h);
         r = Open(Password);
       }
     }
-    if (r == TLoadResult::NotLoadable && !header && FileText_.substr(0, 65536).find("obj") != std::string::npos) {
+    if (r == TLoadResult::NotLoadable && !header && Text_.Find("obj", 0, 65536) >= 0) {
       // A header that is missing or damaged, over objects and a trailer that
       // are whole: the file is read as it stands (its version unknown).
       ClearCrossReferenceState();
       EncryptRead_ = false;
-      FileText_ = File_.View();
-      if (!FileText_.empty() && IsDigit(static_cast<unsigned char>(FileText_[0]))) {
-        PaddedText_.reserve(FileText_.size() + 1);
-        PaddedText_.assign(1, '\n').append(FileText_);
-        FileText_ = PaddedText_;
-      }
+      Text_.Reset(&File_, 0);
+      if (IsDigit(static_cast<unsigned char>(Text_.ByteAt(0)))) Text_.Reset(&File_, -1);
       VersionText_.clear();
       r = Open(Password, false);
     }
@@ -136,7 +132,9 @@ TLoadResult TPDFDocument::Open(std::u16string_view Password, bool RequireHeader)
   TPDFObject* e = Trailer_->Get("Encrypt");
   if (Is<TPDFDictionary>(e) || Is<TPDFIndRef>(e)) {
     CheckPassword(u"");
-    CheckPassword(Password);
+    // The same check again would give the same: a derivation of revision 6
+    // costs a few milliseconds by design.
+    if (!Password.empty()) CheckPassword(Password);
     if (!UserAccepted && !OwnerAccepted) return TLoadResult::PasswordNotAccepted;
   }
   if (MembersPending_) {
@@ -194,8 +192,16 @@ bool TPDFDocument::HeaderVersion(std::string_view FileText, std::string& Version
   return found;
 }
 
+bool TPDFDocument::ShowsHeader(const TFileBytes& File) {
+  TFileText text;
+  text.Reset(&File, 0);
+  std::string head, version;
+  return HeaderVersion(text.Slice(0, 2048, head), version) || text.Find("%PDF-", 0) >= 0;
+}
+
 bool TPDFDocument::CheckHeader() {
-  return HeaderVersion(FileText_, VersionText_);
+  std::string head;
+  return HeaderVersion(Text_.Slice(0, 2048, head), VersionText_);
 }
 
 bool TPDFDocument::ReadStructure() {
@@ -205,7 +211,7 @@ bool TPDFDocument::ReadStructure() {
   MembersPending_ = false;
   Entries_.clear();
   Entries_.reserve(1000);
-  TPDFXRefReader reader(FileText_, *this);
+  TPDFXRefReader reader(Text_, *this);
   bool ok = reader.ReadXRefAt(reader.FindStartXRef());
   Entries_.shrink_to_fit();
   ApplyRenumberingFix();
@@ -214,6 +220,9 @@ bool TPDFDocument::ReadStructure() {
     RebuildFromScan();
     result = true;
   }
+  // The records hold what the entries said; only a new read needs them again.
+  std::vector<TXRefEntry>().swap(Entries_);
+  Reported_.Clear();
   if (!Trailer_) {
     Trailer_ = Objects_.CreateDictionary();
     return false;
@@ -226,15 +235,17 @@ void TPDFDocument::ApplyRenumberingFix() {
   const TXRefEntry& first = Entries_.front();
   TPDFNumeric* size = As<TPDFNumeric>(Trailer_->Get("Size"));
   if (first.ObjNum != 2 || !size || size->Value != static_cast<double>(Entries_.size() + 1)) return;
-  if (first.Offset < 0 || static_cast<uint64_t>(first.Offset) >= FileText_.size()) return;
-  if (std::string_view(FileText_).substr(static_cast<size_t>(first.Offset), 7) != "1 0 obj") return;
+  const int64_t at = first.FileOffset();
+  if (at < 0 || at >= Text_.Size()) return;
+  std::string head;
+  if (Text_.Slice(at, 7, head) != std::string_view("1 0 obj")) return;
   for (TXRefEntry& e : Entries_) --e.ObjNum;
 }
 
 void TPDFDocument::OnEntry(int32_t ObjNum, int32_t Data, char Kind, int64_t Offset) {
   HighestReported_ = std::max(HighestReported_, ObjNum);
   // Also no more entries than the file has bytes (plus some): each needs an object somewhere.
-  if (Entries_.size() >= std::min(kMaxXRefEntries, FileText_.size() + (size_t(1) << 20))) return;
+  if (Entries_.size() >= std::min(kMaxXRefEntries, static_cast<size_t>(Text_.Size()) + (size_t(1) << 20))) return;
   if (Kind == 'n') {
     if (!Reported_.Add(ObjNum)) return;
     TXRefEntry e;
@@ -246,11 +257,15 @@ void TPDFDocument::OnEntry(int32_t ObjNum, int32_t Data, char Kind, int64_t Offs
     if (!Reported_.Add(ObjNum)) return;
     TXRefEntry e;
     e.ObjNum = ObjNum;
-    e.Compressed = true;
-    e.StreamObjNum = Offset > INT32_MAX ? INT32_MAX : static_cast<int32_t>(Offset);
-    e.StreamIndex = Data;
+    e.SetStream(Offset > INT32_MAX ? INT32_MAX : static_cast<int32_t>(Offset), Data);
     Entries_.push_back(e);
   }
+}
+
+void TPDFDocument::OnEntriesAhead(int64_t Count) {
+  const size_t bound = std::min(kMaxXRefEntries, static_cast<size_t>(Text_.Size()) + (size_t(1) << 20));
+  if (Count <= 0 || Entries_.size() >= bound) return;
+  Entries_.reserve(Entries_.size() + std::min(static_cast<size_t>(Count), bound - Entries_.size()));
 }
 
 void TPDFDocument::OnTrailer(const std::string& Text) {
@@ -295,6 +310,13 @@ TPDFDictionary* TPDFDocument::GetInfo() {
   return d;
 }
 
+std::string TPDFDocument::ReadStreamCallback(void* Context, int64_t Offset, int64_t Count) {
+  std::string bytes;
+  const std::string_view read = static_cast<TPDFDocument*>(Context)->Text_.Slice(Offset, Count, bytes);
+  if (read.data() == bytes.data() && read.size() == bytes.size()) return bytes;
+  return std::string(read);
+}
+
 std::string TPDFDocument::GetInfoEntry(std::string_view Key) {
   TPDFObject* v = DictGet(GetInfo(), Key, true);
   if (TPDFString* s = As<TPDFString>(v)) return s->Value;
@@ -304,7 +326,8 @@ std::string TPDFDocument::GetInfoEntry(std::string_view Key) {
 
 void TPDFDocument::DetectLinearization() {
   Linearized_ = false;
-  std::string_view head = std::string_view(FileText_).substr(0, 1024);
+  std::string headBytes;
+  std::string_view head = Text_.Slice(0, 1024, headBytes);
   if (head.find("/Linearized") == std::string_view::npos) return;
   size_t obj = head.find(" obj");
   if (obj == std::string_view::npos) return;

@@ -1,7 +1,6 @@
-// TPDFDocument: one PDF file held whole as one run of bytes (mapped or read),
-// with its object table,
-// cross-reference entries, indirect-object records and trailer, and the load
-// sequence that opens it.
+// TPDFDocument: one PDF file, held in memory or read in pieces as they are
+// needed, with its object table, cross-reference entries, indirect-object
+// records and trailer, and the load sequence that opens it.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +13,10 @@
 #include "filters/flate.h"
 #include "platform/file_bytes.h"
 #include "security/standard_security.h"
+#include "structure/file_text.h"
+#include "structure/indirect_reader.h"
 #include "structure/pdf_structure.h"
+#include "structure/record_store.h"
 #include "structure/sorted_unique_integer_list.h"
 #include "structure/xref_reader.h"
 
@@ -24,13 +26,22 @@ class TPDFDocument;
 
 // One cross-reference entry as stored by the document.
 struct TXRefEntry {
+  // The object's offset; for an object in an object stream, the stream's
+  // number (high half) and the object's index in it (low half).
+  int64_t Offset = 0;
   int32_t ObjNum = 0;
   int32_t GenNum = 0;
-  int64_t Offset = 0;
   bool InUse = true;
-  int32_t StreamObjNum = 0;
-  int32_t StreamIndex = 0;
   bool Compressed = false;
+
+  int64_t FileOffset() const { return Compressed ? 0 : Offset; }
+  int32_t StreamObjNum() const { return static_cast<int32_t>(static_cast<uint64_t>(Offset) >> 32); }
+  int32_t StreamIndex() const { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Offset))); }
+  void SetStream(int32_t Num, int32_t Index) {
+    Compressed = true;
+    Offset =
+        static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(Num)) << 32 | static_cast<uint32_t>(Index));
+  }
 };
 
 // A decoded object stream, cached on its stream object.
@@ -52,19 +63,22 @@ constexpr size_t kMaxObjectStreamBytes = size_t(512) << 20;
 constexpr size_t kMaxParsedObjects = size_t(1) << 24;
 
 // One indirect object: where its text lies and, once loaded, its object.
+// One of these is kept for every object of the file, so it stays small.
 struct TPDFIndObj {
-  TPDFDocument* Document = nullptr;
-  int32_t ObjNum = 0;
-  int32_t GenNum = 0;
-  bool Loaded = false;
   TPDFObject* Object = nullptr;
   int64_t Offset = 0;
   int64_t TextLength = 0;
-  bool Decrypted = false;
-  bool Compressed = false;
+  int32_t ObjNum = 0;
+  int32_t GenNum = 0;
   int32_t StreamObjNum = 0;
   int32_t StreamIndex = 0;
-  bool Walked = false;  // visited by LoadReachable
+  // The page whose work last freed the object again (0: none).
+  int32_t FreedAfter = 0;
+  bool Loaded : 1 = false;
+  bool Decrypted : 1 = false;
+  bool Compressed : 1 = false;
+  bool Made : 1 = false;        // made in memory (AddIndirect), not read from the file
+  bool OfPageWork : 1 = false;  // loaded or made by the page work now open
 };
 
 // Higher layers hang per-document state here (the page tree); it goes with the
@@ -72,6 +86,9 @@ struct TPDFIndObj {
 class TDocumentExtension {
  public:
   virtual ~TDocumentExtension() = default;
+  // The page is done: whatever Table says is doomed is freed next, so
+  // nothing may point at it from here on.
+  virtual void ForgetDoomed(const TPDFStructure& Table) { (void)Table; }
 };
 
 // The text-extraction option set; every document carries these fixed values.
@@ -124,6 +141,9 @@ class TPDFDocument : private TXRefSink {
   // True when the first kilobyte of FileText holds a PDF header with a
   // readable version, which goes to Version (left alone otherwise).
   static bool HeaderVersion(std::string_view FileText, std::string& Version);
+  // True when File shows a PDF header: one with a version in its first
+  // kilobyte, or "%PDF-" anywhere (the load reads past junk before it).
+  static bool ShowsHeader(const TFileBytes& File);
   bool ReadStructure();
   void Reset();
 
@@ -142,7 +162,6 @@ class TPDFDocument : private TXRefSink {
   std::string_view GetObjectText(TPDFIndObj* IndObj, std::string& Storage);
   void DecryptObject(TPDFIndObj* IndObj);
   TPDFIndObj* AddIndirect(TPDFObject* Obj);
-  void LoadReachable(int32_t ObjNum);
   // The object with that number, loaded (nil when absent).
   TPDFObject* ObjectByNumber(int32_t ObjNum);
 
@@ -168,20 +187,33 @@ class TPDFDocument : private TXRefSink {
 
   TPDFStructure& Objects() { return Objects_; }
   TPDFDictionary* Trailer() const { return Trailer_; }
-  std::string_view FileText() const { return FileText_; }
+  // The file's text, from its header on.
+  const TFileText& Text() const { return Text_; }
   const std::string& VersionText() const { return VersionText_; }
   void SetVersionText(std::string Version) { VersionText_ = std::move(Version); }
   bool Rebuilt() const { return Rebuilt_; }
   // True when another program changed or cut the file since it was opened
-  // (only a mapped file can be touched so): nothing more may be read from it.
+  // (only a file read in pieces can be touched so): what was read since may
+  // be wrong, and nothing more may be read from it.
   bool FileChanged() const { return File_.Changed(); }
   // What the load had to rebuild because the file was damaged ("cross-reference
   // table", "trailer", "page tree"); empty for a sound file.
   std::vector<std::string> Repairs() const;
   bool Linearized() const { return Linearized_; }
   int64_t FileSize() const { return FileSize_; }
-  const std::vector<TXRefEntry>& Entries() const { return Entries_; }
   size_t RecordCount() const { return Records_.size(); }
+
+  // Page work: what a page request reads or makes lasts until ReleasePage,
+  // unless something that outlives it holds it (the page tree keeps its
+  // nodes, an object that another page's work read before is kept, and so is
+  // anything read outside page work, such as the outline). BeginPageWork
+  // opens the page's scope if it is not open and turns page work on,
+  // EndPageWork turns it off (the scope stays open for the next request on
+  // the page), ReleasePage frees what the scope made.
+  void BeginPageWork(int32_t Page);
+  void EndPageWork() { Objects_.SetTransient(false); }
+  void ReleasePage();
+  bool PageScopeOpen() const { return PageScopeOpen_; }
 
   TDocumentExtension* PageTree() const { return PageTree_.get(); }
   // State the text layer keeps for this document between requests (the fonts
@@ -201,12 +233,14 @@ class TPDFDocument : private TXRefSink {
   void OnEntry(int32_t ObjNum, int32_t Data, char Kind, int64_t Offset) override;
   void OnTrailer(const std::string& Text) override;
   void OnSection(int64_t Offset) override;
+  void OnEntriesAhead(int64_t Count) override;
 
   static TPDFObject* ResolveByNumber(void* Context, TPDFIndRef* Ref, int32_t ObjNum, int32_t GenNum);
   static void MakeIndirectCallback(void* Context, TPDFObject* Sender, TPDFObject* Obj, int32_t& ObjNum,
                                    int32_t& GenNum);
   static TPDFObject* FetchForLength(void* Context, int32_t ObjNum);
   static std::string DecryptStreamCallback(void* Context, std::string_view Key, std::string_view Bytes);
+  static std::string ReadStreamCallback(void* Context, int64_t Offset, int64_t Count);
 
   void RebuildNumberIndex();
   void ClearCrossReferenceState();
@@ -215,6 +249,12 @@ class TPDFDocument : private TXRefSink {
   void DecryptTree(TPDFObject* Obj, const std::string& Key, int Depth);
   void DetectLinearization();
   void ApplyRenumberingFix();
+  // Reads R's object from a file read in pieces: as little of its text as
+  // tells the object (Text, in Storage).
+  TPDFObject* ReadFromFile(TPDFIndObj* R, const TLengthResolver& Resolver, std::string& Storage,
+                           std::string_view& Text);
+  // Keeps the record of page work's scope, or keeps its object for good.
+  void NoteLoad(TPDFIndObj* R, bool Fresh);
   // The object stream that Holder's object is, decoded once (nil when it is none).
   TPDFObjectStream* LoadObjectStream(TPDFIndObj* Holder);
 
@@ -234,9 +274,10 @@ class TPDFDocument : private TXRefSink {
   // The file's bytes come first: streams of the object table borrow them, so
   // they go last.
   TFileBytes File_;
-  // A file without its header line that starts with an object: the text with
-  // a line end before it, since an offset of 0 stands for no object.
-  std::string PaddedText_;
+  // File_ from the header on (for a file without its header line that starts
+  // with an object, with a line end before it: an offset of 0 stands for no
+  // object).
+  TFileText Text_;
   TPDFStructure Objects_;
   PageTreeFactory MakePageTree_;
   std::unique_ptr<TDocumentExtension> PageTree_;
@@ -244,7 +285,6 @@ class TPDFDocument : private TXRefSink {
   TTextOptions TextOptions_;
   TDecodeLimits DecodeLimits_;
 
-  std::string_view FileText_;  // File_ from the header on
   int64_t FileSize_ = 0;
   std::string VersionText_;
   TPDFDictionary* Trailer_ = nullptr;
@@ -259,7 +299,7 @@ class TPDFDocument : private TXRefSink {
   int32_t HighestReported_ = 0;
   std::vector<int64_t> SectionOffsets_;
 
-  std::vector<std::unique_ptr<TPDFIndObj>> Records_;
+  TRecordStore<TPDFIndObj> Records_;
   std::vector<int32_t> IndexNumbers_;
   std::vector<int32_t> IndexPositions_;
   // Objects added once the file uses the highest number there is: number ->
@@ -284,6 +324,16 @@ class TPDFDocument : private TXRefSink {
   std::vector<uint32_t> FoundByNumber_;
   size_t ByOffsetFor_ = 0;
   int LoadDepth_ = 0;
+
+  // The page scope (see BeginPageWork): its records, and how the numbering
+  // of made objects stood when it opened.
+  bool PageScopeOpen_ = false;
+  int32_t ScopePage_ = 0;
+  std::vector<TPDFIndObj*> ScopeRecords_;
+  size_t RecordsAtScope_ = 0;
+  int32_t HighestAtScope_ = 0;
+  int32_t NextFreeNumAtScope_ = 1;
+  size_t NextFreeAtAtScope_ = 0;
 
   bool Rebuilt_ = false;
   bool PagesRebuilt_ = false;

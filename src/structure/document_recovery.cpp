@@ -20,17 +20,22 @@ constexpr int kMaxRepairTries = 256;
 constexpr int64_t kDictionaryHead = 4096;
 
 // A name ends where a regular byte does not follow (so /Page is not /Pages).
-bool NameEndsAt(std::string_view Text, size_t At) {
-  if (At >= Text.size()) return true;
-  unsigned char c = static_cast<unsigned char>(Text[At]);
+bool NameEndsAt(const TFileText& Text, int64_t At) {
+  if (At >= Text.Size()) return true;
+  unsigned char c = static_cast<unsigned char>(Text.ByteAt(At));
   return IsPDFWhitespace(c) || IsPDFDelimiter(c);
+}
+
+// The first bytes of a record's text, where a stream's dictionary lies.
+std::string_view RecordHead(const TFileText& Text, const TPDFIndObj* Rec, std::string& Storage) {
+  return Text.Slice(Rec->Offset, std::min(Rec->TextLength, kDictionaryHead), Storage);
 }
 
 }  // namespace
 
 void TPDFDocument::RebuildFromScan() {
   TRawAnalyser scan;
-  scan.Scan(FileText_);
+  scan.Scan(Text_);
   Entries_.clear();
   Entries_.reserve(static_cast<size_t>(scan.ObjectCount()));
   for (int32_t i = 0; i < scan.ObjectCount(); ++i) {
@@ -71,18 +76,14 @@ void TPDFDocument::RebuildFromScan() {
 // of several streams that hold one number, the last in the file wins.
 void TPDFDocument::AddObjectStreamMembers() {
   std::unordered_set<int32_t> numbered;
-  for (const auto& rec : Records_) numbered.insert(rec->ObjNum);
+  for (size_t i = 0; i < Records_.size(); ++i) numbered.insert(Records_[i]->ObjNum);
   std::map<int32_t, std::pair<int32_t, int32_t>> members;  // number -> (stream number, index)
-  std::string_view text = FileText_;
+  std::string headBytes;
   const size_t count = Records_.size();
   for (size_t i = 0; i < count; ++i) {
-    TPDFIndObj* rec = Records_[i].get();
-    if (rec->Compressed || rec->Offset <= 0 || rec->TextLength <= 0 ||
-        static_cast<uint64_t>(rec->Offset) >= text.size())
-      continue;
-    std::string_view head =
-        text.substr(static_cast<size_t>(rec->Offset), static_cast<size_t>(std::min(rec->TextLength, kDictionaryHead)));
-    if (head.find("/ObjStm") == std::string_view::npos) continue;
+    TPDFIndObj* rec = Records_[i];
+    if (rec->Compressed || rec->Offset <= 0 || rec->TextLength <= 0 || rec->Offset >= Text_.Size()) continue;
+    if (RecordHead(Text_, rec, headBytes).find("/ObjStm") == std::string_view::npos) continue;
     TPDFObjectStream* os = LoadObjectStream(rec);
     if (!os || !os->IndexArray) continue;
     const int32_t n = std::min(os->N, os->IndexArray->Count() / 2);
@@ -98,18 +99,14 @@ void TPDFDocument::AddObjectStreamMembers() {
   for (const auto& [num, where] : members) {
     TXRefEntry e;
     e.ObjNum = num;
-    e.Compressed = true;
-    e.StreamObjNum = where.first;
-    e.StreamIndex = where.second;
+    e.SetStream(where.first, where.second);
     Entries_.push_back(e);
-    auto rec = std::make_unique<TPDFIndObj>();
-    rec->Document = this;
+    TPDFIndObj* rec = Records_.Add();
     rec->ObjNum = num;
     rec->Compressed = true;
     rec->StreamObjNum = where.first;
     rec->StreamIndex = where.second;
     HighestRecordNum_ = std::max(HighestRecordNum_, num);
-    Records_.push_back(std::move(rec));
   }
   RebuildNumberIndex();
 }
@@ -117,16 +114,12 @@ void TPDFDocument::AddObjectStreamMembers() {
 // Without a "trailer" keyword, the last cross-reference stream in the file
 // still holds the trailer's entries in its dictionary.
 TPDFDictionary* TPDFDocument::TrailerFromXRefStream() {
-  std::string_view text = FileText_;
+  std::string headBytes;
   int tries = 0;
   for (size_t i = Records_.size(); i-- > 0 && tries < kMaxRepairTries;) {
-    TPDFIndObj* rec = Records_[i].get();
-    if (rec->Compressed || rec->Offset <= 0 || rec->TextLength <= 0 ||
-        static_cast<uint64_t>(rec->Offset) >= text.size())
-      continue;
-    std::string_view head =
-        text.substr(static_cast<size_t>(rec->Offset), static_cast<size_t>(std::min(rec->TextLength, kDictionaryHead)));
-    if (head.find("/XRef") == std::string_view::npos) continue;
+    TPDFIndObj* rec = Records_[i];
+    if (rec->Compressed || rec->Offset <= 0 || rec->TextLength <= 0 || rec->Offset >= Text_.Size()) continue;
+    if (RecordHead(Text_, rec, headBytes).find("/XRef") == std::string_view::npos) continue;
     ++tries;
     // Cross-reference streams are stored in clear; the trailer made from this
     // one shares its values, which must not be decrypted later.
@@ -151,14 +144,13 @@ TPDFDictionary* TPDFDocument::TrailerFromXRefStream() {
 
 // An object of the standard security handler: /Filter /Standard with /O and /U.
 bool TPDFDocument::HoldsEncryptionDictionary() {
-  std::string_view text = FileText_;
   constexpr std::string_view kKey = "/Standard";
+  const int64_t n = static_cast<int64_t>(kKey.size());
   int tries = 0;
-  for (size_t p = text.find(kKey); p != std::string_view::npos && tries < kMaxRepairTries;
-       p = text.find(kKey, p + kKey.size())) {
-    if (!NameEndsAt(text, p + kKey.size())) continue;  // /StandardEncoding
+  for (int64_t p = Text_.Find(kKey, 0); p >= 0 && tries < kMaxRepairTries; p = Text_.Find(kKey, p + n)) {
+    if (!NameEndsAt(Text_, p + n)) continue;  // /StandardEncoding
     ++tries;
-    TPDFIndObj* holder = RecordAtOffset(static_cast<int64_t>(p));
+    TPDFIndObj* holder = RecordAtOffset(p);
     TPDFDictionary* d = holder ? As<TPDFDictionary>(GetObject(holder)) : nullptr;
     if (d && DictGetName(d, "Filter", true) == "Standard" && d->Get("O") && d->Get("U")) return true;
   }
@@ -170,14 +162,13 @@ bool TPDFDocument::HoldsEncryptionDictionary() {
 // or date given as a string, and neither /Type nor /Subtype (the annotations,
 // signatures and others that hold such keys carry one of them).
 void TPDFDocument::RecoverInfo() {
-  std::string_view text = FileText_;
   TPDFIndObj* best = nullptr;
   for (std::string_view key : {"/Producer", "/Creator", "/CreationDate", "/ModDate"}) {
     int tries = 0;
-    for (size_t p = text.rfind(key); p != std::string_view::npos && tries < kMaxRepairTries;
-         p = p ? text.rfind(key, p - 1) : std::string_view::npos, ++tries) {
-      if (!NameEndsAt(text, p + key.size())) continue;
-      TPDFIndObj* holder = RecordAtOffset(static_cast<int64_t>(p));
+    for (int64_t p = Text_.RFind(key); p >= 0 && tries < kMaxRepairTries;
+         p = p ? Text_.RFind(key, p - 1) : TFileText::npos, ++tries) {
+      if (!NameEndsAt(Text_, p + static_cast<int64_t>(key.size()))) continue;
+      TPDFIndObj* holder = RecordAtOffset(p);
       if (!holder || (best && holder->Offset <= best->Offset)) break;
       TPDFDictionary* d = As<TPDFDictionary>(GetObject(holder));
       if (!d || d->Get("Type") || d->Get("Subtype") || !As<TPDFString>(DictGet(d, key.substr(1), true))) continue;
@@ -208,14 +199,14 @@ void TPDFDocument::RepairRoot() {
       if (TPDFObject* v = d->Get(key); v && !Trailer_->Get(key)) Trailer_->SetValue(key, v);
     Trailer_->SetValue("Root", d->Get("Root"));
   };
-  std::string_view text = FileText_;
   // A hostile file may repeat these keywords without end; real files hold a few.
   int tries = 0;
-  for (size_t t = text.rfind("trailer"); t != std::string_view::npos && tries < kMaxRepairTries;
-       t = t ? text.rfind("trailer", t - 1) : std::string_view::npos, ++tries) {
-    size_t open = text.find("<<", t);
-    if (open == std::string_view::npos) continue;
-    TPDFDictionary* d = As<TPDFDictionary>(Objects_.ParseText(text.substr(open, 4096)));
+  std::string dictBytes;
+  for (int64_t t = Text_.RFind("trailer"); t >= 0 && tries < kMaxRepairTries;
+       t = t ? Text_.RFind("trailer", t - 1) : TFileText::npos, ++tries) {
+    const int64_t open = Text_.Find("<<", t);
+    if (open < 0) continue;
+    TPDFDictionary* d = As<TPDFDictionary>(Objects_.ParseText(Text_.Slice(open, 4096, dictBytes)));
     if (!d) continue;
     int l = level(DictGet(d, "Root", true));
     if (l == 2) return adoptTrailer(d);
@@ -225,9 +216,9 @@ void TPDFDocument::RepairRoot() {
     Trailer_->SetValue("Root", Objects_.CreateIndRef(holder->ObjNum, holder->GenNum));
   };
   tries = 0;
-  for (size_t c = text.find("/Catalog"); c != std::string_view::npos && tries < kMaxRepairTries;
-       c = text.find("/Catalog", c + 8), ++tries) {
-    TPDFIndObj* holder = RecordAtOffset(static_cast<int64_t>(c));
+  for (int64_t c = Text_.Find("/Catalog", 0); c >= 0 && tries < kMaxRepairTries;
+       c = Text_.Find("/Catalog", c + 8), ++tries) {
+    TPDFIndObj* holder = RecordAtOffset(c);
     TPDFDictionary* d = holder ? As<TPDFDictionary>(GetObject(holder)) : nullptr;
     if (!d || DictGetType(d) != "Catalog") continue;
     if (level(d) == 2) return adoptCatalog(holder);
@@ -235,7 +226,7 @@ void TPDFDocument::RepairRoot() {
   }
   // Catalogs kept in object streams, which the text does not show.
   for (size_t i = 0; i < Records_.size(); ++i) {
-    TPDFIndObj* holder = Records_[i].get();
+    TPDFIndObj* holder = Records_[i];
     if (!holder->Compressed) continue;
     TPDFDictionary* d = As<TPDFDictionary>(GetObject(holder));
     if (!d || DictGetType(d) != "Catalog") continue;
@@ -251,8 +242,8 @@ void TPDFDocument::RepairRoot() {
 TPDFIndObj* TPDFDocument::RecordAtOffset(int64_t Offset) {
   if (ByOffsetFor_ != Records_.size()) {
     ByOffset_.clear();
-    for (const auto& rec : Records_)
-      if (!rec->Compressed && rec->Offset > 0) ByOffset_.push_back(rec.get());
+    for (size_t i = 0; i < Records_.size(); ++i)
+      if (!Records_[i]->Compressed && Records_[i]->Offset > 0) ByOffset_.push_back(Records_[i]);
     std::stable_sort(ByOffset_.begin(), ByOffset_.end(),
                      [](const TPDFIndObj* a, const TPDFIndObj* b) { return a->Offset < b->Offset; });
     ByOffsetFor_ = Records_.size();  // records made in memory later have no offset
@@ -266,7 +257,6 @@ TPDFIndObj* TPDFDocument::RecordAtOffset(int64_t Offset) {
 // catalog): a flat root over the page objects found in the file stands in
 // for it, in file order (those in object streams at their stream's place).
 TPDFDictionary* TPDFDocument::RebuildPagesRoot() {
-  std::string_view text = FileText_;
   struct TFound {
     int64_t Offset;
     int32_t Index;
@@ -274,9 +264,10 @@ TPDFDictionary* TPDFDocument::RebuildPagesRoot() {
   };
   std::vector<TFound> pages;
   std::unordered_set<TPDFIndObj*> seen;
-  for (size_t p = text.find("/Page"); p != std::string_view::npos; p = text.find("/Page", p + 5)) {
-    if (p + 5 < text.size() && (std::isalnum(static_cast<unsigned char>(text[p + 5])) || text[p + 5] == '#')) continue;
-    TPDFIndObj* holder = RecordAtOffset(static_cast<int64_t>(p));
+  for (int64_t p = Text_.Find("/Page", 0); p >= 0; p = Text_.Find("/Page", p + 5)) {
+    const int after = Text_.ByteAt(p + 5);
+    if (after >= 0 && (std::isalnum(after) || after == '#')) continue;
+    TPDFIndObj* holder = RecordAtOffset(p);
     if (!holder || seen.count(holder)) continue;
     TPDFDictionary* d = As<TPDFDictionary>(GetObject(holder));
     if (!d || DictGetType(d) != "Page") continue;
@@ -284,7 +275,7 @@ TPDFDictionary* TPDFDocument::RebuildPagesRoot() {
     pages.push_back({holder->Offset, -1, holder});
   }
   for (size_t i = 0; i < Records_.size(); ++i) {
-    TPDFIndObj* rec = Records_[i].get();
+    TPDFIndObj* rec = Records_[i];
     if (!rec->Compressed) continue;
     TPDFDictionary* d = As<TPDFDictionary>(GetObject(rec));
     if (!d || DictGetType(d) != "Page") continue;

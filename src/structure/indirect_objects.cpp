@@ -1,10 +1,11 @@
 // Indirect-object records of TPDFDocument: building them from the
 // cross-reference entries, lookup by number, lazy loading, object streams,
-// new objects made in memory and the reachability walk.
+// new objects made in memory.
 #include <algorithm>
 #include <cmath>
 
 #include "structure/document.h"
+#include "structure/indirect_reader.h"
 #include "structure/numbers.h"
 #include "structure/parser.h"
 #include "structure/raw_analyser.h"
@@ -17,68 +18,80 @@ namespace {
 // Loading an object may load others (a /Length reference, an object stream);
 // a hostile file can chain these, so nesting stops here.
 constexpr int kMaxLoadDepth = 64;
+// The first piece of an object read from a file in pieces.
+constexpr int64_t kFirstPiece = 4096;
 
 }  // namespace
 
 bool TPDFDocument::BuildObjectList() {
-  struct Pair {
-    int64_t Key;
-    int32_t Index;  // entry index, or -1 for a section offset
-  };
-  std::vector<Pair> pairs;
-  pairs.reserve(SectionOffsets_.size() + Entries_.size());
-  for (int64_t s : SectionOffsets_) pairs.push_back({s < 0 ? 0 : s, -1});
-  bool valid = true;
+  // Entries in use and section offsets in file order: an entry by its index,
+  // a section by its index in SectionOffsets_ as -1 - index.
+  std::vector<int32_t> order;
+  order.reserve(SectionOffsets_.size() + Entries_.size());
   bool anyOffset = false;
-  std::string_view text = FileText_;
   for (size_t i = 0; i < Entries_.size(); ++i) {
     const TXRefEntry& e = Entries_[i];
     if (!e.InUse) continue;
-    pairs.push_back({e.Offset < 0 ? 0 : e.Offset, static_cast<int32_t>(i)});
-    if (e.Offset > 0) {
-      anyOffset = true;
-      if (valid) {
-        size_t from = static_cast<size_t>(e.Offset - 1);
-        if (from >= text.size() || text.substr(from, 16).find("obj") == std::string_view::npos) valid = false;
-      }
-    }
+    order.push_back(static_cast<int32_t>(i));
+    if (e.FileOffset() > 0) anyOffset = true;
   }
+  // Sections after the entries: entries keep their order among themselves
+  // and sections are alike, so the sorted order is the same, and a file
+  // written front to back (its table last) is in order already.
+  for (size_t k = 0; k < SectionOffsets_.size(); ++k) order.push_back(-1 - static_cast<int32_t>(k));
   if (!anyOffset) return false;
+  auto key = [&](int32_t i) {
+    const int64_t at =
+        i >= 0 ? Entries_[static_cast<size_t>(i)].FileOffset() : SectionOffsets_[static_cast<size_t>(-1 - i)];
+    return at < 0 ? 0 : at;
+  };
   // Section markers sort before entries at the same offset, so that an object
   // that is itself a cross-reference stream keeps its text.
-  std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
-    if (a.Key != b.Key) return a.Key < b.Key;
-    return (a.Index < 0) > (b.Index < 0);
-  });
-  for (size_t i = 0; i + 1 < pairs.size(); ++i) {
-    Pair& a = pairs[i];
-    Pair& b = pairs[i + 1];
-    if (a.Key == b.Key && a.Index >= 0 && b.Index >= 0 &&
-        Entries_[static_cast<size_t>(b.Index)].ObjNum < Entries_[static_cast<size_t>(a.Index)].ObjNum)
+  auto before = [&](int32_t a, int32_t b) {
+    const int64_t ka = key(a), kb = key(b);
+    if (ka != kb) return ka < kb;
+    return (a < 0) > (b < 0);
+  };
+  if (!std::is_sorted(order.begin(), order.end(), before)) std::stable_sort(order.begin(), order.end(), before);
+  for (size_t i = 0; i + 1 < order.size(); ++i) {
+    int32_t& a = order[i];
+    int32_t& b = order[i + 1];
+    if (a >= 0 && b >= 0 && key(a) == key(b) &&
+        Entries_[static_cast<size_t>(b)].ObjNum < Entries_[static_cast<size_t>(a)].ObjNum)
       std::swap(a, b);
+  }
+  // Every offset must show an object header: the table is trusted only then.
+  // In file order, so that a file read in pieces is read front to back once.
+  bool valid = true;
+  for (int32_t i : order) {
+    if (i < 0 || key(i) <= 0) continue;
+    const int64_t from = key(i) - 1;
+    if (from >= Text_.Size() || Text_.Peek(from, 16).find("obj") == std::string_view::npos) {
+      valid = false;
+      break;
+    }
   }
   Records_.clear();
   ByOffset_.clear();
   ByOffsetFor_ = SIZE_MAX;
-  Records_.reserve(Entries_.size());
   HighestRecordNum_ = 0;
-  const int64_t textSize = static_cast<int64_t>(FileText_.size());
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    if (pairs[i].Index < 0) continue;
-    const TXRefEntry& e = Entries_[static_cast<size_t>(pairs[i].Index)];
+  const int64_t textSize = Text_.Size();
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (order[i] < 0) continue;
+    const TXRefEntry& e = Entries_[static_cast<size_t>(order[i])];
     if (!e.InUse || e.GenNum < 0) continue;
-    int64_t boundary = i + 1 < pairs.size() ? pairs[i + 1].Key : textSize;
-    auto rec = std::make_unique<TPDFIndObj>();
-    rec->Document = this;
+    int64_t boundary = i + 1 < order.size() ? key(order[i + 1]) : textSize;
+    TPDFIndObj* rec = Records_.Add();
     rec->ObjNum = e.ObjNum;
     rec->GenNum = e.GenNum;
-    rec->Offset = e.Offset;
-    rec->TextLength = boundary - e.Offset;
+    rec->Offset = e.FileOffset();
+    rec->TextLength = boundary - rec->Offset;
     rec->Compressed = e.Compressed;
-    rec->StreamObjNum = e.StreamObjNum;
-    rec->StreamIndex = e.StreamIndex;
+    if (e.Compressed) {
+      rec->StreamObjNum = e.StreamObjNum();
+      rec->StreamIndex = e.StreamIndex();
+    }
     HighestRecordNum_ = std::max(HighestRecordNum_, e.ObjNum);
-    Records_.push_back(std::move(rec));
   }
   RebuildNumberIndex();
   return valid;
@@ -128,9 +141,9 @@ TPDFIndObj* TPDFDocument::FindIndObj(int32_t ObjNum) const {
   if (it == IndexNumbers_.end() || *it != ObjNum) {
     if (LowAdded_.empty()) return nullptr;
     auto low = LowAdded_.find(ObjNum);
-    return low == LowAdded_.end() ? nullptr : Records_[static_cast<size_t>(low->second)].get();
+    return low == LowAdded_.end() ? nullptr : Records_[static_cast<size_t>(low->second)];
   }
-  return Records_[static_cast<size_t>(IndexPositions_[static_cast<size_t>(it - IndexNumbers_.begin())])].get();
+  return Records_[static_cast<size_t>(IndexPositions_[static_cast<size_t>(it - IndexNumbers_.begin())])];
 }
 
 TPDFObjectStream* TPDFDocument::LoadObjectStream(TPDFIndObj* Holder) {
@@ -152,14 +165,17 @@ TPDFObjectStream* TPDFDocument::LoadObjectStream(TPDFIndObj* Holder) {
   }
   TPDFObjectStream* os = rec.get();
   s->LinkedObject = os;
+  // Decoded once for the document: the stream and its index stay with it.
+  Objects_.Keep(s);
+  Objects_.Keep(rec->IndexArray);
   ObjectStreams_.push_back(std::move(rec));
   return os;
 }
 
 std::string_view TPDFDocument::GetObjectText(TPDFIndObj* R, std::string& Storage) {
   if (!R->Compressed) {
-    if (R->Offset <= 0 || R->TextLength <= 0 || static_cast<uint64_t>(R->Offset) >= FileText_.size()) return {};
-    return FileText_.substr(static_cast<size_t>(R->Offset), static_cast<size_t>(R->TextLength));
+    if (R->Offset <= 0 || R->TextLength <= 0 || R->Offset >= Text_.Size()) return {};
+    return Text_.Slice(R->Offset, R->TextLength, Storage);
   }
   std::string header = IntText(R->ObjNum) + " " + IntText(R->GenNum) + " obj\r";
   Storage = header + "null\rendobj";
@@ -194,9 +210,24 @@ std::string_view TPDFDocument::GetObjectText(TPDFIndObj* R, std::string& Storage
   return Storage;
 }
 
+TPDFObject* TPDFDocument::ReadFromFile(TPDFIndObj* R, const TLengthResolver& Resolver, std::string& Storage,
+                                       std::string_view& Text) {
+  Text = {};
+  if (R->Offset <= 0 || R->TextLength <= 0 || R->Offset >= Text_.Size())
+    return ReadIndirectObject(Objects_, Resolver, Text, R->ObjNum, R->GenNum);
+  // Most objects are a few hundred bytes; a stream's data waits for its
+  // reader, so only its dictionary needs reading here.
+  TObjectRegion region{{}, &Text_, R->Offset, std::min(R->TextLength, Text_.Size() - R->Offset)};
+  for (int64_t want = std::min<int64_t>(region.Length, kFirstPiece);; want = std::min(region.Length, want * 8)) {
+    region.Head = Text = Text_.Slice(R->Offset, want, Storage);
+    if (TPDFObject* o = ReadIndirectObject(Objects_, Resolver, region, R->ObjNum, R->GenNum)) return o;
+  }
+}
+
 TPDFObject* TPDFDocument::GetObject(TPDFIndObj* R) {
   if (!R) return nullptr;
-  if (!R->Loaded) {
+  const bool fresh = !R->Loaded;
+  if (fresh) {
     if (LoadDepth_ >= kMaxLoadDepth) return nullptr;  // too deep now; a shallower request may load it
     R->Loaded = true;
     ++LoadDepth_;
@@ -205,30 +236,111 @@ TPDFObject* TPDFDocument::GetObject(TPDFIndObj* R) {
       ~DepthGuard() { --d; }
     } guard{LoadDepth_};
     std::string storage;
-    std::string_view text = GetObjectText(R, storage);
-    if (R->Compressed) R->Decrypted = true;
     TLengthResolver resolver{&TPDFDocument::FetchForLength, this};
-    // A slice of the file text lives as long as the objects: streams keep a
-    // view of their bytes there instead of a copy.
-    const TStreamData data = R->Compressed ? TStreamData::Copied : TStreamData::Borrowed;
-    R->Object = ReadIndirectObject(Objects_, resolver, text, R->ObjNum, R->GenNum, data);
-    // An offset a few bytes off (a table written for another version of the
-    // file): the object is where the scan finds its header.
-    if (!R->Compressed && Is<TPDFNull>(R->Object) && !IndirectHeaderMatches(text, R->ObjNum, R->GenNum) &&
-        RelocateRecord(R)) {
-      text = GetObjectText(R, storage);
+    if (R->Compressed || Text_.Held()) {
+      std::string_view text = GetObjectText(R, storage);
+      if (R->Compressed) R->Decrypted = true;
+      // A slice of the file text lives as long as the objects: streams keep a
+      // view of their bytes there instead of a copy.
+      const TStreamData data = R->Compressed ? TStreamData::Copied : TStreamData::Borrowed;
       R->Object = ReadIndirectObject(Objects_, resolver, text, R->ObjNum, R->GenNum, data);
+      // An offset a few bytes off (a table written for another version of the
+      // file): the object is where the scan finds its header.
+      if (!R->Compressed && Is<TPDFNull>(R->Object) && !IndirectHeaderMatches(text, R->ObjNum, R->GenNum) &&
+          RelocateRecord(R)) {
+        text = GetObjectText(R, storage);
+        R->Object = ReadIndirectObject(Objects_, resolver, text, R->ObjNum, R->GenNum, data);
+      }
+    } else {
+      std::string_view text;
+      R->Object = ReadFromFile(R, resolver, storage, text);
+      if (Is<TPDFNull>(R->Object) && !IndirectHeaderMatches(text, R->ObjNum, R->GenNum) && RelocateRecord(R))
+        R->Object = ReadFromFile(R, resolver, storage, text);
     }
   }
+  if (R->Object && (Objects_.TransientMode() || Objects_.IsTransient(R->Object))) NoteLoad(R, fresh);
   if (!R->Decrypted) DecryptObject(R);
   return R->Object;
+}
+
+void TPDFDocument::NoteLoad(TPDFIndObj* R, bool Fresh) {
+  if (!Objects_.TransientMode()) {
+    // Read outside page work (the outline, information): it stays, also when
+    // page work read it first.
+    if (Objects_.IsTransient(R->Object)) Objects_.Keep(R->Object);
+    return;
+  }
+  if (!Fresh || R->OfPageWork) return;
+  // Read again by another page than the one that freed it: something pages
+  // share (resources, a form on every page), kept from now on.
+  if (R->FreedAfter != 0 && R->FreedAfter != ScopePage_) {
+    Objects_.Keep(R->Object);
+    return;
+  }
+  R->OfPageWork = true;
+  ScopeRecords_.push_back(R);
+}
+
+void TPDFDocument::BeginPageWork(int32_t Page) {
+  if (!PageScopeOpen_) {
+    PageScopeOpen_ = true;
+    ScopePage_ = Page;
+    ScopeRecords_.clear();
+    RecordsAtScope_ = Records_.size();
+    HighestAtScope_ = HighestRecordNum_;
+    NextFreeNumAtScope_ = NextFreeNum_;
+    NextFreeAtAtScope_ = NextFreeAt_;
+  }
+  Objects_.SetTransient(true);
+}
+
+void TPDFDocument::ReleasePage() {
+  if (!PageScopeOpen_) return;
+  PageScopeOpen_ = false;
+  Objects_.SetTransient(false);
+  try {
+    Objects_.MarkDoomed();
+    if (PageTree_) PageTree_->ForgetDoomed(Objects_);
+    if (TextCache_) TextCache_->ForgetDoomed(Objects_);
+    for (TPDFIndObj* R : ScopeRecords_) {
+      R->OfPageWork = false;
+      if (!R->Object || !Objects_.IsDoomed(R->Object)) continue;
+      // A page is read for its type by the lookups of the pages around it;
+      // that says nothing of what pages share.
+      if (!R->Made && DictGetType(As<TPDFDictionary>(R->Object)) != "Page") R->FreedAfter = ScopePage_;
+      R->Object = nullptr;
+      R->Loaded = false;
+      R->Decrypted = false;
+    }
+    // Objects made by the page work that nothing kept: their numbers are
+    // free again, so every request on a page makes the same ones.
+    while (Records_.size() > RecordsAtScope_) {
+      TPDFIndObj* last = Records_[Records_.size() - 1];
+      if (!last->Made || last->Object) break;
+      if (LowAdded_.erase(last->ObjNum) == 0 && !IndexNumbers_.empty()) {
+        IndexNumbers_.pop_back();
+        IndexPositions_.pop_back();
+      }
+      Records_.PopBack();
+    }
+    if (Records_.size() == RecordsAtScope_) {
+      HighestRecordNum_ = HighestAtScope_;
+      NextFreeNum_ = NextFreeNumAtScope_;
+      NextFreeAt_ = NextFreeAtAtScope_;
+    }
+    Objects_.FreeDoomed();
+  } catch (...) {
+    // No room to work out what goes: everything stays.
+    Objects_.KeepTransient();
+  }
+  ScopeRecords_.clear();
 }
 
 bool TPDFDocument::RelocateRecord(TPDFIndObj* R) {
   if (!HeadersScanned_) {
     HeadersScanned_ = true;
     TRawAnalyser scan;
-    scan.Scan(FileText_);
+    scan.Scan(Text_);
     FoundHeaders_.reserve(static_cast<size_t>(scan.ObjectCount()));
     for (int32_t i = 0; i < scan.ObjectCount(); ++i)
       FoundHeaders_.push_back({scan.ObjNumAt(i), scan.GenNumAt(i), scan.LocationAt(i)});
@@ -251,8 +363,7 @@ bool TPDFDocument::RelocateRecord(TPDFIndObj* R) {
   }
   if (best < 0) return false;
   const size_t at = static_cast<size_t>(best);
-  const int64_t end =
-      at + 1 < FoundHeaders_.size() ? FoundHeaders_[at + 1].Location : static_cast<int64_t>(FileText_.size());
+  const int64_t end = at + 1 < FoundHeaders_.size() ? FoundHeaders_[at + 1].Location : Text_.Size();
   R->Offset = FoundHeaders_[at].Location;
   R->TextLength = end - R->Offset;
   ByOffsetFor_ = SIZE_MAX;  // the offset index is stale now
@@ -290,16 +401,18 @@ TPDFIndObj* TPDFDocument::AddIndirect(TPDFObject* Obj) {
     }
     NextFreeNum_ = num < INT32_MAX ? num + 1 : num;
   }
-  auto rec = std::make_unique<TPDFIndObj>();
-  rec->Document = this;
-  rec->ObjNum = num;
-  rec->GenNum = 0;
-  rec->Object = Obj;
+  TPDFIndObj* raw = Records_.Add();
+  raw->ObjNum = num;
+  raw->GenNum = 0;
+  raw->Object = Obj;
   if (Obj) Obj->MarkIndirect(num, 0);
-  rec->Loaded = true;
-  rec->Decrypted = true;
-  TPDFIndObj* raw = rec.get();
-  Records_.push_back(std::move(rec));
+  raw->Loaded = true;
+  raw->Decrypted = true;
+  raw->Made = true;
+  if (Objects_.TransientMode()) {
+    raw->OfPageWork = true;
+    ScopeRecords_.push_back(raw);
+  }
   HighestRecordNum_ = std::max(a, num);
   const int32_t position = static_cast<int32_t>(Records_.size() - 1);
   if (low) {
@@ -318,34 +431,6 @@ void TPDFDocument::MakeIndirectCallback(void* Context, TPDFObject*, TPDFObject* 
   TPDFIndObj* rec = static_cast<TPDFDocument*>(Context)->AddIndirect(Obj);
   ObjNum = rec->ObjNum;
   GenNum = rec->GenNum;
-}
-
-void TPDFDocument::LoadReachable(int32_t ObjNum) {
-  // Iterative: reference chains in a file can be arbitrarily long.
-  std::vector<int32_t> pending{ObjNum};
-  std::vector<TPDFObject*> walk;
-  while (!pending.empty()) {
-    TPDFIndObj* rec = FindIndObj(pending.back());
-    pending.pop_back();
-    if (!rec || rec->Walked || rec->Decrypted) continue;
-    rec->Walked = true;
-    DecryptObject(rec);
-    walk.push_back(GetObject(rec));
-    while (!walk.empty()) {
-      TPDFObject* o = walk.back();
-      walk.pop_back();
-      if (!o) continue;
-      if (TPDFIndRef* ref = As<TPDFIndRef>(o)) {
-        pending.push_back(ref->ObjNum);
-      } else if (TPDFDictionary* d = As<TPDFDictionary>(o)) {
-        for (const auto& e : d->EntryVector()) walk.push_back(e.Value);
-      } else if (TPDFArray* a = As<TPDFArray>(o)) {
-        for (TPDFObject* item : a->ItemVector()) walk.push_back(item);
-      } else if (TPDFStream* s = As<TPDFStream>(o)) {
-        walk.push_back(s->Dictionary);
-      }
-    }
-  }
 }
 
 }  // namespace pagelore

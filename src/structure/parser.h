@@ -17,26 +17,6 @@ constexpr int kMaxParseDepth = 256;
 // number of bytes read (how far the reader got when nothing could be read).
 TPDFObject* ParseObject(TPDFStructure& Table, std::string_view Text, size_t& Consumed);
 
-// Fetches an indirect object by number while a stream's /Length is looked up.
-struct TLengthResolver {
-  TPDFObject* (*Fetch)(void* Context, int32_t ObjNum) = nullptr;
-  void* Context = nullptr;
-};
-
-// How a stream read from an object's text holds its bytes: a copy, or a view
-// when the text outlives the table's objects (the document's file text).
-enum class TStreamData { Copied, Borrowed };
-
-// An indirect object's text ("n g obj" and its body) to its object, marked indirect.
-TPDFObject* ReadIndirectObject(TPDFStructure& Table, const TLengthResolver& Resolver, std::string_view Text,
-                               int32_t ObjNum, int32_t GenNum, TStreamData Data = TStreamData::Copied);
-
-// Whether Text starts with the header of this object ("ObjNum GenNum obj").
-bool IndirectHeaderMatches(std::string_view Text, int32_t ObjNum, int32_t GenNum);
-
-// Locates the stream data in Rest (the text after "obj"): 0-based Start and byte Count.
-bool FindStreamData(const TLengthResolver& Resolver, std::string_view Rest, int64_t& Start, int64_t& Count);
-
 // The dictionary key a name token of content (with its "/") stands for:
 // "#xx" escapes decoded as in names the parser reads. A view of Token when it
 // has none, else of Storage.

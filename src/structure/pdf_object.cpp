@@ -391,11 +391,28 @@ bool TPDFStream::RefersTo(const TPDFObject* Obj) const {
 std::string_view TPDFStream::RawData() const {
   // Every stream is made by its table as a non-const object, so a reader that
   // holds it as const may still finish its decryption.
+  if (Deferred_) const_cast<TPDFStream*>(this)->ReadDeferred();
   if (Pending_) const_cast<TPDFStream*>(this)->DecryptPending();
   return Data_;
 }
 
+void TPDFStream::ReadDeferred() {
+  Deferred_ = false;
+  Owned_ = Owner && Owner->OnReadStream ? Owner->OnReadStream(Owner->ReadContext, DeferredAt_, DeferredCount_)
+                                        : std::string();
+  Data_ = Owned_;
+}
+
+void TPDFStream::DeferRawData(int64_t Offset, int64_t Count) {
+  Owned_ = std::string();
+  Data_ = {};
+  DeferredAt_ = Offset;
+  DeferredCount_ = Count;
+  Deferred_ = Count > 0;
+}
+
 void TPDFStream::SetRawData(std::string Bytes) {
+  Deferred_ = false;
   Pending_ = false;
   PendingKey_.clear();
   Owned_ = std::move(Bytes);
@@ -408,6 +425,7 @@ void TPDFStream::SetRawData(std::string Bytes) {
 }
 
 void TPDFStream::BorrowRawData(std::string_view Bytes) {
+  Deferred_ = false;
   Pending_ = false;
   PendingKey_.clear();
   Owned_ = std::string();

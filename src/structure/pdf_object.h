@@ -54,6 +54,10 @@ class TPDFObject {
   friend class TPDFStructure;
   friend struct HolderAccess;
   TPDFClass Class_;
+  // Made during page work: freed when the page is done, unless something
+  // that outlives it holds it or it was kept (see TPDFStructure::Keep).
+  bool Transient_ = false;
+  bool Doomed_ = false;  // to be freed when the page is done
   // How many live containers hold this object: the table frees an object only
   // when none does, which is what a scan of every object's RefersTo would find.
   uint32_t HolderCount_ = 0;
@@ -210,6 +214,10 @@ class TPDFStream final : public TPDFObject {
   // Takes Bytes as a view, without a copy: they must outlive the stream (the
   // document's file text does). /Length is left as it is.
   void BorrowRawData(std::string_view Bytes);
+  // The bytes are Count bytes at Offset of the owner's file: its OnReadStream
+  // reads them when they are first asked for (an image nobody reads is
+  // never read). /Length is left as it is.
+  void DeferRawData(int64_t Offset, int64_t Count);
   // The stored bytes are encrypted with Key: the owner's OnDecryptStream turns
   // them into clear bytes when they are first read, and none are touched
   // before (an image nobody reads is never decrypted).
@@ -225,11 +233,15 @@ class TPDFStream final : public TPDFObject {
 
  private:
   void DecryptPending();
+  void ReadDeferred();
 
   std::string Owned_;
   std::string_view Data_;  // Owned_, or borrowed bytes
   std::string PendingKey_;
+  int64_t DeferredAt_ = 0;
+  int64_t DeferredCount_ = 0;
   bool Pending_ = false;
+  bool Deferred_ = false;
 };
 
 // Class test and cast in one: nil unless Obj is of class T.

@@ -1,5 +1,6 @@
 #include "structure/pdf_structure.h"
 
+#include <algorithm>
 #include <array>
 
 #include "structure/parser.h"
@@ -58,6 +59,10 @@ T* TPDFStructure::Make(Args&&... args) {
 
 void TPDFStructure::AddObject(std::unique_ptr<TPDFObject> Obj) {
   Obj->Slot_ = static_cast<uint32_t>(Objects_.size());
+  if (TransientMode_) {
+    Obj->Transient_ = true;
+    LowestTransient_ = std::min(LowestTransient_, Objects_.size());
+  }
   if (Obj->Class() == TPDFClass::Name) {
     TPDFName* n = static_cast<TPDFName*>(Obj.get());
     FirstName_.try_emplace(n->Value, n);
@@ -159,6 +164,37 @@ void TPDFStructure::ReleaseObject(TPDFObject* Obj) {
   FreeObject(Obj);
 }
 
+void TPDFStructure::FreeUnheld(TPDFObject* Obj) {
+  // By slot and address: an object met twice may be gone by the second time,
+  // and nothing is made while this runs, so its slot cannot be taken.
+  std::vector<std::pair<uint32_t, TPDFObject*>> pending;
+  auto push = [&](TPDFObject* o) {
+    if (o) pending.emplace_back(o->Slot_, o);
+  };
+  if (!Obj || Obj->Owner != this) return;
+  push(Obj);
+  while (!pending.empty()) {
+    auto [slot, o] = pending.back();
+    pending.pop_back();
+    if (slot >= Objects_.size() || Objects_[slot].get() != o || o->HolderCount_ > 0) continue;
+    if (TPDFName* n = As<TPDFName>(o); n && n->Shared) continue;
+    switch (o->Class()) {
+      case TPDFClass::Array:
+        for (TPDFObject* item : static_cast<TPDFArray*>(o)->ItemVector()) push(item);
+        break;
+      case TPDFClass::Dictionary:
+        for (const auto& e : static_cast<TPDFDictionary*>(o)->EntryVector()) {
+          push(e.Key);
+          push(e.Value);
+        }
+        break;
+      case TPDFClass::Stream: push(static_cast<TPDFStream*>(o)->Dictionary); break;
+      default: break;
+    }
+    FreeObject(o);
+  }
+}
+
 void TPDFStructure::FreeObject(TPDFObject* Obj) {
   // What a freed container held is no longer held by it; those objects stay registered.
   switch (Obj->Class()) {
@@ -175,22 +211,24 @@ void TPDFStructure::FreeObject(TPDFObject* Obj) {
     case TPDFClass::Stream:
       if (TPDFDictionary* d = static_cast<TPDFStream*>(Obj)->Dictionary; d && d->HolderCount_ > 0) --d->HolderCount_;
       break;
-    case TPDFClass::Name: {
-      TPDFName* n = static_cast<TPDFName*>(Obj);
-      auto it = FirstName_.find(n->Value);
-      if (it != FirstName_.end() && it->second == n) {
-        FirstName_.erase(it);
-        for (size_t i = n->Slot_ + 1; i < Objects_.size(); ++i) {
-          TPDFName* other = As<TPDFName>(Objects_[i].get());
-          if (other && other->Value == n->Value) {
-            FirstName_.emplace(n->Value, other);
-            break;
-          }
+    default: break;
+  }
+  DropObject(Obj);
+}
+
+void TPDFStructure::DropObject(TPDFObject* Obj) {
+  if (TPDFName* n = As<TPDFName>(Obj)) {
+    auto it = FirstName_.find(n->Value);
+    if (it != FirstName_.end() && it->second == n) {
+      FirstName_.erase(it);
+      for (size_t i = n->Slot_ + 1; i < Objects_.size(); ++i) {
+        TPDFName* other = As<TPDFName>(Objects_[i].get());
+        if (other && other->Value == n->Value && !other->Doomed_) {
+          FirstName_.emplace(n->Value, other);
+          break;
         }
       }
-      break;
     }
-    default: break;
   }
   size_t slot = Obj->Slot_;
   Objects_[slot].reset();
@@ -199,11 +237,97 @@ void TPDFStructure::FreeObject(TPDFObject* Obj) {
   while (!Objects_.empty() && !Objects_.back()) Objects_.pop_back();
 }
 
+namespace {
+
+// Calls Visit for each object Obj holds directly.
+template <class TVisit>
+void ForEachHeld(const TPDFObject* Obj, TVisit Visit) {
+  switch (Obj->Class()) {
+    case TPDFClass::Array:
+      for (TPDFObject* item : static_cast<const TPDFArray*>(Obj)->ItemVector())
+        if (item) Visit(item);
+      break;
+    case TPDFClass::Dictionary:
+      for (const auto& e : static_cast<const TPDFDictionary*>(Obj)->EntryVector()) {
+        if (e.Key) Visit(e.Key);
+        if (e.Value) Visit(e.Value);
+      }
+      break;
+    case TPDFClass::Stream:
+      if (TPDFDictionary* d = static_cast<const TPDFStream*>(Obj)->Dictionary) Visit(d);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void TPDFStructure::MarkDoomed() {
+  const size_t low = LowestTransient_, n = Objects_.size();
+  if (low >= n) return;
+  auto transient = [&](const TPDFObject* o) { return o->Transient_ && o->Slot_ >= low && o->Owner == this; };
+  // An object that more containers hold than transient ones is held by one
+  // that stays (one from before the page work, or one kept): it stays too,
+  // and what it holds.
+  std::vector<uint32_t> transientHolders(n - low, 0);
+  for (size_t s = low; s < n; ++s)
+    if (const TPDFObject* o = Objects_[s].get(); o && o->Transient_)
+      ForEachHeld(o, [&](const TPDFObject* c) {
+        if (transient(c)) ++transientHolders[c->Slot_ - low];
+      });
+  std::vector<char> stays(n - low, 0);
+  std::vector<const TPDFObject*> pending;
+  for (size_t s = low; s < n; ++s)
+    if (const TPDFObject* o = Objects_[s].get(); o && o->Transient_ && o->HolderCount_ > transientHolders[s - low]) {
+      stays[s - low] = 1;
+      pending.push_back(o);
+    }
+  while (!pending.empty()) {
+    const TPDFObject* o = pending.back();
+    pending.pop_back();
+    ForEachHeld(o, [&](const TPDFObject* c) {
+      if (transient(c) && !stays[c->Slot_ - low]) {
+        stays[c->Slot_ - low] = 1;
+        pending.push_back(c);
+      }
+    });
+  }
+  for (size_t s = low; s < n; ++s)
+    if (TPDFObject* o = Objects_[s].get(); o && o->Transient_ && !stays[s - low]) o->Doomed_ = true;
+}
+
+void TPDFStructure::FreeDoomed() {
+  const size_t low = LowestTransient_;
+  if (low < Objects_.size()) {
+    // What stays is no longer held by what goes; what goes goes together.
+    for (size_t s = low; s < Objects_.size(); ++s)
+      if (const TPDFObject* o = Objects_[s].get(); o && o->Doomed_)
+        ForEachHeld(o, [](TPDFObject* c) {
+          if (!c->Doomed_ && c->HolderCount_ > 0) --c->HolderCount_;
+        });
+    // From the last down: the slots freed at the end go at once, and a name
+    // that was the first of its value finds its successor among few.
+    for (size_t s = Objects_.size(); s-- > low;) {
+      if (s >= Objects_.size()) continue;
+      TPDFObject* o = Objects_[s].get();
+      if (o && o->Doomed_) DropObject(o);
+    }
+  }
+  KeepTransient();
+}
+
+void TPDFStructure::KeepTransient() {
+  for (size_t s = LowestTransient_; s < Objects_.size(); ++s)
+    if (TPDFObject* o = Objects_[s].get()) o->Transient_ = o->Doomed_ = false;
+  LowestTransient_ = SIZE_MAX;
+}
+
 void TPDFStructure::Reserve(size_t N) {
   Objects_.reserve(Objects_.size() + N);
 }
 
 void TPDFStructure::Clear() {
+  LowestTransient_ = SIZE_MAX;
   DecimalPlaces = 4;
   MultiLineDictionaries = true;
   FirstName_.clear();

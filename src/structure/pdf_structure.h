@@ -22,6 +22,7 @@ class TPDFStructure {
   using ResolveRefFn = TPDFObject* (*)(void* Context, TPDFIndRef* Ref, int32_t ObjNum, int32_t GenNum);
   using MakeIndirectFn = void (*)(void* Context, TPDFObject* Sender, TPDFObject* Obj, int32_t& ObjNum, int32_t& GenNum);
   using DecryptStreamFn = std::string (*)(void* Context, std::string_view Key, std::string_view Bytes);
+  using ReadStreamFn = std::string (*)(void* Context, int64_t Offset, int64_t Count);
 
   TPDFStructure();
   ~TPDFStructure();
@@ -51,9 +52,29 @@ class TPDFStructure {
 
   // Frees Obj unless it is a shared name or some container still holds it.
   void ReleaseObject(TPDFObject* Obj);
+  // Frees Obj as ReleaseObject does, and with it whatever it held that
+  // nothing else holds, to the bottom.
+  void FreeUnheld(TPDFObject* Obj);
   void Reserve(size_t N);
   // Frees every object; pointers into the table become invalid.
   void Clear();
+
+  // Page work: the objects made while it is on are transient. When the page
+  // is done, MarkDoomed marks those that nothing outside the page work holds
+  // and that were not kept; FreeDoomed frees them, and what is left of the
+  // page work's objects is an object like any other from then on.
+  void SetTransient(bool On) { TransientMode_ = On; }
+  bool TransientMode() const { return TransientMode_; }
+  bool IsTransient(const TPDFObject* Obj) const { return Obj && Obj->Transient_; }
+  // Obj, and with it everything it holds, outlives the page work.
+  void Keep(TPDFObject* Obj) {
+    if (Obj) Obj->Transient_ = false;
+  }
+  void MarkDoomed();
+  bool IsDoomed(const TPDFObject* Obj) const { return Obj && Obj->Doomed_; }
+  void FreeDoomed();
+  // Forgets the page work without freeing anything: its objects stay.
+  void KeepTransient();
   // Number of live registered objects.
   size_t ObjectCount() const { return Live_; }
 
@@ -72,6 +93,9 @@ class TPDFStructure {
   // Clear bytes of a stream marked with TPDFStream::DecryptOnUse.
   DecryptStreamFn OnDecryptStream = nullptr;
   void* DecryptContext = nullptr;
+  // The bytes of a stream marked with TPDFStream::DeferRawData.
+  ReadStreamFn OnReadStream = nullptr;
+  void* ReadContext = nullptr;
   bool MultiLineDictionaries = true;
   int32_t DecimalPlaces = 4;
   // The parser fails (gives a null object) once the table holds this many objects.
@@ -82,11 +106,16 @@ class TPDFStructure {
   T* Make(Args&&... args);
   void AddObject(std::unique_ptr<TPDFObject> Obj);
   void FreeObject(TPDFObject* Obj);
+  // Frees Obj alone: what it held is not told.
+  void DropObject(TPDFObject* Obj);
 
   // Slots in registration order; a freed object leaves an empty slot so the
   // order of the others is kept without moving them.
   std::vector<std::unique_ptr<TPDFObject>> Objects_;
   size_t Live_ = 0;
+  bool TransientMode_ = false;
+  // The lowest slot a transient object took (SIZE_MAX: none).
+  size_t LowestTransient_ = SIZE_MAX;
   std::unordered_map<std::string, TPDFName*> FirstName_;
 };
 

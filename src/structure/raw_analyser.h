@@ -9,9 +9,12 @@
 
 namespace pagelore {
 
+class TFileText;
+
 class TRawAnalyser {
  public:
-  void Scan(std::string_view FileText);
+  // Reads the text in stretches: a file read in pieces is never held whole.
+  void Scan(const TFileText& Text);
 
   int32_t ObjectCount() const { return static_cast<int32_t>(ObjNums_.size()); }
   int32_t ObjNumAt(int32_t i) const { return InRange(i) ? ObjNums_[static_cast<size_t>(i)] : 0; }
@@ -21,6 +24,9 @@ class TRawAnalyser {
 
  private:
   bool InRange(int32_t i) const { return i >= 0 && static_cast<size_t>(i) < ObjNums_.size(); }
+  // The headers of the "obj" keywords that start in [From, To) of T, which
+  // begins at text offset Base.
+  void ScanHeaders(std::string_view T, int64_t Base, size_t From, size_t To);
   std::vector<int32_t> ObjNums_;
   std::vector<int32_t> GenNums_;
   std::vector<int64_t> Locations_;

@@ -24,9 +24,10 @@ class TSortedUniqueIntegerList {
     }
     return Sparse_.insert(Value).second;
   }
+  // Empties the set and gives its memory back.
   void Clear() {
-    Dense_.clear();
-    Sparse_.clear();
+    std::vector<uint64_t>().swap(Dense_);
+    std::unordered_set<int64_t>().swap(Sparse_);
   }
 
  private:

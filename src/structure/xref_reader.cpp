@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "structure/file_text.h"
 #include "structure/parser.h"
 #include "structure/pdf_structure.h"
 
@@ -29,6 +30,19 @@ bool FieldValue(std::string_view s, int64_t& v) {
   return ParseInt64(s, v);
 }
 
+// The same for a field of Width digits at P, the way writers write them all.
+template <size_t Width>
+bool DigitsValue(const char* P, int64_t& v) {
+  int64_t value = 0;
+  for (size_t i = 0; i < Width; ++i) {
+    const unsigned d = static_cast<unsigned char>(P[i]) - unsigned('0');
+    if (d > 9) return FieldValue(std::string_view(P, Width), v);
+    value = value * 10 + d;
+  }
+  v = value;
+  return true;
+}
+
 // Lines as a text list splits them: CR, LF, CR LF and NUL end a line; a final
 // line break adds no empty line.
 std::string_view LastLine(std::string_view s, bool& any) {
@@ -50,35 +64,38 @@ std::string_view LastLine(std::string_view s, bool& any) {
 
 }  // namespace
 
-std::string_view TPDFXRefReader::ReadBytes(int64_t Count, int64_t Position) const {
-  const int64_t size = static_cast<int64_t>(Text_.size());
+std::string_view TPDFXRefReader::ReadBytes(int64_t Count, int64_t Position, std::string& Storage) const {
+  const int64_t size = Text_.Size();
   if (Position < 0) Position = 0;
   if (Position >= size || Count < 1) return {};
   if (Count > size - Position) Count = size - Position;
-  return Text_.substr(static_cast<size_t>(Position), static_cast<size_t>(Count));
+  return Text_.Slice(Position, Count, Storage);
 }
 
 int64_t TPDFXRefReader::FindStartXRef() const {
-  const int64_t size = static_cast<int64_t>(Text_.size());
+  const int64_t size = Text_.Size();
   int64_t end = -1;  // the marker's position; the number lies before it
-  std::string_view tail = ReadBytes(10, size - 10);
+  std::string tailBytes, markBytes;
+  std::string_view tail = ReadBytes(10, size - 10, tailBytes);
   size_t e = tail.find("%%E");
-  size_t tailStart = static_cast<size_t>(size) - tail.size();
-  if (e != std::string_view::npos && Text_.substr(tailStart + e, 5) != "%%EOF") {
+  const int64_t tailStart = size - static_cast<int64_t>(tail.size());
+  if (e != std::string_view::npos &&
+      Text_.Slice(tailStart + static_cast<int64_t>(e), 5, markBytes) != std::string_view("%%EOF")) {
     // A cut-off marker: the search ends one byte before the last "%%E" of the file.
-    size_t last = Text_.rfind("%%E");
-    if (last == std::string_view::npos) return 0;
-    end = last > 0 ? static_cast<int64_t>(last) - 1 : 0;
+    const int64_t last = Text_.RFind("%%E");
+    if (last < 0) return 0;
+    end = last > 0 ? last - 1 : 0;
   } else {
-    size_t last = Text_.rfind("%%EOF");
-    if (last == std::string_view::npos) return 0;
-    end = static_cast<int64_t>(last);
+    const int64_t last = Text_.RFind("%%EOF");
+    if (last < 0) return 0;
+    end = last;
   }
-  std::string_view before = Text_.substr(0, static_cast<size_t>(end));
-  size_t s = before.rfind("startxref");
-  if (s == std::string_view::npos) return 0;
+  // The keyword must lie wholly before the marker.
+  const int64_t s = Text_.RFind("startxref", end - 9);
+  if (s < 0) return 0;
   bool any;
-  std::string_view line = LastLine(before.substr(s + 9), any);
+  std::string lineBytes;
+  std::string_view line = LastLine(Text_.Slice(s + 9, end - (s + 9), lineBytes), any);
   if (!any) return 0;
   line = Trim(line);
   size_t pct = line.find('%');
@@ -95,7 +112,8 @@ bool TPDFXRefReader::ReadXRefAt(int64_t Offset) {
   if (Depth_ < kMaxSectionDepth && Visited_.insert(Offset).second) {
     ++Depth_;
     int64_t windowStart = Offset < 10 ? 0 : Offset - 10;
-    std::string_view w = ReadBytes(40, windowStart);
+    std::string bytes;
+    std::string_view w = ReadBytes(40, windowStart, bytes);
     size_t tx = w.find("txref");
     size_t xr = w.find("xref");
     size_t ob = w.find(" obj");
@@ -111,9 +129,12 @@ bool TPDFXRefReader::ReadXRefAt(int64_t Offset) {
 }
 
 bool TPDFXRefReader::ReadXRefTable(int64_t P) {
-  const int64_t size = static_cast<int64_t>(Text_.size());
+  const int64_t size = Text_.Size();
+  // A file read in pieces has its entries read a stretch at a time.
+  const int64_t stretch = Text_.Held() ? INT64_MAX : int64_t(256) << 10;
+  std::string headBytes, entryBytes;
   for (;;) {
-    std::string_view h = ReadBytes(20, P);
+    std::string_view h = ReadBytes(20, P, headBytes);
     if (h.substr(0, 3).find('%') != std::string_view::npos || h.find("trailer") != std::string_view::npos) break;
     size_t i = 0;
     auto digit = [&](size_t k) { return k < h.size() && IsDigit(static_cast<unsigned char>(h[k])); };
@@ -136,25 +157,38 @@ bool TPDFXRefReader::ReadXRefTable(int64_t P) {
     P += static_cast<int64_t>(i);
     // Never more than the file holds, however large the declared count.
     int64_t want = count > size / 20 + 1 ? size + 20 : count * 20;
-    std::string_view e = ReadBytes(want, P);
-    size_t r = 0;  // 0-based start of the current entry
+    Sink_.OnEntriesAhead(want / 20);
+    const int64_t wantEnd = P + std::min(want, size - std::min(P, size));
+    int64_t base = P;  // where e starts
+    std::string_view e = ReadBytes(std::min(want, stretch), base, entryBytes);
+    // True when e holds Need bytes from r, reading the next stretch if it must.
+    size_t r = 0;  // start of the current entry in e
+    auto holds = [&](size_t Need) {
+      if (r + Need <= e.size()) return true;
+      if (base + static_cast<int64_t>(e.size()) >= wantEnd) return false;
+      base += static_cast<int64_t>(r);
+      r = 0;
+      e = ReadBytes(std::min(wantEnd - base, stretch), base, entryBytes);
+      return r + Need <= e.size();
+    };
     for (int64_t k = 0; k < count; ++k) {
-      if (r + 18 > e.size()) break;
+      if (!holds(18)) break;
       int64_t offset, gen;
-      if (!FieldValue(e.substr(r, 10), offset) || !FieldValue(e.substr(r + 11, 5), gen)) return false;
+      if (!DigitsValue<10>(e.data() + r, offset) || !DigitsValue<5>(e.data() + r + 11, gen)) return false;
       char kind = e[r + 17];
       int64_t num = first + k;
       if (num <= INT32_MAX && gen >= INT32_MIN && gen <= INT32_MAX)
         Sink_.OnEntry(static_cast<int32_t>(num), static_cast<int32_t>(gen), kind, offset);
       r += 18;
-      while (r < e.size() && (e[r] == '\n' || e[r] == '\r' || e[r] == ' ')) ++r;
+      while (holds(1) && (e[r] == '\n' || e[r] == '\r' || e[r] == ' ')) ++r;
     }
-    P += static_cast<int64_t>(r);
+    P = base + static_cast<int64_t>(r);
   }
   if (P < 0) P = 0;
-  size_t t = P < size ? Text_.find("trailer", static_cast<size_t>(P)) : std::string_view::npos;
-  if (t == std::string_view::npos) return false;
-  std::string_view rest = ReadBytes(2048, static_cast<int64_t>(t)).substr(7);
+  const int64_t t = P < size ? Text_.Find("trailer", P) : TFileText::npos;
+  if (t < 0) return false;
+  std::string trailerBytes;
+  std::string_view rest = ReadBytes(2048, t, trailerBytes).substr(7);
   if (rest.find("<<") == std::string_view::npos || rest.find(">>") == std::string_view::npos) return false;
   TPDFStructure scratch;
   TPDFDictionary* d = As<TPDFDictionary>(scratch.ParseText(rest));
@@ -175,20 +209,30 @@ bool TPDFXRefReader::ReadXRefTable(int64_t P) {
 
 bool TPDFXRefReader::ReadXRefStream(int64_t P) {
   HasStream_ = true;
-  const int64_t size = static_cast<int64_t>(Text_.size());
+  const int64_t size = Text_.Size();
   if (P >= size) return false;
   // The window grows in 20 KB steps until it shows the dictionary and the
   // "stream" keyword after it (after the /Index array when there is one).
-  const size_t npos = std::string_view::npos;
-  size_t base = static_cast<size_t>(P);
-  size_t a = Text_.find("<<", base);
-  size_t idx = a == npos ? npos : Text_.find("/Index", a);
-  size_t lb = idx == npos ? npos : Text_.find('[', idx);
-  size_t rb = lb == npos ? npos : Text_.find(']', lb);
-  size_t sIdx = rb == npos ? npos : Text_.find("stream", rb);
-  size_t sPlain = a == npos ? npos : Text_.find("stream", a);
-  auto within = [&](size_t pos, size_t len, int64_t end) {
-    return pos != npos && static_cast<int64_t>(pos + len) <= end;
+  // Each keyword is the first one after the one it follows; a search only
+  // reads as far as the window reaches, since what lies beyond cannot count.
+  struct TKeyword {
+    std::string_view Needle;
+    TKeyword* After;  // found first; nil: from the window's start
+    int64_t Found = TFileText::npos;
+    int64_t SearchedTo = -1;
+  };
+  const int64_t base = P;
+  TKeyword a{"<<", nullptr}, idx{"/Index", &a}, lb{"[", &idx}, rb{"]", &lb}, sIdx{"stream", &rb}, sPlain{"stream", &a};
+  auto within = [&](TKeyword& k, int64_t end) {
+    if (k.Found < 0) {
+      const int64_t from = k.After ? k.After->Found : base;
+      if (k.After && from < 0) return false;
+      const int64_t n = static_cast<int64_t>(k.Needle.size());
+      const int64_t start = k.SearchedTo < 0 ? from : std::max(from, k.SearchedTo - n + 1);
+      if (end > start) k.Found = Text_.Find(k.Needle, start, end);
+      k.SearchedTo = std::max(k.SearchedTo, end);
+    }
+    return k.Found >= 0 && k.Found + static_cast<int64_t>(k.Needle.size()) <= end;
   };
   int64_t windowEnd = P;
   for (;;) {
@@ -197,12 +241,13 @@ bool TPDFXRefReader::ReadXRefStream(int64_t P) {
       windowEnd = size;
       break;
     }
-    if (!within(a, 2, windowEnd)) continue;
-    bool ready = within(idx, 6, windowEnd) ? (within(rb, 1, windowEnd) && within(sIdx, 6, windowEnd))
-                                           : within(sPlain, 6, windowEnd);
+    if (!within(a, windowEnd)) continue;
+    bool ready =
+        within(idx, windowEnd) ? (within(rb, windowEnd) && within(sIdx, windowEnd)) : within(sPlain, windowEnd);
     if (ready) break;
   }
-  std::string_view window = Text_.substr(base, static_cast<size_t>(windowEnd - P));
+  std::string windowBytes;
+  std::string_view window = Text_.Slice(base, windowEnd - P, windowBytes);
   TPDFStructure scratch;
   size_t consumed = 0;
   TPDFDictionary* d = As<TPDFDictionary>(scratch.ParseObject(window, consumed));
@@ -229,17 +274,18 @@ bool TPDFXRefReader::ReadXRefStream(int64_t P) {
     int64_t w1 = std::clamp<int64_t>(num(w->Items(0)), 0, 64);
     int64_t w2 = std::clamp<int64_t>(num(w->Items(1)), 0, 64);
     int64_t w3 = std::clamp<int64_t>(num(w->Items(2)), 0, 64);
-    size_t kw = Text_.find("stream", base + consumed);
+    const int64_t kw = Text_.Find("stream", base + static_cast<int64_t>(consumed));
     bool haveData = false;
-    size_t dataStart = 0;
-    if (kw != npos) {
-      size_t q = kw + 6;
-      while (q < Text_.size() && (Text_[q] == 0 || Text_[q] == 9 || Text_[q] == 12 || Text_[q] == 32)) ++q;
-      if (q < Text_.size() && Text_[q] == '\r') {
+    int64_t dataStart = 0;
+    if (kw >= 0) {
+      int64_t q = kw + 6;
+      auto at = [&](int64_t i) { return Text_.ByteAt(i); };
+      while (q < size && (at(q) == 0 || at(q) == 9 || at(q) == 12 || at(q) == 32)) ++q;
+      if (q < size && at(q) == '\r') {
         ++q;
-        if (q < Text_.size() && Text_[q] == '\n') ++q;
+        if (q < size && at(q) == '\n') ++q;
         haveData = true;
-      } else if (q < Text_.size() && Text_[q] == '\n') {
+      } else if (q < size && at(q) == '\n') {
         ++q;
         haveData = true;
       }
@@ -247,8 +293,8 @@ bool TPDFXRefReader::ReadXRefStream(int64_t P) {
     }
     TPDFNumeric* len = As<TPDFNumeric>(d->Get("Length"));
     if (haveData && len) {
-      TPDFStream* s =
-          scratch.CreateStream(std::string(ReadBytes(len->AsInteger(), static_cast<int64_t>(dataStart))), false);
+      std::string dataBytes;
+      TPDFStream* s = scratch.CreateStream(std::string(ReadBytes(len->AsInteger(), dataStart, dataBytes)), false);
       s->SetDictionary(d);
       std::string data = s->DecodeStream();
       const size_t entrySize = static_cast<size_t>(w1 + w2 + w3);

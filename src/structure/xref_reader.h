@@ -18,11 +18,15 @@ class TXRefSink {
   virtual void OnTrailer(const std::string& Text) = 0;
   // The offset of a section about to be read; negated when reading it failed.
   virtual void OnSection(int64_t Offset) = 0;
+  // About Count entries follow (room for them can be made at once).
+  virtual void OnEntriesAhead(int64_t Count) { (void)Count; }
 };
+
+class TFileText;
 
 class TPDFXRefReader {
  public:
-  TPDFXRefReader(std::string_view FileText, TXRefSink& Sink) : Text_(FileText), Sink_(Sink) {}
+  TPDFXRefReader(const TFileText& Text, TXRefSink& Sink) : Text_(Text), Sink_(Sink) {}
 
   // The offset after the last "startxref", or 0.
   int64_t FindStartXRef() const;
@@ -32,14 +36,15 @@ class TPDFXRefReader {
   bool HasStream() const { return HasStream_; }
   bool IsHybrid() const { return Hybrid_; }
 
-  // Up to Count bytes at Position (a negative position reads from 0).
-  std::string_view ReadBytes(int64_t Count, int64_t Position) const;
+  // Up to Count bytes at Position (a negative position reads from 0), a view
+  // of the text or of Storage.
+  std::string_view ReadBytes(int64_t Count, int64_t Position, std::string& Storage) const;
 
  private:
   bool ReadXRefTable(int64_t Position);
   bool ReadXRefStream(int64_t Position);
 
-  std::string_view Text_;
+  const TFileText& Text_;
   TXRefSink& Sink_;
   bool HasStream_ = false;
   bool Hybrid_ = false;

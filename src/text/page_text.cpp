@@ -35,6 +35,24 @@ struct TFontCache final : TDocumentExtension {
   TPDFFontCollection Fonts;
   TDirectFontRecords DirectFonts;  // records of Fonts, so they go with it
   std::unique_ptr<TInterpreterFonts> InterpreterFonts;
+
+  // A page's objects go when it is done: a font dictionary given directly in
+  // a page's resources is read again with them, and a Type 3 font's glyph
+  // procedures no longer point at streams that are gone.
+  void ForgetDoomed(const TPDFStructure& Table) override {
+    Forget(Table, Fonts, DirectFonts);
+    if (InterpreterFonts) Forget(Table, InterpreterFonts->Fonts, InterpreterFonts->DirectFonts);
+  }
+  static void Forget(const TPDFStructure& Table, TPDFFontCollection& Collection, TDirectFontRecords& Direct) {
+    for (auto it = Direct.begin(); it != Direct.end();)
+      it = Table.IsDoomed(it->first) ? Direct.erase(it) : std::next(it);
+    for (const auto& record : Collection.Records)
+      if (record->FontProgram && record->FontProgram->Kind() == TFontProgramKind::Type3) {
+        auto& procs = static_cast<TType3GlyphSet*>(record->FontProgram.get())->CharProcs;
+        for (auto it = procs.begin(); it != procs.end();)
+          it = Table.IsDoomed(it->second) ? procs.erase(it) : std::next(it);
+      }
+  }
 };
 
 TFontCache& CacheOf(TPDFDocument& Doc) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "structure/indirect_reader.h"
 #include "structure/parser.h"
 #include "structure/stream_decode.h"
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
+#include "platform/resources.h"
 #include "resources/font_tables.h"
 
 namespace pagelore {
@@ -91,6 +93,30 @@ TEST(GlyphNameToUnicode, HoldsTheWholeList) {
   for (const auto& g : fontdata::kSymbolGlyphs) {
     if (g.Name == "Delta" || g.Name == "Omega") continue;
     EXPECT_EQ(GlyphNameToUnicode(g.Name), g.Unicode) << g.Name;
+  }
+}
+
+// Every name of the packed list, read here entry by entry, gives the value of
+// its first entry, and names one byte off give what the list holds for them.
+TEST(GlyphNameToUnicode, EveryNameOfTheListAndItsNeighbours) {
+  const std::string data = platform::LoadResource(kGlyphListResource);
+  std::map<std::string, uint16_t, std::less<>> first;
+  for (size_t at = ('z' - 'A' + 1) * 3; at + 1 < data.size();) {
+    const size_t n = static_cast<unsigned char>(data[at]);
+    ASSERT_LE(at + 3 + n, data.size());
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(data[i]); };
+    first.emplace(data.substr(at + 1, n), static_cast<uint16_t>(byte(at + 1 + n) | byte(at + 2 + n) << 8));
+    at += 3 + n;
+  }
+  ASSERT_EQ(first.size() > 4000, true);
+  const auto expected = [&](const std::string& name) {
+    auto it = first.find(name);
+    return it == first.end() ? uint16_t(0) : it->second;
+  };
+  for (const auto& [name, value] : first) {
+    ASSERT_EQ(GlyphNameToUnicode(name), value) << name;
+    for (const std::string& near : {name + "a", name.substr(0, name.size() - 1), "A" + name, name + ".sc"})
+      ASSERT_EQ(GlyphNameToUnicode(near), expected(near)) << near;
   }
 }
 

@@ -1,10 +1,15 @@
 // Hostile and damaged files through the engine: what they cost is bounded,
 // what was lost is said, and what can be read still is.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 
 #include "PageloreLib.h"
 #include "engine/engine.h"
@@ -182,6 +187,90 @@ TEST(HostileFiles, AHostSurvivesItsFileCutShort) {
   EXPECT_EQ(GetPDFPageText(1, 0), nullptr);
   EXPECT_EQ(GetPDFInfo(2), nullptr);
   EndPDFFile();
+}
+
+// Another thread cuts the file short and writes it back again and again
+// while the host asks for its page: every request either fails cleanly or
+// gives the text of the file as it was opened, and the host lives on.
+TEST(HostileFiles, AHostSurvivesItsFileCutShortDuringRequests) {
+  // The page's content lies past a padding larger than what is read whole,
+  // so most cuts take it away.
+  TPdfBuilder b;
+  b.Add("<< /Padding (" + std::string(size_t(kCopyFilesBelow) + 4096, 'p') + ") >>");
+  std::string content;
+  for (int i = 0; i < 20000; ++i)
+    content += "BT /F1 9 Tf 72 " + std::to_string(100 + i % 600) + " Td (Line " + std::to_string(i) + ") Tj ET\n";
+  const int font = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  const int stream = b.AddStream("", content, /*Flate=*/true);
+  const int pages = b.Reserve();
+  const int page = b.Add("<< /Type /Page /Parent " + std::to_string(pages) + " 0 R /MediaBox [0 0 612 792] " +
+                         "/Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> >> /Contents " +
+                         std::to_string(stream) + " 0 R >>");
+  b.Set(pages, "<< /Type /Pages /Count 1 /Kids [" + std::to_string(page) + " 0 R] >>");
+  b.Root = b.Add("<< /Type /Catalog /Pages " + std::to_string(pages) + " 0 R >>");
+  const std::string pdf = b.Build();
+  test::TTempFile file(pdf);
+  const int modes[] = {0, 3};
+  std::u16string expected[2];
+  int64_t took[2];  // microseconds, what a cut's moment is drawn from
+  for (int m = 0; m < 2; ++m) {
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(BeginPDFFile(file.Path16().c_str(), u""), 1);
+    char16_t* text = GetPDFPageText(1, modes[m]);
+    ASSERT_NE(text, nullptr);
+    expected[m] = text;
+    FreePWideChar(text);
+    EndPDFFile();
+    took[m] = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+  }
+  ASSERT_NE(expected[0].find(u"Line 19999"), std::u16string::npos);
+
+  // Each request is cut at a moment of its own: the cutter waits for it to
+  // start, then cuts the file to a length of its own choosing.
+  std::atomic<int> phase{0};  // 1: a request starts, 2: the file is cut, 3: write it back, 0: whole
+  std::atomic<int> mode{0};
+  std::atomic<bool> stop{false}, failed{false};
+  std::thread cutter([&] {
+    const int fd = open(file.Path().c_str(), O_WRONLY);
+    std::mt19937 random(27);
+    while (!stop.load()) {
+      if (phase.load() != 1) {
+        std::this_thread::yield();
+        continue;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % (took[mode.load()] + 1)));
+      const bool cut = ftruncate(fd, static_cast<off_t>(random() % pdf.size())) == 0;
+      phase = 2;
+      while (phase.load() == 2 && !stop.load()) std::this_thread::yield();
+      failed = !cut || pwrite(fd, pdf.data(), pdf.size(), 0) != static_cast<ssize_t>(pdf.size());
+      phase = 0;
+      if (failed) break;
+    }
+    close(fd);
+  });
+  int answered = 0, refused = 0;
+  for (int round = 0; round < 60 && !failed; ++round) {
+    mode = round % 2;
+    phase = 1;
+    // The load itself may meet the cut: a file it cannot read is refused.
+    char16_t* text = BeginPDFFile(file.Path16().c_str(), u"") == 1 ? GetPDFPageText(1, modes[mode]) : nullptr;
+    while (phase.load() == 1 && !failed) std::this_thread::yield();
+    if (text) {
+      ++answered;
+      EXPECT_TRUE(text == expected[mode.load()]) << "mode " << modes[mode.load()] << " in round " << round;
+      FreePWideChar(text);
+    } else {
+      ++refused;
+    }
+    EndPDFFile();
+    phase = 3;
+    while (phase.load() == 3) std::this_thread::yield();
+  }
+  stop = true;
+  cutter.join();
+  EXPECT_FALSE(failed) << "the file could not be cut and written back";
+  EXPECT_GT(refused, 0);  // some cuts met the requests
+  EXPECT_GT(answered, 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The whole of a file as one view: mapped when it is a file, read when it is a
-// pipe, refused with a reason when it holds more than the process can.
+// The bytes of a file: held when it is small or a pipe, read in pieces when
+// it is large (and then a file cut short only makes a read come up short),
+// refused with a reason when it holds more than the process can.
 #include "platform/file_bytes.h"
 
 #include <gtest/gtest.h>
@@ -38,19 +39,38 @@ platform::TFileHandle Open(const test::TTempFile& File) {
   return platform::OpenFile(File.Path16(), platform::TFileAccess::Read, platform::TFileShare::Read);
 }
 
-TEST(FileBytes, FilesAreMappedAndPipesRead) {
+TEST(FileBytes, LargeFilesAreReadInPiecesSmallOnesAndPipesWhole) {
   const std::string bytes = Pattern(200000);
   test::TTempFile file(bytes);
   platform::TFileHandle h = Open(file);
   ASSERT_TRUE(h.Valid());
-  // Read from wherever the handle stands: the view starts at the file's start.
+  // Read from wherever the handle stands: the bytes start at the file's start.
   platform::SeekFile(h, 1234, 0);
-  TFileBytes mapped;
+  TFileBytes held, pieces;
   std::string reason;
-  ASSERT_TRUE(TFileBytes::Read(h, INT64_MAX, mapped, reason, /*CopyBelow=*/0)) << reason;
+  ASSERT_TRUE(TFileBytes::Read(h, INT64_MAX, held, reason)) << reason;
+  ASSERT_TRUE(TFileBytes::Read(h, INT64_MAX, pieces, reason, /*CopyBelow=*/0)) << reason;
   platform::CloseFile(h);
-  EXPECT_TRUE(mapped.Mapped());
-  EXPECT_TRUE(mapped.View() == bytes);  // and still there after the close
+  EXPECT_TRUE(held.Held());
+  EXPECT_TRUE(held.View() == bytes);
+  EXPECT_FALSE(pieces.Held());
+  EXPECT_TRUE(pieces.View().empty());
+  EXPECT_EQ(pieces.Size(), 200000);
+  // Still readable after the caller's handle is closed, from anywhere.
+  std::string piece(300, '\0');
+  pieces.ReadAt(199700, 300, piece.data());
+  EXPECT_EQ(piece, bytes.substr(199700));
+  pieces.ReadAt(5, 300, piece.data());
+  EXPECT_EQ(piece, bytes.substr(5, 300));
+  EXPECT_FALSE(pieces.Changed());
+  // Another program cuts the file short: the bytes it no longer has read as
+  // zeros, and the file says it changed. Held bytes are not touched.
+  ASSERT_EQ(truncate(file.Path().c_str(), 1000), 0);
+  pieces.ReadAt(900, 300, piece.data());
+  EXPECT_EQ(piece, bytes.substr(900, 100) + std::string(200, '\0'));
+  EXPECT_TRUE(pieces.Changed());
+  EXPECT_FALSE(held.Changed());
+  EXPECT_TRUE(held.View() == bytes);
 
   // A pipe has no size and cannot be mapped: it is read to its end, once its
   // first kilobyte shows a PDF header (a pipe of anything else may never end).
@@ -58,7 +78,7 @@ TEST(FileBytes, FilesAreMappedAndPipesRead) {
   TPipe pipe(piped);
   TFileBytes read;
   ASSERT_TRUE(TFileBytes::Read(pipe.Handle(), INT64_MAX, read, reason)) << reason;
-  EXPECT_FALSE(read.Mapped());
+  EXPECT_TRUE(read.Held());
   EXPECT_TRUE(read.View() == piped);
   TPipe noHeader(std::string(1020, ' ') + "%PDF-1.4\n" + Pattern(40000));
   EXPECT_FALSE(TFileBytes::Read(noHeader.Handle(), INT64_MAX, read, reason));
@@ -88,7 +108,7 @@ TEST(FileBytes, MoreThanTheLimitIsRefusedWithAReason) {
   EXPECT_FALSE(reason.empty());
 }
 
-TEST(FileBytes, MovesKeepTheView) {
+TEST(FileBytes, MovesKeepTheBytes) {
   // Short strings keep their bytes inside the string object itself.
   TFileBytes a(std::string("short"));
   TFileBytes b(std::move(a));
@@ -104,8 +124,10 @@ TEST(FileBytes, MovesKeepTheView) {
   ASSERT_TRUE(TFileBytes::Read(h, INT64_MAX, a, reason, /*CopyBelow=*/0));
   platform::CloseFile(h);
   c = std::move(a);
-  EXPECT_TRUE(c.Mapped());
-  EXPECT_TRUE(c.View() == Pattern(5000));
+  EXPECT_FALSE(c.Held());
+  std::string all(5000, '\0');
+  c.ReadAt(0, 5000, all.data());
+  EXPECT_TRUE(all == Pattern(5000));
 }
 
 }  // namespace

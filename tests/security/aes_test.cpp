@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "tests/security/hex.h"
 
 namespace pagelore {
@@ -68,6 +71,35 @@ TEST(AES, RefusesBadKeysIVsAndPartialBlocks) {
   TAES aes;
   EXPECT_FALSE(aes.SetKey(std::string(33, 'k')));
   EXPECT_FALSE(aes.Ready());
+}
+
+// A chain encrypted at once (through the processor's instructions where it
+// has them) is the chain of single blocks, for every key size and length.
+TEST(AES, CBCChainsAreTheirBlocksChained) {
+  std::mt19937 rng(197);
+  auto bytes = [&](size_t n) {
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng());
+    return s;
+  };
+  for (size_t keySize : {16, 24, 32}) {
+    for (size_t blocks : {0, 1, 2, 7, 64}) {
+      const std::string key = bytes(keySize), iv = bytes(16), plain = bytes(16 * blocks);
+      TAES aes;
+      ASSERT_TRUE(aes.SetKey(key));
+      std::string chained = plain;
+      uint8_t* p = reinterpret_cast<uint8_t*>(chained.data());
+      const uint8_t* prev = reinterpret_cast<const uint8_t*>(iv.data());
+      for (size_t b = 0; b < blocks; ++b) {
+        for (size_t i = 0; i < 16; ++i) p[16 * b + i] ^= prev[i];
+        aes.EncryptBlock(p + 16 * b, p + 16 * b);
+        prev = p + 16 * b;
+      }
+      const std::string once = AESEncryptCBC(key, iv, plain);
+      EXPECT_EQ(Hex(once), Hex(chained)) << keySize << " bytes of key, " << blocks << " blocks";
+      EXPECT_EQ(AESDecryptCBC(key, iv, once), plain) << keySize << " bytes of key, " << blocks << " blocks";
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "filters/flate.h"
 #include "security/standard_security.h"
+#include "structure/indirect_reader.h"
 #include "structure/parser.h"
 #include "structure/pdf_structure.h"
 

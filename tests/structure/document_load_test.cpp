@@ -378,7 +378,7 @@ TEST(DocumentLoad, StreamsViewTheFileText) {
     ASSERT_EQ(d.Result, TLoadResult::Loaded);
     const TPDFStream* s = As<TPDFStream>(d.Obj(image));
     ASSERT_NE(s, nullptr);
-    std::string_view file = d.Doc->FileText(), data = s->RawData();
+    std::string_view file = d.Doc->Text().Whole(), data = s->RawData();
     EXPECT_EQ(data, std::string(5000, 'I'));
     EXPECT_TRUE(data.data() >= file.data() && data.data() + data.size() <= file.data() + file.size());
     EXPECT_EQ(DictGetInteger(s->Dictionary, "Length", -1), 5000);

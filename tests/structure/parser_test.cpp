@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "structure/indirect_reader.h"
 #include "structure/pdf_structure.h"
 
 namespace pagelore {

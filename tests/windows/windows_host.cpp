@@ -393,7 +393,7 @@ void CheckSharing(const TExports& X, const std::wstring& Pdf, const std::wstring
   CloseHandle(h);
   Check(X.Begin(name.c_str(), nullptr) == 1, "sharing: loads once the writer is gone");
   // A host that tries to cut the file short (or rewrite it) while the engine
-  // reads it is refused: the mapped bytes stay as they were opened.
+  // reads it is refused: the bytes stay as they were opened.
   h = hold(GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   Check(h == INVALID_HANDLE_VALUE, "sharing: no writer may open the file while the engine lives");
   if (h != INVALID_HANDLE_VALUE) {

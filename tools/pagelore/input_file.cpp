@@ -66,7 +66,7 @@ bool ReadInputFile(const std::string& File, int64_t MaxBytes, TFileBytes& Out, s
     return false;
   }
   const bool ok = TFileBytes::Read({fd}, MaxBytes, Out, Reason);
-  // A mapping keeps the file's pages by itself.
+  // A file read in pieces keeps a handle of its own.
   ::close(fd);
   return ok;
 #endif

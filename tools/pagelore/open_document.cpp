@@ -56,9 +56,7 @@ int ExplainRefusal(TEngine& engine, const TOptions& o, const std::string& passwo
     return Fail(o, "the password was not accepted");
   }
   // The load also looks for a header past junk at the start.
-  std::string version;
-  if (!TPDFDocument::HeaderVersion(bytes.View(), version) && bytes.View().find("%PDF-") == std::string_view::npos)
-    return Fail(o, "is not a PDF file (it has no PDF header)");
+  if (!TPDFDocument::ShowsHeader(bytes)) return Fail(o, "is not a PDF file (it has no PDF header)");
   return Fail(o, "is a PDF file damaged beyond repair");
 }
 
@@ -82,10 +80,8 @@ int LoadInputFile(TEngine& engine, const TOptions& o) {
   TFileBytes bytes;
   std::string reason;
   if (!ReadInputFile(o.File, engine.MaxFileBytes, bytes, reason)) return fail(reason);
-  const std::string_view view = bytes.View();
-  if (view.empty()) return fail("is empty, not a PDF file");
-  std::string version;
-  const bool header = TPDFDocument::HeaderVersion(view, version) || view.find("%PDF-") != std::string_view::npos;
+  if (bytes.Size() == 0) return fail("is empty, not a PDF file");
+  const bool header = TPDFDocument::ShowsHeader(bytes);
   if (engine.LoadBytes(std::move(bytes), Utf8ToUtf16(password)) == 1) return kExitOk;
   if (!engine.LoadFailureReason.empty()) return fail(engine.LoadFailureReason);
   if (engine.LastErrorCode == kErrorPassword) {

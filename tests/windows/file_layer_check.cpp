@@ -1,9 +1,10 @@
-// The file layer on Windows itself, under Wine in CI: a file is mapped, its
-// view outlives the caller's handle and keeps the file open against writers
-// until it is released; what cannot be mapped (a pipe) is read; a file that holds more than the
-// engine may hold is refused with 401 and a reason, never read.
+// The file layer on Windows itself, under Wine in CI: a large file is read in
+// pieces through a handle of its own, which outlives the caller's and keeps
+// the file open against writers until it is released; a pipe is read whole;
+// a file that holds more than the engine may hold is refused with 401 and a
+// reason, never read.
 //
-//   pagelore_windows_file_mapping_check WORKDIR PDF
+//   pagelore_windows_file_layer_check WORKDIR PDF
 //
 // Prints one line per failure and "N passed, N failed"; exits 1 on any failure.
 #ifndef NOMINMAX
@@ -66,30 +67,44 @@ std::u16string Utf16(const std::wstring& Text) {
   return std::u16string(Text.begin(), Text.end());
 }
 
-void CheckMappedFile(const std::wstring& Work) {
-  const std::wstring path = Work + L"\\mapped.bin";
+void CheckLargeFile(const std::wstring& Work) {
+  const std::wstring path = Work + L"\\large.bin";
   const std::string bytes = Pattern(300000);
-  if (!WriteWholeFile(path, bytes)) return Check(false, "write the mapped file");
+  if (!WriteWholeFile(path, bytes)) return Check(false, "write the large file");
   platform::TFileHandle h = platform::OpenFile(Utf16(path), platform::TFileAccess::Read, platform::TFileShare::Read);
   Check(h.Valid(), "open for reading, others may read");
   TFileBytes view;
   std::string reason;
-  Check(TFileBytes::Read(h, INT64_MAX, view, reason), "read a file whole", reason);
+  Check(TFileBytes::Read(h, INT64_MAX, view, reason, /*CopyBelow=*/1000), "open a file to be read in pieces", reason);
   platform::CloseFile(h);
-  Check(view.Mapped(), "a file is mapped, not read");
-  Check(view.View() == bytes, "the view holds the file's bytes after its handle is closed");
-  // The view keeps the file open with read sharing: no other program may
-  // write it, cut it short or delete it while its bytes are mapped.
+  Check(!view.Held(), "a large file is read in pieces, not whole");
+  std::string read(bytes.size(), '\0');
+  view.ReadAt(0, bytes.size(), read.data());
+  Check(read == bytes, "the pieces hold the file's bytes after the caller's handle is closed");
+  // The bytes' handle keeps the file open with read sharing: no other program
+  // may write it, cut it short or delete it while they live.
   HANDLE other = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, 0, nullptr);
   Check(other == INVALID_HANDLE_VALUE, "no writer may open the file while its view lives");
   if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
   Check(!view.Changed(), "the file held open is unchanged");
-  view = TFileBytes();
+  {
+    TFileBytes held;
+    h = platform::OpenFile(Utf16(path), platform::TFileAccess::Read, platform::TFileShare::Read);
+    Check(TFileBytes::Read(h, INT64_MAX, held, reason) && held.Held() && held.View() == bytes,
+          "a small file is read whole", reason);
+    platform::CloseFile(h);
+    view = TFileBytes();
+    // Bytes held whole keep the file open too, for its sharing alone.
+    other = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, 0, nullptr);
+    Check(other == INVALID_HANDLE_VALUE, "no writer may open a file read whole while its bytes live");
+    if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+  }
   other = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  Check(other != INVALID_HANDLE_VALUE, "the file is free again once its view is released");
+  Check(other != INVALID_HANDLE_VALUE, "the file is free again once its bytes are released");
   if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
-  Check(DeleteFileW(path.c_str()) != 0, "the file goes once its view is released");
+  Check(DeleteFileW(path.c_str()) != 0, "the file goes once its bytes are released");
 }
 
 void CheckPipe() {
@@ -105,7 +120,7 @@ void CheckPipe() {
   std::string reason;
   platform::TFileHandle h{reinterpret_cast<intptr_t>(read)};
   Check(TFileBytes::Read(h, INT64_MAX, view, reason), "read a pipe whole", reason);
-  Check(!view.Mapped() && view.View() == bytes, "a pipe is read to its end when it cannot be mapped");
+  Check(view.Held() && view.View() == bytes, "a pipe is read to its end");
   CloseHandle(read);
 }
 
@@ -131,12 +146,12 @@ void CheckTooLarge(const std::wstring& Pdf) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3) {
-    std::printf("usage: pagelore_windows_file_mapping_check WORKDIR PDF\n");
+    std::printf("usage: pagelore_windows_file_layer_check WORKDIR PDF\n");
     return 2;
   }
   std::wstring work = FullPath(argv[1]);
   CreateDirectoryW(work.c_str(), nullptr);
-  CheckMappedFile(work);
+  CheckLargeFile(work);
   CheckPipe();
   CheckTooLarge(FullPath(argv[2]));
   std::printf("%d passed, %d failed\n", Passed, Failed);
