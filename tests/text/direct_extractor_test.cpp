@@ -416,10 +416,20 @@ std::u16string FinishByRepeatedEdits(std::u16string t) {
 TEST(DirectExtractor, FinishingMatchesTheRepeatedEdits) {
   const char16_t alphabet[] = {u'\r', u'\n', u' ', u'a', 0};
   uint32_t seed = 12345;
-  for (int round = 0; round < 20000; ++round) {
+  auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 16; };
+  for (int round = 0; round < 40000; ++round) {
     std::u16string t;
-    size_t len = (seed = seed * 1103515245 + 12345) % 24;
-    for (size_t i = 0; i < len; ++i) t += alphabet[(seed = seed * 1103515245 + 12345) >> 16 & 3];
+    // Short texts of the pattern characters, then longer ones with runs of
+    // letters (read four units at a time) and U+0000 anywhere.
+    const bool longer = round >= 20000;
+    size_t len = next() % (longer ? 80 : 24);
+    for (size_t i = 0; i < len; ++i) {
+      const uint32_t k = next();
+      if (longer && k % 3 == 0)
+        t.append(k / 3 % 9, u'a');
+      else
+        t += alphabet[longer ? k % 5 : k & 3];
+    }
     if (round % 7 == 0) t += std::u16string(1, alphabet[4]);
     std::u16string fast = t;
     FinishExtractedText(fast);
