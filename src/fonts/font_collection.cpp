@@ -719,6 +719,8 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
     if (!cidFont) FillCodesFromProgram(r.Unicode, r.GlyphNames, r.FontProgram.get(), programData, symbolicProgram);
   }
   r.IndexUnicode();
+  r.WholeWidths = std::all_of(r.Widths.begin(), r.Widths.end(),
+                              [](double w) { return std::fabs(w) < 0x1p30 && w == std::trunc(w); });
   Records.push_back(std::move(rec));
 }
 

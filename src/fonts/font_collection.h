@@ -60,6 +60,9 @@ const TGlyphNames& StandardEncodingNames();
 struct TPDFFontCollectionData {
   int32_t ObjNum = 0;
   std::array<double, 256> Widths{};
+  // Every width is a whole number below 2^30: sums of a few million of them
+  // are exact in any order. Set when the widths are read.
+  bool WholeWidths = false;
   int32_t VerticalMetrics[2] = {880, -1000};
   std::string FontName = "Arial";
   std::unique_ptr<TFontProgram> FontProgram;

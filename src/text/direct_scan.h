@@ -39,6 +39,9 @@ struct TDirectScanState {
   // font (a Type 3 font's matrix).
   double HScale = 1.0, GlyphUnit = 1.0 / 1000;
   const std::array<double, 256>* Widths = &kDirectDefaultWidths;
+  // Every width is a whole number of a few digits: sums of them are exact in
+  // any order.
+  bool WholeWidths = true;
   int SpaceCode = 32;
   double SpaceWidth = 280.0;
   // The width below which a TJ adjustment parts no word: the space's, or

@@ -27,6 +27,7 @@ bool TDirectScan::SelectFont() {
   TPDFFontCollectionData* f = Fonts.CurrentFont;
   if (!f) return false;
   Widths = &f->Widths;
+  WholeWidths = f->WholeWidths;
   GlyphUnit = 1.0 / 1000;
   if (const TFontProgram* program = f->FontProgram.get(); program && program->Kind() == TFontProgramKind::Type3)
     GlyphUnit = static_cast<const TType3GlyphSet*>(program)->FontMatrix[0];
@@ -136,9 +137,35 @@ double TDirectScan::TextAdvance(std::string_view bytes) {
     spacing = static_cast<double>(WidthCodes.size()) * Tc;
     return (glyphs / 1000 * FontSize + spacing) * HScale;
   }
-  for (unsigned char b : bytes) {
-    glyphs += W()[b];
-    if (b == 32) spacing += Tw;
+  const std::array<double, 256>& widths = W();
+  if (WholeWidths && bytes.size() >= 16 && bytes.size() <= (size_t(1) << 22)) {
+    // Whole widths below 2^30, fewer than 2^22 of them: every partial sum is
+    // exact, so four running sums give the one sum (and the adds of a long
+    // string do not each wait on the one before).
+    double sum[4] = {0, 0, 0, 0};
+    size_t spaces = 0, i = 0;
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    for (; i + 4 <= n; i += 4) {
+      sum[0] += widths[b[i]];
+      sum[1] += widths[b[i + 1]];
+      sum[2] += widths[b[i + 2]];
+      sum[3] += widths[b[i + 3]];
+      spaces += (b[i] == 32) + (b[i + 1] == 32) + (b[i + 2] == 32) + (b[i + 3] == 32);
+    }
+    for (; i < n; ++i) {
+      sum[0] += widths[b[i]];
+      spaces += b[i] == 32;
+    }
+    glyphs = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+    // The word spacing adds up one space after the other, as it always did.
+    if (Tw != 0)
+      for (size_t k = 0; k < spaces; ++k) spacing += Tw;
+  } else {
+    for (unsigned char b : bytes) {
+      glyphs += widths[b];
+      if (b == 32) spacing += Tw;
+    }
   }
   spacing += static_cast<double>(bytes.size()) * Tc;
   return (glyphs * GlyphUnit * FontSize + spacing) * HScale;
@@ -194,12 +221,31 @@ bool TDirectScan::DecodeAppend(std::string_view bytes, std::u16string& text) {
   } else if (SpacedAfter32) {
     AppendSpacedAfter32(*f, bytes, text);
   } else {
-    for (unsigned char b : bytes) {
+    const size_t n = bytes.size();
+    size_t i = 0;
+    if (n > 8) {
+      // Codes of one unit each, as most are, gathered and appended a piece at a time.
+      char16_t piece[64];
+      while (i < n) {
+        const size_t end = std::min(n, i + 64);
+        size_t k = 0;
+        for (; i < end; ++i, ++k) {
+          const char16_t u = f->SingleUnit[static_cast<unsigned char>(bytes[i])];
+          if (u == TPDFFontCollectionData::kMultiUnit) break;
+          piece[k] = u;
+        }
+        text.append(piece, k);
+        if (i < end) break;
+      }
+    }
+    // A short string (a word costs less so), or the rest from a code that is not one unit.
+    for (; i < n; ++i) {
+      const unsigned char b = static_cast<unsigned char>(bytes[i]);
       char16_t u = f->SingleUnit[b];
       if (u != TPDFFontCollectionData::kMultiUnit) {
         text.push_back(u);
       } else {
-        AppendRecordUnicode(*f, b, text);
+        text += f->CodeText(b);
         if (text.size() >= kMaxPageTextUnits) break;
       }
     }
