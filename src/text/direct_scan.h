@@ -124,6 +124,8 @@ class TDirectScan : TDirectScanState {
   const std::array<double, 256>& W() const { return *Widths; }
   double StringWidth(std::string_view Bytes);
   double TextAdvance(std::string_view Bytes);
+  double DecodingAdvance(std::string_view Bytes, bool& Complete);
+  void AddWordSpacing(double& Spacing, size_t Spaces) const;
   double InkEnd(std::string_view Bytes, double Advance) const;
   bool LetterSpaced() const;
   // Whether a gap of Units thousandths of the size (a TJ adjustment) parts words.
@@ -195,6 +197,7 @@ class TDirectScan : TDirectScanState {
   // Decoding puts a space after a byte 32 that the font draws as another glyph (wide word spacing).
   bool SpacedAfter32 = false;
   std::u16string Out, Text, Piece;
+  std::vector<char16_t> Decoded;
   std::vector<uint32_t> Codes, WidthCodes;
   struct TSpaceChoice {
     int Code;

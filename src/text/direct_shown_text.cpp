@@ -116,6 +116,13 @@ double TDirectScan::StringWidth(std::string_view bytes) {
   return sum * FontSize * TmScale / 1000.0;
 }
 
+// The word spacing of Spaces spaces, added one after the other (the sum of
+// the text's order): counted first, the spaces cost no branch each.
+void TDirectScan::AddWordSpacing(double& Spacing, size_t Spaces) const {
+  if (Tw != 0)
+    for (size_t k = 0; k < Spaces; ++k) Spacing += Tw;
+}
+
 // How far shown bytes move the pen along the line, in text space: each
 // glyph's width in its font's unit at the font size, plus the character
 // spacing and, after byte 32 of a simple font, the word spacing, all scaled
@@ -158,16 +165,41 @@ double TDirectScan::TextAdvance(std::string_view bytes) {
       spaces += b[i] == 32;
     }
     glyphs = (sum[0] + sum[1]) + (sum[2] + sum[3]);
-    // The word spacing adds up one space after the other, as it always did.
-    if (Tw != 0)
-      for (size_t k = 0; k < spaces; ++k) spacing += Tw;
+    AddWordSpacing(spacing, spaces);
   } else {
+    size_t spaces = 0;
     for (unsigned char b : bytes) {
       glyphs += widths[b];
-      if (b == 32) spacing += Tw;
+      spaces += b == 32;
     }
+    AddWordSpacing(spacing, spaces);
   }
   spacing += static_cast<double>(bytes.size()) * Tc;
+  return (glyphs * GlyphUnit * FontSize + spacing) * HScale;
+}
+
+// TextAdvance of a simple font's bytes, their text written into Decoded on
+// the way; Complete when every code is one unit (Decoded then holds the text).
+double TDirectScan::DecodingAdvance(std::string_view bytes, bool& Complete) {
+  const TPDFFontCollectionData& f = *Fonts.CurrentFont;
+  const std::array<double, 256>& widths = W();
+  const size_t n = bytes.size();
+  if (Decoded.size() < n) Decoded.resize(std::max(n, 2 * Decoded.size()));
+  char16_t* out = Decoded.data();
+  double glyphs = 0, spacing = 0;
+  bool multi = false;
+  size_t spaces = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char b = static_cast<unsigned char>(bytes[i]);
+    glyphs += widths[b];
+    spaces += b == 32;
+    const char16_t u = f.SingleUnit[b];
+    multi |= u == TPDFFontCollectionData::kMultiUnit;
+    out[i] = u;
+  }
+  Complete = !multi;
+  AddWordSpacing(spacing, spaces);
+  spacing += static_cast<double>(n) * Tc;
   return (glyphs * GlyphUnit * FontSize + spacing) * HScale;
 }
 
@@ -292,13 +324,22 @@ bool TDirectScan::Show() {
   const TPDFMatrix start = Multiply(Tm, CTM);
   RunX = start.e;
   RunY = start.f;
-  const double advance = TextAdvance(ShownBytes);
   const bool spaced = LetterSpaced() && ShownBytes.size() > 1;
   SpacedAfter32 = WordSpacingParts();
+  // Mode 0's text of a simple font is decoded while the advance is summed:
+  // the sum is a chain of adds, each waiting on the one before, and the
+  // decoding fills the wait.
+  bool decoded = false;
+  const double advance = Mode == 0 && !spaced && !SpacedAfter32 && !Fonts.CurrentFont->IsCIDFont
+                             ? DecodingAdvance(ShownBytes, decoded)
+                             : TextAdvance(ShownBytes);
   if (BeginShownText(!OffPage(start, std::min(0.0, advance), std::max(0.0, advance)), X, Y)) {
     if (Mode == 0 && !spaced) {
       BreakIfPending();
-      DecodeAppend(ShownBytes, Out);
+      if (!decoded)
+        DecodeAppend(ShownBytes, Out);
+      else if (Out.size() < kMaxPageTextUnits)
+        Out.append(Decoded.data(), ShownBytes.size());
       WrittenEnd = Out.size();
     } else {
       Decode(ShownBytes, Text);
