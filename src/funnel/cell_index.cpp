@@ -1,9 +1,15 @@
 #include "funnel/cell_index.h"
 
+#include <algorithm>
+
 namespace pagelore {
 
 void TCellIndex::Clear() {
-  Slots_.clear();
+  constexpr size_t kKeptSlots = size_t(1) << 15;
+  if (Slots_.size() <= kKeptSlots)
+    std::fill(Slots_.begin(), Slots_.end(), TSlot{});
+  else
+    Slots_ = {};
   Used_ = 0;
   Nodes_.clear();
   Free_ = -1;

@@ -18,7 +18,9 @@ class TCellIndex {
     bool operator==(const TKey&) const = default;
   };
 
+  // Files nothing any more; a table of moderate size stays as large for the next page.
   void Clear();
+  size_t KeptBytes() const { return Slots_.capacity() * sizeof(TSlot) + Nodes_.capacity() * sizeof(TNode); }
   // Files Block under Key (it is not filed there yet).
   void Insert(const TKey& Key, int32_t Block);
   // Takes Block out of Key's list, when it is there.

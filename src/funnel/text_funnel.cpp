@@ -116,6 +116,36 @@ void TPDFTextFunnel::ClearCapture() {
   GroupCache_ = -1;
 }
 
+void TPDFTextFunnel::TakeRoom(TPDFTextFunnel& Other) {
+  auto take = [](auto& Mine, auto& Theirs) {
+    Mine.swap(Theirs);
+    Mine.clear();
+  };
+  take(Blocks_, Other.Blocks_);
+  take(Store_.Text, Other.Store_.Text);
+  take(Store_.Positions, Other.Store_.Positions);
+  take(BlockGroup_, Other.BlockGroup_);
+  take(Sorted, Other.Sorted);
+  take(Rel_, Other.Rel_);
+  take(N_, Other.N_);
+  Cells_ = std::move(Other.Cells_);
+  Cells_.Clear();
+  Repeats_ = std::move(Other.Repeats_);
+  Repeats_.Reset(0, 0, 0, 0);
+}
+
+void TPDFTextFunnel::Reset() {
+  TPDFTextFunnel fresh;
+  fresh.TakeRoom(*this);
+  *this = std::move(fresh);
+}
+
+size_t TPDFTextFunnel::KeptBytes() const {
+  return Blocks_.capacity() * sizeof(TPDFTextFunnelBlock) + Store_.Text.capacity() * sizeof(char16_t) +
+         (Store_.Positions.capacity() + Rel_.capacity() + N_.capacity()) * sizeof(double) +
+         (BlockGroup_.capacity() + Sorted.capacity()) * sizeof(int32_t) + Cells_.KeptBytes() + Repeats_.KeptBytes();
+}
+
 void TPDFTextFunnel::SetCaptureArea(double X, double Y, double Width, double Height) {
   AreaEnabled = true;
   AreaLeft = X;

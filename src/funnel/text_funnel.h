@@ -136,6 +136,11 @@ class TPDFTextFunnel {
   TPDFTextFunnel& operator=(const TPDFTextFunnel&) = delete;
 
   void ClearCapture();
+  // Back to the state of a new funnel, options and all, keeping the room its
+  // lists have grown to: the next page fills them without growing them again.
+  void Reset();
+  // About how many bytes that room takes.
+  size_t KeptBytes() const;
   // Left X, top Y (y upwards), Width to the right, Height down.
   void SetCaptureArea(double X, double Y, double Width, double Height);
   void SetMergeAllowed(bool Allowed) { MergeAllowed = Allowed; }
@@ -279,6 +284,10 @@ class TPDFTextFunnel {
   std::string Key_;
   std::vector<double> Rel_, N_;
   std::u16string Cut_;
+
+  TPDFTextFunnel& operator=(TPDFTextFunnel&&) = default;
+  // Moves Other's lists here, emptied (for Reset).
+  void TakeRoom(TPDFTextFunnel& Other);
 };
 
 }  // namespace pagelore

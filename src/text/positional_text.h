@@ -9,9 +9,12 @@ namespace pagelore {
 class TPDFDocument;
 struct TInterpreterFonts;
 struct TTextOptions;
+class TPDFTextFunnel;
 
 // Text of the current page of Doc in Mode (3 to 8) with the fonts of Fonts.
+// Funnel (reset first) is the one to capture into, so that its room serves
+// page after page; nil: a funnel of its own.
 void ExtractPositionalText(TPDFDocument& Doc, TInterpreterFonts& Fonts, const TTextOptions& Options, int Mode,
-                           std::u16string& Text);
+                           std::u16string& Text, TPDFTextFunnel* Funnel = nullptr);
 
 }  // namespace pagelore

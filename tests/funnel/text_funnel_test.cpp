@@ -203,6 +203,17 @@ TEST(TextFunnel, RepeatsAndBlanks) {
     for (const TRun& r : c.runs) Capture(f, r);
     EXPECT_EQ(Texts(f), c.blocks) << c.what;
   }
+  // A funnel reset after a page of its own, with other options, reads as a new one.
+  TPDFTextFunnel reused;
+  for (auto& c : cases) {
+    reused.PlainLines = reused.OneItemPerWord = reused.DisregardFont = true;
+    reused.SetPageBox(0, 0, 300, 300);
+    for (int i = 0; i < 300; ++i) Capture(reused, {double(i % 30) * 20, double(i / 30) * 14, u"word"});
+    reused.SetCaptureArea(0, 0, 1, 1);
+    reused.Reset();
+    for (const TRun& r : c.runs) Capture(reused, r);
+    EXPECT_EQ(Texts(reused), c.blocks) << c.what << ", reset";
+  }
   // Blocks of white space only stay out of the output.
   TPDFTextFunnel f;
   f.PageHeight = 792;
