@@ -15,10 +15,15 @@ int CompareTopLeft(const TPDFTextFunnel& F, int32_t A, int32_t B) {
   return 0;
 }
 
-// Blocks in output order: capture order, or top to bottom and left to right.
+// Blocks in output order: capture order, or top to bottom and left to right
+// (by the integer boxes, which only that order needs).
 void OrderForOutput(TPDFTextFunnel& F) {
+  if (!F.OrderBlocks) {
+    F.ListBlocks();
+    return;
+  }
   F.PrepareBlocks();
-  if (F.OrderBlocks) FunnelListSort(F.Sorted, [&](int32_t a, int32_t b) { return CompareTopLeft(F, a, b); });
+  FunnelListSort(F.Sorted, [&](int32_t a, int32_t b) { return CompareTopLeft(F, a, b); });
 }
 
 // Room for the records of the sorted view, so that the result grows once:

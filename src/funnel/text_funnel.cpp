@@ -612,6 +612,10 @@ void TPDFTextFunnel::PrepareBlocks() {
     b.Next = -1;
     b.CenterY = Saturate32(int64_t(Round32(b.Height / 2.0)) + b.Top);
   }
+  ListBlocks();
+}
+
+void TPDFTextFunnel::ListBlocks() {
   // Blocks of white space only are no text to report.
   Sorted.clear();
   for (size_t i = 0; i < Blocks_.size(); ++i)

@@ -164,6 +164,8 @@ class TPDFTextFunnel {
   // Integer boxes of every block; the sorted view back in capture order,
   // without the blocks whose text is blank.
   void PrepareBlocks();
+  // The sorted view alone, for outputs that neither write nor sort by the boxes.
+  void ListBlocks();
 
   size_t BlockCount() const { return Blocks_.size(); }
   const TPDFTextFunnelBlock& Block(size_t I) const { return Blocks_[I]; }
