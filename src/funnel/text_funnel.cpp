@@ -63,19 +63,6 @@ int32_t Round32(double v) {
   return Saturate32(RoundToInt64(v));
 }
 
-void InsertSorted(std::vector<int32_t>& List, int32_t I) {
-  if (List.empty() || List.back() < I) {
-    List.push_back(I);
-    return;
-  }
-  List.insert(std::lower_bound(List.begin(), List.end(), I), I);
-}
-
-void EraseSorted(std::vector<int32_t>& List, int32_t I) {
-  auto it = std::lower_bound(List.begin(), List.end(), I);
-  if (it != List.end() && *it == I) List.erase(it);
-}
-
 }  // namespace
 
 bool IsBlankText(std::u16string_view Text) {
@@ -88,11 +75,12 @@ bool IsBlankText(std::u16string_view Text) {
   return true;
 }
 
-size_t TPDFTextFunnel::TLineHash::operator()(const TLineKey& k) const {
+TPDFTextFunnel::TCellKey TPDFTextFunnel::LineKeyOf(int32_t Group, double Y) {
   uint64_t bits;
-  std::memcpy(&bits, &k.Y, sizeof bits);
-  uint64_t h = (static_cast<uint32_t>(k.Group) * 0x9E3779B97F4A7C15ull) ^ bits;
-  return static_cast<size_t>(h ^ (h >> 31));
+  const double y = LineY(Y);
+  std::memcpy(&bits, &y, sizeof bits);
+  return {Group, static_cast<int32_t>(static_cast<uint32_t>(bits >> 32)),
+          static_cast<int32_t>(static_cast<uint32_t>(bits))};
 }
 
 TPDFTextFunnel::TPDFTextFunnel() = default;
@@ -107,7 +95,7 @@ void TPDFTextFunnel::ClearCapture() {
   Groups_.clear();
   GroupBlocks_.clear();
   Cells_.Clear();
-  Lines_.clear();
+  Lines_.Clear();
   Open_ = -1;
   RepeatsReady_ = false;
   MaxFontSize_ = 0;
@@ -130,6 +118,8 @@ void TPDFTextFunnel::TakeRoom(TPDFTextFunnel& Other) {
   take(N_, Other.N_);
   Cells_ = std::move(Other.Cells_);
   Cells_.Clear();
+  Lines_ = std::move(Other.Lines_);
+  Lines_.Clear();
   Repeats_ = std::move(Other.Repeats_);
   Repeats_.Reset(0, 0, 0, 0);
 }
@@ -143,7 +133,8 @@ void TPDFTextFunnel::Reset() {
 size_t TPDFTextFunnel::KeptBytes() const {
   return Blocks_.capacity() * sizeof(TPDFTextFunnelBlock) + Store_.Text.capacity() * sizeof(char16_t) +
          (Store_.Positions.capacity() + Rel_.capacity() + N_.capacity()) * sizeof(double) +
-         (BlockGroup_.capacity() + Sorted.capacity()) * sizeof(int32_t) + Cells_.KeptBytes() + Repeats_.KeptBytes();
+         (BlockGroup_.capacity() + Sorted.capacity()) * sizeof(int32_t) + Cells_.KeptBytes() + Lines_.KeptBytes() +
+         Repeats_.KeptBytes();
 }
 
 void TPDFTextFunnel::SetCaptureArea(double X, double Y, double Width, double Height) {
@@ -193,15 +184,9 @@ void TPDFTextFunnel::IndexBlock(int32_t I) {
   // An end with a NaN coordinate is at no distance from anything.
   if (std::isfinite(b.P2.x) && std::isfinite(b.P2.y)) Cells_.Insert(CellOf(g, b.P2), I);
   if (!std::isnan(b.P2.y)) {
-    auto [it, fresh] = Lines_.try_emplace(TLineKey{g, LineY(b.P2.y)});
-    TLine& line = it->second;
-    if (fresh) {
-      line.Lo = std::numeric_limits<double>::infinity();
-      line.Hi = -std::numeric_limits<double>::infinity();
-    }
+    TCellIndex::TListInfo& line = Lines_.Insert(LineKeyOf(g, b.P2.y), I);
     if (b.P1.x < line.Lo) line.Lo = b.P1.x;
     if (b.P2.x > line.Hi) line.Hi = b.P2.x;
-    InsertSorted(line.Blocks, I);
   }
 }
 
@@ -211,11 +196,8 @@ void TPDFTextFunnel::UnindexBlock(int32_t I) {
   if (std::isfinite(b.P2.x) && std::isfinite(b.P2.y)) {
     Cells_.Erase(CellOf(g, b.P2), I);
   }
-  if (!std::isnan(b.P2.y)) {
-    // The line keeps its bounds: they stay valid, if looser.
-    auto it = Lines_.find(TLineKey{g, LineY(b.P2.y)});
-    if (it != Lines_.end()) EraseSorted(it->second.Blocks, I);
-  }
+  // The line keeps its bounds: they stay valid, if looser.
+  if (!std::isnan(b.P2.y)) Lines_.Erase(LineKeyOf(g, b.P2.y), I);
 }
 
 void TPDFTextFunnel::CloseOpenBlock() {
@@ -289,11 +271,12 @@ void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, do
       }
     }
   // Runs that start inside a block on exactly its baseline.
-  auto line = canTouch ? Lines_.find(TLineKey{Group, LineY(S.y)}) : Lines_.end();
-  if (line != Lines_.end() && line->second.Lo < S.x && S.x < line->second.Hi &&
-      ScanSteps_ + line->second.Blocks.size() <= kMaxFunnelScanSteps) {
-    ScanSteps_ += line->second.Blocks.size();
-    for (int32_t i : line->second.Blocks) {
+  const TCellKey lineKey = LineKeyOf(Group, S.y);
+  const TCellIndex::TListInfo* line = canTouch ? Lines_.Info(lineKey) : nullptr;
+  if (line && line->Lo < S.x && S.x < line->Hi && ScanSteps_ + line->Count <= kMaxFunnelScanSteps) {
+    ScanSteps_ += line->Count;
+    for (int32_t node = Lines_.First(lineKey); node >= 0; node = Lines_.Next(node)) {
+      const int32_t i = Lines_.BlockOf(node);
       if (i >= bestTouch) break;
       const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(i)];
       if (b.P1.x < S.x && S.x < b.P2.x) {

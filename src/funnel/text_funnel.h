@@ -207,20 +207,9 @@ class TPDFTextFunnel {
   // end capture after capture, so its end is filed only once another block
   // takes a capture, and until then the search looks at it directly.
   using TCellKey = TCellIndex::TKey;
-  struct TLineKey {
-    int32_t Group;
-    double Y;
-    bool operator==(const TLineKey&) const = default;
-  };
-  struct TLineHash {
-    size_t operator()(const TLineKey& k) const;
-  };
-  // Blocks whose baseline ends exactly at one height, for runs that start
-  // inside one of them; Lo and Hi bound the x extent of every member.
-  struct TLine {
-    std::vector<int32_t> Blocks;
-    double Lo = 0, Hi = 0;
-  };
+  // The key of the blocks of Group whose baseline ends exactly at height Y
+  // (not NaN), for runs that start inside one of them.
+  static TCellKey LineKeyOf(int32_t Group, double Y);
   struct TStringHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
@@ -262,7 +251,8 @@ class TPDFTextFunnel {
   std::unordered_map<std::string, int32_t, TStringHash, std::equal_to<>> Groups_;
   std::vector<std::vector<int32_t>> GroupBlocks_;
   TCellIndex Cells_;
-  std::unordered_map<TLineKey, TLine, TLineHash> Lines_;
+  // Blocks by line (LineKeyOf); a line's bounds hold the x extent of every member.
+  TCellIndex Lines_;
   int32_t Open_ = -1;       // the open block: in neither Cells_ nor Lines_
   size_t ScanSteps_ = 0;    // of kMaxFunnelScanSteps
   size_t RepeatSteps_ = 0;  // the same bound, for the repeat search
