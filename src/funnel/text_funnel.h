@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -256,22 +257,38 @@ class TPDFTextFunnel {
   int32_t Open_ = -1;       // the open block: in neither Cells_ nor Lines_
   size_t ScanSteps_ = 0;    // of kMaxFunnelScanSteps
   size_t RepeatSteps_ = 0;  // the same bound, for the repeat search
-  // Consecutive runs mostly share their matrix, so the key is kept.
-  double KeyMatrix_[4] = {0, 0, 0, 0};
-  // The direction of the key's matrix: along x, its length and unit vector.
-  bool KeyAlongX_ = true;
-  double KeyScale_ = 1;
-  TPDFPoint KeyDir_{1, 0};
-  std::string LastKey_, LastDirectionKey_;
-  std::string_view KeptKey_;
-  bool HaveKey_ = false;
+  // The transformation keys of recent matrices (a page draws with a few, and
+  // consecutive runs mostly share one): the key text of the matrix's a, b, c
+  // and d, its direction (along x, its length and unit vector), the text of
+  // that direction for plain lines, and the key kept for the page once a
+  // block needs it. Generation tells one filling of an entry from the next.
+  struct TKeyEntry {
+    double Matrix[4] = {0, 0, 0, 0};
+    bool AlongX = true;
+    double Scale = 1;
+    TPDFPoint Dir{1, 0};
+    std::string Text, DirectionText;
+    std::string_view Kept;
+    uint64_t Generation = 0;  // 0: never filled
+  };
+  static constexpr size_t kKeyEntries = 16;
+  std::array<TKeyEntry, kKeyEntries> Keys_;
+  int32_t CurrentKey_ = -1;  // the last run's entry
   uint64_t KeyGeneration_ = 0;
-  // The group of the last run, found again without a lookup.
-  int32_t GroupCache_ = -1;
-  uint64_t GroupCacheKey_ = 0;
-  bool GroupCacheVertical_ = false;
-  std::string GroupCacheFont_, GroupCacheColor_;
-  std::string_view KeptFont_, KeptColor_;
+  // The entry of M, filled when it holds another matrix.
+  TKeyEntry& KeyOf(const TPDFMatrix& M);
+  // The groups of recent runs by key, colour, font and direction, with the
+  // colour and font texts kept for the page once a block needs them.
+  struct TGroupEntry {
+    int32_t Group = -1;  // -1: empty
+    uint64_t KeyGeneration = 0;
+    bool Vertical = false;
+    std::string Font, Color;
+    std::string_view KeptFont, KeptColor;
+  };
+  static constexpr size_t kGroupEntries = 16;
+  std::array<TGroupEntry, kGroupEntries> GroupEntries_;
+  size_t LastGroupEntry_ = 0;  // the last run's
   // Scratch of one capture.
   std::string Key_;
   std::vector<double> Rel_, N_;

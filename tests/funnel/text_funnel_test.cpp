@@ -393,8 +393,9 @@ TEST(TextFunnel, IndexedSearchMatchesThePlainSearch) {
       if (kind < 20) r.Y += jitter(rng);       // off the baseline a little
       if (kind >= 95) r.E = 300;               // huge text: the wide query
       if (kind >= 90 && kind < 95) r.E = 0.5;  // tiny text
-      if (kind % 7 == 0) r.Font.back() = 'G';
-      if (kind % 11 == 0) r.ScaleX = 0.5;
+      // Fonts and transformations enough to turn the funnel's recent keys and groups over.
+      if (kind % 7 == 0) r.Font.back() = static_cast<char>('G' + kind % 5);
+      if (kind % 11 == 0) r.ScaleX = 0.5 + (kind % 23) * 0.125;
       if (kind % 13 == 0) r.Color = &kRed;
       // Often continue a block so that joins and moving ends happen, and
       // often the one the last capture went into (a line shown word by word).
