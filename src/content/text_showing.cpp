@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/content_tokenizer.h"
 #include "fonts/font_collection.h"
 #include "funnel/text_funnel.h"
 #include "graphics/operand_stack.h"
@@ -31,11 +32,11 @@ bool ShowsOwnSpace(std::span<const std::string_view> Operands, const TPDFFontCol
                    TPDFFontCollection& Fonts, TTextShowingScratch& S) {
   for (std::string_view op : Operands) {
     if (op.empty() || (op[0] != '(' && op[0] != '<')) continue;
-    S.Bytes = op[0] == '(' ? DecodeLiteralString(op) : DecodeHexString(op);
+    const std::string_view bytes = StringTokenBytes(op, S.Bytes);
     if (Font.IsCIDFont) {
-      Fonts.SplitCodes(S.Bytes, S.Codes);
+      Fonts.SplitCodes(bytes, S.Codes);
     } else {
-      S.Codes.assign(S.Bytes.begin(), S.Bytes.end());
+      S.Codes.assign(bytes.begin(), bytes.end());
       for (uint32_t& c : S.Codes) c &= 0xFF;
     }
     for (uint32_t c : S.Codes)
@@ -188,12 +189,12 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
       R = P;
       continue;
     }
-    S.Bytes = op[0] == '(' ? DecodeLiteralString(op) : DecodeHexString(op);
+    const std::string_view bytes = StringTokenBytes(op, S.Bytes);
     if (cid) {
-      Fonts.SplitCodes(S.Bytes, S.Codes);
+      Fonts.SplitCodes(bytes, S.Codes);
     } else {
-      S.Codes.resize(S.Bytes.size());
-      for (size_t i = 0; i < S.Bytes.size(); ++i) S.Codes[i] = static_cast<unsigned char>(S.Bytes[i]);
+      S.Codes.resize(bytes.size());
+      for (size_t i = 0; i < bytes.size(); ++i) S.Codes[i] = static_cast<unsigned char>(bytes[i]);
     }
     for (uint32_t c : S.Codes) {
       std::u16string_view Ch;

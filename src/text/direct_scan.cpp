@@ -95,7 +95,7 @@ bool TDirectScan::Handle(std::string_view t) {
   if (c == '(' || c == '<') {
     if (c == '<' && t.size() > 1 && t[1] == '<' && DictOpen == std::string_view::npos)
       DictOpen = static_cast<size_t>(t.data() - C.data());
-    ShownBytes = t[0] == '(' ? DecodeLiteralString(t) : DecodeHexString(t);
+    StringTokenInto(t, ShownBytes);
     return true;
   }
   if (c == '[') return ReadArray();

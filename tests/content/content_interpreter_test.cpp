@@ -3,7 +3,10 @@
 // annotation appearances, inline images, and the bounds on hostile content.
 #include <gtest/gtest.h>
 
+#include "content/content_tokenizer.h"
+#include "filters/ascii_hex.h"
 #include "platform/unicode.h"
+#include "structure/parser.h"
 #include "support/positional_pages.h"
 
 namespace pagelore {
@@ -61,6 +64,22 @@ TEST(ContentInterpreter, OperatorsAndTokens) {
       {"BT /F1 12 Tf 72 700 Td q /F1 30 Tf Q (A) Tj ( ) Tj (B) Tj ET", u"A B\r\n"},
   };
   for (auto& c : cases) EXPECT_EQ(PageText(HelveticaPage(c.content), 8), c.text) << c.content;
+}
+
+// The bytes of a string token are what the decoders give, whether read in
+// place (a literal without escapes) or decoded into the scratch string.
+TEST(ContentInterpreter, StringTokenBytesAreTheDecodersBytes) {
+  const std::string_view tokens[] = {"(abc)",      "()",   "(",       "(a(b)c)", "(abc",  "(a\\)b)",
+                                     "(\\101\\n)", "(a\\", "<41 42>", "<4>",     "<>",    "<<",
+                                     "<x1>",       "<41",  "[",       "(\\)",    "(x)(y)"};
+  std::string scratch = "left over";
+  for (std::string_view t : tokens) {
+    const std::string expected = t[0] == '(' ? DecodeLiteralString(t) : DecodeHexString(t);
+    EXPECT_EQ(StringTokenBytes(t, scratch), expected) << t;
+    std::string into = "left over";
+    StringTokenInto(t, into);
+    EXPECT_EQ(into, expected) << t;
+  }
 }
 
 TEST(ContentInterpreter, InlineImagesAreSkippedToTheirEnd) {
