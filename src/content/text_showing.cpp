@@ -170,6 +170,9 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
   auto positions = [&] { return std::span<const double>(S.Positions.data(), T); };
   // Wide word spacing (simple fonts): a space ends the run and is not text.
   const bool wideSpaces = !cid && State.Tw > 1;
+  // A simple font's text that no space rule but wide word spacing cuts, as
+  // most text is: each code adds its text to the run, or a space ends it.
+  const bool plain = !cid && !doubleSpace && !words && !wordGaps && !letterSpaced && font->MaxCodeUnits <= 4;
   for (std::string_view op : Operands) {
     if (op.empty() || (op[0] != '(' && op[0] != '<')) {
       // A TJ adjustment ends the pending run; the next one may join it again.
@@ -190,6 +193,41 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
       continue;
     }
     const std::string_view bytes = StringTokenBytes(op, S.Bytes);
+    if (plain && T + bytes.size() * 4 <= kMaxFunnelCharacters) {
+      // Room for every unit first (none overflows): one step a code.
+      if (T + bytes.size() * 4 > S.Run.size()) {
+        const size_t room = std::max<size_t>(2 * (T + bytes.size() * 4), 256);
+        S.Run.resize(room);
+        S.Positions.resize(room);
+      }
+      char16_t* text = S.Run.data();
+      double* at = S.Positions.data();
+      for (const char byte : bytes) {
+        const unsigned char c = static_cast<unsigned char>(byte);
+        const char16_t single = font->SingleUnit[c];
+        const bool space = single == u' ';
+        G = space ? charSpacing + wordSpacing : charSpacing;
+        const double I = font->Widths[c] + G;
+        if (space && wideSpaces) {
+          if (T > 0) {
+            capture(run(), positions(), R, P - R);
+            T = 0;
+            allowMerge(true);
+          }
+          R = P + I;
+        } else if (single != TPDFFontCollectionData::kMultiUnit) {
+          text[T] = single;
+          at[T++] = P;
+        } else {
+          for (char16_t unit : font->CodeText(c)) {
+            text[T] = unit;
+            at[T++] = P;
+          }
+        }
+        P += I;
+      }
+      continue;
+    }
     if (cid) {
       Fonts.SplitCodes(bytes, S.Codes);
     } else {

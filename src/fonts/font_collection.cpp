@@ -206,6 +206,7 @@ const TGlyphNames& StandardEncodingNames() {
 
 void TPDFFontCollectionData::IndexUnicode() {
   CodeUnits.clear();
+  MaxCodeUnits = 0;
   for (size_t c = 0; c < 256; ++c) {
     const std::u16string& u = Unicode[c];
     CodeSpans[c].At = static_cast<uint32_t>(CodeUnits.size());
@@ -214,6 +215,7 @@ void TPDFFontCollectionData::IndexUnicode() {
     else
       CodeUnits += u;
     CodeSpans[c].Length = static_cast<uint32_t>(CodeUnits.size() - CodeSpans[c].At);
+    MaxCodeUnits = std::max(MaxCodeUnits, CodeSpans[c].Length);
     if (u.size() == 1 && u[0] != kMultiUnit) {
       SingleUnit[c] = u[0] == 0 ? static_cast<char16_t>(c) : u[0];
     } else {

@@ -85,6 +85,8 @@ struct TPDFFontCollectionData {
     const TCodeSpan s = CodeSpans[Code];
     return {CodeUnits.data() + s.At, s.Length};
   }
+  // The most units any code's text has.
+  uint32_t MaxCodeUnits = 0;
   // Fills SingleUnit and the code texts from Unicode; run whenever Unicode changes.
   void IndexUnicode();
   TToUnicodeRanges ToUnicodeRanges;
