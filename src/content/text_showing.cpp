@@ -170,9 +170,10 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
   auto positions = [&] { return std::span<const double>(S.Positions.data(), T); };
   // Wide word spacing (simple fonts): a space ends the run and is not text.
   const bool wideSpaces = !cid && State.Tw > 1;
-  // A simple font's text that no space rule but wide word spacing cuts, as
-  // most text is: each code adds its text to the run, or a space ends it.
-  const bool plain = !cid && !doubleSpace && !words && !wordGaps && !letterSpaced && font->MaxCodeUnits <= 4;
+  // A simple font's text that only its spaces cut (a word a run, or wide word
+  // spacing), as most text is: each code adds its text to the run, or a
+  // space ends it.
+  const bool plain = !cid && !doubleSpace && !wordGaps && !letterSpaced && font->MaxCodeUnits <= 4;
   for (std::string_view op : Operands) {
     if (op.empty() || (op[0] != '(' && op[0] != '<')) {
       // A TJ adjustment ends the pending run; the next one may join it again.
@@ -208,11 +209,18 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
         const bool space = single == u' ';
         G = space ? charSpacing + wordSpacing : charSpacing;
         const double I = font->Widths[c] + G;
-        if (space && wideSpaces) {
+        if (space && (wideSpaces || words)) {
           if (T > 0) {
-            capture(run(), positions(), R, P - R);
+            if (wideSpaces) {
+              capture(run(), positions(), R, P - R);
+              allowMerge(true);
+            } else {
+              capture(run(), positions(), R, P - R - trailingGap * G);
+              allowMerge(false);
+            }
             T = 0;
-            allowMerge(true);
+          } else if (words) {
+            allowMerge(false);
           }
           R = P + I;
         } else if (single != TPDFFontCollectionData::kMultiUnit) {
