@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/content_limits.h"
+#include "graphics/operand_stack.h"
 #include "structure/parser.h"
 #include "text/direct_scan.h"
 
@@ -48,8 +49,8 @@ bool TDirectScan::MoveText(bool SetLeading) {
   if (!SetLeading) {
     Y = ty * TmScale * YSign + LineY;
   } else {
-    Leading = IsDirectNumberToken(H[0]) ? -ParseRealToken(H[0]) * TmScale : 0.0;
-    TL = IsDirectNumberToken(H[0]) ? -ParseRealToken(H[0]) : 0.0;
+    Leading = IsDirectNumberToken(H[0]) ? -ContentNumber(H[0]) * TmScale : 0.0;
+    TL = IsDirectNumberToken(H[0]) ? -ContentNumber(H[0]) : 0.0;
     Y = LineY - Leading * YSign;
   }
   LineX = X;
@@ -72,15 +73,15 @@ bool TDirectScan::TextMatrix() {
   std::string_view a = H[5], b = H[4], c = H[3], d = H[2];
   if (c == "0" && b == "0") {
     if (d == a) {
-      TmScale = IsDirectNumberToken(a) ? ParseRealToken(a) : 1.0;
+      TmScale = IsDirectNumberToken(a) ? ContentNumber(a) : 1.0;
       YSign = 1.0;
-    } else if (IsDirectNumberToken(a) && IsDirectNumberToken(d) && ParseRealToken(d) == -ParseRealToken(a) &&
-               ParseRealToken(a) != 0) {
+    } else if (IsDirectNumberToken(a) && IsDirectNumberToken(d) && ContentNumber(d) == -ContentNumber(a) &&
+               ContentNumber(a) != 0) {
       // Mirrored top to bottom (writers whose y axis runs down, often with a
       // font size of 1 and the size in the matrix): the same scale, and
       // moves down the text space go up the page.
-      TmScale = std::fabs(ParseRealToken(a));
-      YSign = ParseRealToken(d) < 0 ? -1.0 : 1.0;
+      TmScale = std::fabs(ContentNumber(a));
+      YSign = ContentNumber(d) < 0 ? -1.0 : 1.0;
     }
   }
   X = DirectNumberOf(H[1]);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "content/content_tokenizer.h"
+#include "graphics/operand_stack.h"
 #include "structure/numbers.h"
 #include "structure/parser.h"
 
@@ -43,7 +44,7 @@ bool IsDirectNumberToken(std::string_view t) {
 double DirectNumberOf(std::string_view t) {
   // Matrices are mostly ones and zeros.
   if (t.size() == 1 && t[0] >= '0' && t[0] <= '9') return t[0] - '0';
-  return IsDirectNumberToken(t) ? ParseRealToken(t) : 0.0;
+  return IsDirectNumberToken(t) ? ContentNumber(t) : 0.0;
 }
 
 TDirectScan::TDirectScan(TPDFExtractor& owner, TPDFFontCollection& fonts, std::string_view content, int mode,

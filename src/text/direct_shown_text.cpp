@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "content/font_resource.h"
+#include "graphics/operand_stack.h"
 #include "platform/platform.h"
 #include "structure/numbers.h"
 #include "structure/parser.h"
@@ -31,7 +32,7 @@ bool TDirectScan::SelectFont() {
   GlyphUnit = 1.0 / 1000;
   if (const TFontProgram* program = f->FontProgram.get(); program && program->Kind() == TFontProgramKind::Type3)
     GlyphUnit = static_cast<const TType3GlyphSet*>(program)->FontMatrix[0];
-  FontSize = IsDirectNumberToken(H[0]) ? ParseRealToken(H[0]) : 12.0;
+  FontSize = IsDirectNumberToken(H[0]) ? ContentNumber(H[0]) : 12.0;
   SelectSpace();
   return true;
 }
@@ -454,7 +455,7 @@ bool TDirectScan::ReadArray() {
       if (TJParts.size() < kMaxTJParts) TJParts.push_back({false, spaced, std::move(bytes)});
       x += advance;
     } else if (IsDirectNumberToken(t)) {
-      double v = ParseRealToken(t);
+      double v = ContentNumber(t);
       endsAtInk = false;
       x -= v * FontSize / 1000.0 * HScale;
       X -= v * TmScale * FontSize / 1000.0;
