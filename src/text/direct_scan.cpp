@@ -44,7 +44,10 @@ bool IsDirectNumberToken(std::string_view t) {
 double DirectNumberOf(std::string_view t) {
   // Matrices are mostly ones and zeros.
   if (t.size() == 1 && t[0] >= '0' && t[0] <= '9') return t[0] - '0';
-  return IsDirectNumberToken(t) ? ContentNumber(t) : 0.0;
+  // A number in a writer's form is a number token.
+  double v;
+  if (PlainNumber(t, v)) return v;
+  return IsDirectNumberToken(t) ? ParseRealToken(t) : 0.0;
 }
 
 TDirectScan::TDirectScan(TPDFExtractor& owner, TPDFFontCollection& fonts, std::string_view content, int mode,
