@@ -205,6 +205,13 @@ class TDirectScan : TDirectScanState {
     bool Glyph;
   };
   std::unordered_map<const TPDFFontCollectionData*, TSpaceChoice> SpaceChoices;
+  // The record a font name token selected in a /Font dictionary.
+  struct TFontChoice {
+    const TPDFDictionary* Fonts = nullptr;
+    std::string Token;
+    TPDFFontCollectionData* Record = nullptr;
+  };
+  std::array<TFontChoice, 16> FontChoices;
   // By the owner's cached name (whose address stays put).
   std::unordered_map<const std::string*, std::u16string> WideFontNames;
 };

@@ -15,24 +15,43 @@
 namespace pagelore {
 
 bool TDirectScan::SelectFont() {
+  const std::string_view token = H[1];
   std::string storage;
-  std::string_view name = NameTokenKey(H[1], storage);
+  std::string_view name;
   if (Mode == 2) {
+    name = NameTokenKey(token, storage);
     const std::string& base = Owner.LookupBaseFont(Resources, name);
     // Converted once per name: a long name selected millions of times would be converted as often.
     auto [wide, fresh] = WideFontNames.try_emplace(&base);
     if (fresh) wide->second = platform::AnsiToWide(base);
     FontNameWide = &wide->second;
   }
-  if (!SelectFontEntry(Fonts, Owner.DirectFonts(), FontDict ? FontDict->Get(name) : nullptr)) return false;
+  // The record a name selected in these resources is found again without the
+  // lookups; only a selection that succeeded is kept.
+  uint64_t hash = token.size() ^ reinterpret_cast<uintptr_t>(FontDict);
+  for (char ch : token.substr(0, 16)) hash = (hash ^ static_cast<unsigned char>(ch)) * 0x100000001B3ull;
+  TFontChoice& choice = FontChoices[static_cast<size_t>(hash ^ (hash >> 29)) % FontChoices.size()];
+  if (choice.Record && choice.Fonts == FontDict && choice.Token == token) {
+    Fonts.CurrentFont = choice.Record;
+  } else {
+    if (Mode != 2) name = NameTokenKey(token, storage);
+    if (!SelectFontEntry(Fonts, Owner.DirectFonts(), FontDict ? FontDict->Get(name) : nullptr)) return false;
+    if (!Fonts.CurrentFont) return false;
+    choice.Fonts = FontDict;
+    choice.Token.assign(token);
+    choice.Record = Fonts.CurrentFont;
+  }
   TPDFFontCollectionData* f = Fonts.CurrentFont;
-  if (!f) return false;
   Widths = &f->Widths;
   WholeWidths = f->WholeWidths;
   GlyphUnit = 1.0 / 1000;
   if (const TFontProgram* program = f->FontProgram.get(); program && program->Kind() == TFontProgramKind::Type3)
     GlyphUnit = static_cast<const TType3GlyphSet*>(program)->FontMatrix[0];
-  FontSize = IsDirectNumberToken(H[0]) ? ContentNumber(H[0]) : 12.0;
+  double size;
+  if (PlainNumber(H[0], size))
+    FontSize = size;
+  else
+    FontSize = IsDirectNumberToken(H[0]) ? ParseRealToken(H[0]) : 12.0;
   SelectSpace();
   return true;
 }

@@ -153,6 +153,23 @@ TEST(DirectExtractor, FontsGivenDirectlyInTheResources) {
   for (auto& c : cases) EXPECT_EQ(PageText({c.content}, c.mode), c.text) << c.content;
 }
 
+// A font name is the font of the resources it is read in: a form's /F1
+// is its own, and the page's /F1 is the page's again after the form.
+TEST(DirectExtractor, FontNamesOfTheirOwnResources) {
+  test::TPdfBuilder b;
+  const int helvetica = test::AddHelvetica(b);
+  const int zed = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /Z] >> >>");
+  const int form = b.AddStream(
+      "/Type /XObject /Subtype /Form /BBox [0 0 500 500] /Resources << /Font << /F1 " + test::Ref(zed) + " >> >>",
+      "BT /F1 12 Tf 72 650 Td (AA) Tj ET");
+  const std::string pdf =
+      test::OnePage(b,
+                    {"BT /F1 12 Tf 72 700 Td (AA) Tj ET /X Do BT /F1 12 Tf 72 600 Td (AA) Tj ET "
+                     "/X Do BT /F1 12 Tf 72 500 Td (AA) Tj ET"},
+                    "/Font << /F1 " + test::Ref(helvetica) + " >> /XObject << /X " + test::Ref(form) + " >>");
+  EXPECT_EQ(test::PageText(pdf, 0), u"\r\n\r\nAA \r\n\r\nZZ \r\nAA \r\n\r\nZZ \r\nAA");
+}
+
 // A page whose text is partly in forms and annotation appearances: a form
 // with its own resources (/F1 is Courier there) draws a form without any,
 // which reads its caller's, and itself again, which is not followed; after
