@@ -41,6 +41,18 @@ bool IsDirectNumberToken(std::string_view t) {
   return true;
 }
 
+bool DirectNumber(std::string_view t, double& Value) {
+  if (t.size() == 1 && t[0] >= '0' && t[0] <= '9') {
+    Value = t[0] - '0';
+    return true;
+  }
+  // A number in a writer's form is a number token.
+  if (PlainNumber(t, Value)) return true;
+  const bool number = IsDirectNumberToken(t);
+  Value = number ? ParseRealToken(t) : 0.0;
+  return number;
+}
+
 double DirectNumberOf(std::string_view t) {
   // Matrices are mostly ones and zeros.
   if (t.size() == 1 && t[0] >= '0' && t[0] <= '9') return t[0] - '0';

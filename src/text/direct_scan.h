@@ -220,6 +220,8 @@ class TDirectScan : TDirectScanState {
 bool IsDirectNumberToken(std::string_view Token);
 // Its value; 0 for any other token.
 double DirectNumberOf(std::string_view Token);
+// Both at once: whether Token is a number token, and Value its value (0 when not).
+bool DirectNumber(std::string_view Token, double& Value);
 
 // The next token of the content being scanned; empty at its end. Inline: every token passes here.
 inline std::string_view TDirectScan::NextToken() {
