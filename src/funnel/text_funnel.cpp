@@ -498,7 +498,7 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     uint64_t colorBits = 0;
     std::memcpy(&colorBits, Color.Text.data(), std::min<size_t>(Color.Text.size(), sizeof colorBits));
     const uint64_t hash = ((key.Generation * 2 + Vertical) ^ reinterpret_cast<uintptr_t>(FontName.data()) ^
-                           FontName.size() << 48 ^ colorBits) *
+                           uint64_t(FontName.size()) << 48 ^ colorBits) *
                           0x9E3779B97F4A7C15ull;
     LastGroupEntry_ = static_cast<size_t>(hash >> 32) % kGroupEntries;
   }
