@@ -1,5 +1,9 @@
 #include "funnel/funnel_output.h"
 
+#include <bit>
+#include <cstdint>
+#include <string_view>
+
 #include "funnel/text_funnel.h"
 #include "funnel/unit_writer.h"
 #include "structure/fixed_point_text.h"
@@ -59,15 +63,29 @@ void FormatBlockList(TPDFTextFunnel& F, std::u16string& Text) {
     out.Number(Y, 4);
     out.Unit(u',');
   };
+  // A record starts with its font, colour and size, mostly those of the
+  // record before: their text is made once for a run of such records.
+  std::u16string head;
+  std::string_view headFont, headColor;
+  uint64_t headSize = 0;
   for (size_t i = 0; i < F.Sorted.size(); ++i) {
     const TPDFTextFunnelBlock& b = F.SortedBlock(i);
-    out.Unit(u'"');
-    out.Bytes(b.FontName);
-    out.Units(u"\",");
-    out.Bytes(b.ColorText);
-    out.Unit(u',');
-    out.Number(b.FontSize, 2);
-    out.Unit(u',');
+    const uint64_t size = std::bit_cast<uint64_t>(b.FontSize);
+    if (head.empty() || size != headSize || b.FontName != headFont || b.ColorText != headColor) {
+      char number[kMaxRecordNumberText];
+      const size_t n = RecordNumberText(b.FontSize, 2, number);
+      head.assign(1, u'"');
+      for (char c : b.FontName) head += static_cast<unsigned char>(c);
+      head += u"\",";
+      for (char c : b.ColorText) head += static_cast<unsigned char>(c);
+      head += u',';
+      for (size_t k = 0; k < n; ++k) head += static_cast<unsigned char>(number[k]);
+      head += u',';
+      headFont = b.FontName;
+      headColor = b.ColorText;
+      headSize = size;
+    }
+    out.Units(head);
     coordinate(b.P1.x, b.P1.y);
     coordinate(b.P2.x, b.P2.y);
     coordinate(b.P3.x, b.P3.y);

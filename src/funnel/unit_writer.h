@@ -116,7 +116,8 @@ class TUnitWriter {
     uint64_t Bits = 0;
     int Decimals = -1;  // none yet
     uint8_t Length = 0;
-    char16_t Text[kRecentUnits] = {};
+    // Only its first Length units count: left unset, so that a writer costs no clearing.
+    char16_t Text[kRecentUnits];
   };
   std::u16string& Out_;
   size_t N_ = 0;
