@@ -208,14 +208,37 @@ double TDirectScan::DecodingAdvance(std::string_view bytes, bool& Complete) {
   char16_t* out = Decoded.data();
   double glyphs = 0, spacing = 0;
   bool multi = false;
-  size_t spaces = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char b = static_cast<unsigned char>(bytes[i]);
-    glyphs += widths[b];
-    spaces += b == 32;
-    const char16_t u = f.SingleUnit[b];
+  size_t spaces = 0, i = 0;
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  auto decode = [&](size_t k) {
+    const char16_t u = f.SingleUnit[b[k]];
     multi |= u == TPDFFontCollectionData::kMultiUnit;
-    out[i] = u;
+    out[k] = u;
+    spaces += b[k] == 32;
+  };
+  if (WholeWidths && n >= 16 && n <= (size_t(1) << 22)) {
+    // Four running sums give the one sum of whole widths (as in TextAdvance).
+    double sum[4] = {0, 0, 0, 0};
+    for (; i + 4 <= n; i += 4) {
+      sum[0] += widths[b[i]];
+      sum[1] += widths[b[i + 1]];
+      sum[2] += widths[b[i + 2]];
+      sum[3] += widths[b[i + 3]];
+      decode(i);
+      decode(i + 1);
+      decode(i + 2);
+      decode(i + 3);
+    }
+    for (; i < n; ++i) {
+      sum[0] += widths[b[i]];
+      decode(i);
+    }
+    glyphs = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+  } else {
+    for (; i < n; ++i) {
+      glyphs += widths[b[i]];
+      decode(i);
+    }
   }
   Complete = !multi;
   AddWordSpacing(spacing, spaces);
