@@ -12,6 +12,10 @@
 
 #include "structure/fixed_point_text.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace pagelore {
 
 class TUnitWriter {
@@ -105,7 +109,20 @@ class TUnitWriter {
     R.Bits = std::bit_cast<uint64_t>(V);
     R.Decimals = Decimals;
     R.Length = static_cast<uint8_t>(n);
+#ifdef __SSE2__
+    // Widened sixteen bytes at a time (the buffer is far longer than the kept text).
+    static_assert(kRecentUnits == 24 && kMaxRecordNumberText >= 32);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(R.Text), _mm_unpacklo_epi8(first, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(R.Text + 8), _mm_unpackhi_epi8(first, zero));
+    if (n > 16) {
+      const __m128i rest = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(R.Text + 16), _mm_unpacklo_epi8(rest, zero));
+    }
+#else
     for (size_t i = 0; i < n; ++i) R.Text[i] = static_cast<unsigned char>(text[i]);
+#endif
     return true;
   }
 

@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace pagelore {
 namespace {
@@ -59,6 +60,28 @@ TEST(UnitWriter, PiecesAcrossTheBufferAreWrittenWhole) {
     out.Flush();
     ASSERT_EQ(written, expected) << "round " << round;
   }
+}
+
+// Every length of number text, kept (up to 24 characters) or not, and met
+// again: the text is RecordNumberText's.
+TEST(UnitWriter, NumbersOfEveryLengthAreTheirRecordText) {
+  std::vector<double> values;
+  for (double v = 1; v < 1e30; v *= 10) values.insert(values.end(), {v, -v, v + 0.5, -(v + 0.0625)});
+  values.insert(values.end(), {0.0, -0.0, 0.00015});
+  std::u16string written, expected;
+  TUnitWriter out(written);
+  for (int pass = 0; pass < 2; ++pass)
+    for (double v : values)
+      for (int decimals : {4, 2}) {
+        out.Number(v, decimals);
+        out.Unit(u';');
+        char text[kMaxRecordNumberText];
+        const size_t n = RecordNumberText(v, decimals, text);
+        for (size_t k = 0; k < n; ++k) expected += static_cast<char16_t>(static_cast<unsigned char>(text[k]));
+        expected += u';';
+      }
+  out.Flush();
+  EXPECT_EQ(written, expected);
 }
 
 }  // namespace
