@@ -44,6 +44,11 @@ size_t RecordRoom(TPDFTextFunnel& F, bool Records) {
   return room;
 }
 
+// Equal texts; the blocks of a font or colour mostly view the one kept text.
+bool Same(std::string_view A, std::string_view B) {
+  return (A.data() == B.data() && A.size() == B.size()) || A == B;
+}
+
 }  // namespace
 
 void FormatBlockList(TPDFTextFunnel& F, std::u16string& Text) {
@@ -71,7 +76,7 @@ void FormatBlockList(TPDFTextFunnel& F, std::u16string& Text) {
   for (size_t i = 0; i < F.Sorted.size(); ++i) {
     const TPDFTextFunnelBlock& b = F.SortedBlock(i);
     const uint64_t size = std::bit_cast<uint64_t>(b.FontSize);
-    if (head.empty() || size != headSize || b.FontName != headFont || b.ColorText != headColor) {
+    if (head.empty() || size != headSize || !Same(b.FontName, headFont) || !Same(b.ColorText, headColor)) {
       char number[kMaxRecordNumberText];
       const size_t n = RecordNumberText(b.FontSize, 2, number);
       head.assign(1, u'"');
