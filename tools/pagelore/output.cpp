@@ -51,15 +51,25 @@ size_t ConvertUtf8(std::u16string_view Text, size_t& At, TEol Eol, bool FormFeed
       const __m128i past = _mm_subs_epu16(v, _mm_set1_epi16(0x7F));
       return _mm_or_si128(past, _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, ff)));
     };
-    // Sixteen at a time through long plain runs.
+    // Sixteen at a time through long plain runs; the CR of a CR LF that is
+    // left out is stepped over here too (every line of records ends so).
     while (end - i >= 16) {
       const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + i));
       const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + i + 8));
-      const __m128i special = _mm_or_si128(specials(v0), specials(v1));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi8(special, _mm_setzero_si128())) != 0xFFFF) break;
+      const __m128i zero = _mm_setzero_si128();
+      const uint32_t plain = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(specials(v0), zero))) |
+                             static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(specials(v1), zero))) << 16;
       _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v0, v1));
-      o += 16;
-      i += 16;
+      if (plain == 0xFFFFFFFFu) {
+        o += 16;
+        i += 16;
+        continue;
+      }
+      const int k = std::countr_zero(~plain) / 2;
+      o += k;
+      i += k;
+      if (!(Text[i] == u'\r' && dropCr && i + 1 < n && Text[i + 1] == u'\n')) break;
+      ++i;
     }
     while (end - i >= 8) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + i));
