@@ -77,14 +77,15 @@ void FormatBlockList(TPDFTextFunnel& F, std::u16string& Text) {
     const TPDFTextFunnelBlock& b = F.SortedBlock(i);
     const uint64_t size = std::bit_cast<uint64_t>(b.FontSize);
     if (head.empty() || size != headSize || !Same(b.FontName, headFont) || !Same(b.ColorText, headColor)) {
-      char number[kMaxRecordNumberText];
-      const size_t n = RecordNumberText(b.FontSize, 2, number);
-      head.assign(1, u'"');
-      for (char c : b.FontName) head += static_cast<unsigned char>(c);
-      head += u"\",";
-      for (char c : b.ColorText) head += static_cast<unsigned char>(c);
-      head += u',';
-      for (size_t k = 0; k < n; ++k) head += static_cast<unsigned char>(number[k]);
+      head.resize(b.FontName.size() + b.ColorText.size() + 4);
+      char16_t* h = head.data();
+      *h++ = u'"';
+      for (char c : b.FontName) *h++ = static_cast<unsigned char>(c);
+      *h++ = u'"';
+      *h++ = u',';
+      for (char c : b.ColorText) *h++ = static_cast<unsigned char>(c);
+      *h = u',';
+      out.AppendNumber(b.FontSize, 2, head);
       head += u',';
       headFont = b.FontName;
       headColor = b.ColorText;

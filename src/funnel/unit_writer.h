@@ -59,6 +59,13 @@ class TUnitWriter {
     std::memcpy(Buffer_ + N_, r.Text, sizeof r.Text);
     N_ += r.Length;
   }
+  // Appends the text Number writes for V to Text: for text made once and written many times.
+  void AppendNumber(double V, int Decimals, std::u16string& Text) {
+    const uint64_t bits = std::bit_cast<uint64_t>(V);
+    TRecentNumber& r = Recent_[static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits))];
+    if ((r.Bits != bits || r.Decimals != Decimals) && !Remember(V, Decimals, r, &Text)) return;
+    Text.append(r.Text, r.Length);
+  }
   // Text with every carriage return as a space and a backslash before every double quote.
   void Escaped(std::u16string_view Text) {
     while (!Text.empty()) {
@@ -98,12 +105,17 @@ class TUnitWriter {
 
  private:
   struct TRecentNumber;
-  // Formats V into R; false (with V written out) when its text is too long to keep.
-  [[gnu::noinline]] bool Remember(double V, int Decimals, TRecentNumber& R) {
+  // Formats V into R; false when its text is too long to keep, with the
+  // text written out (or appended to LongInto when given).
+  [[gnu::noinline]] bool Remember(double V, int Decimals, TRecentNumber& R, std::u16string* LongInto = nullptr) {
     char text[kMaxRecordNumberText];
     const size_t n = RecordNumberText(V, Decimals, text);
     if (n > kRecentUnits) {
-      Bytes(std::string_view(text, n));
+      if (!LongInto) {
+        Bytes(std::string_view(text, n));
+      } else {
+        for (size_t i = 0; i < n; ++i) *LongInto += static_cast<unsigned char>(text[i]);
+      }
       return false;
     }
     R.Bits = std::bit_cast<uint64_t>(V);

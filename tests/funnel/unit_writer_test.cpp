@@ -63,17 +63,21 @@ TEST(UnitWriter, PiecesAcrossTheBufferAreWrittenWhole) {
 }
 
 // Every length of number text, kept (up to 24 characters) or not, and met
-// again: the text is RecordNumberText's.
+// again, written or appended: the text is RecordNumberText's.
 TEST(UnitWriter, NumbersOfEveryLengthAreTheirRecordText) {
   std::vector<double> values;
   for (double v = 1; v < 1e30; v *= 10) values.insert(values.end(), {v, -v, v + 0.5, -(v + 0.0625)});
   values.insert(values.end(), {0.0, -0.0, 0.00015});
-  std::u16string written, expected;
+  std::u16string written, expected, appended;
   TUnitWriter out(written);
-  for (int pass = 0; pass < 2; ++pass)
+  for (int pass = 0; pass < 3; ++pass)
     for (double v : values)
       for (int decimals : {4, 2}) {
-        out.Number(v, decimals);
+        // Written, or appended to text of one's own (the third pass appends first).
+        if (pass < 2) out.Number(v, decimals);
+        out.AppendNumber(v, decimals, appended);
+        if (pass == 2) out.Number(v, decimals);
+        appended += u';';
         out.Unit(u';');
         char text[kMaxRecordNumberText];
         const size_t n = RecordNumberText(v, decimals, text);
@@ -82,6 +86,7 @@ TEST(UnitWriter, NumbersOfEveryLengthAreTheirRecordText) {
       }
   out.Flush();
   EXPECT_EQ(written, expected);
+  EXPECT_EQ(appended, expected);
 }
 
 }  // namespace
