@@ -1,6 +1,9 @@
 #include "fonts/glyph_list.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/resources.h"
 
@@ -20,6 +23,11 @@ struct TGlyphList {
   std::string Data;
   size_t Starts[kIndexEntries] = {};  // 0-based offsets of each first byte's bucket
   size_t Count = 0;
+  // Where the entries are in strict byte order of their names and every
+  // bucket starts at an entry, a name is found by halving its bucket.
+  std::vector<uint32_t> Offsets;
+  size_t BucketIndex[kIndexEntries] = {};
+  bool Indexed = false;
 
   TGlyphList() {
     Data = platform::LoadResource(kGlyphListResource);
@@ -43,9 +51,40 @@ struct TGlyphList {
     for (size_t at = kIndexSize; at < Data.size(); ++Count) {
       const size_t n = Byte(at);
       if (n == 0 || at + 1 + n + 2 > Data.size()) return false;
+      Offsets.push_back(static_cast<uint32_t>(at));
       at += 1 + n + 2;
     }
+    Indexed = Index();
     return true;
+  }
+
+  std::string_view Name(size_t Entry) const {
+    return std::string_view(Data).substr(Offsets[Entry] + 1, Byte(Offsets[Entry]));
+  }
+
+  bool Index() {
+    for (size_t e = 1; e < Offsets.size(); ++e)
+      if (!(Name(e - 1) < Name(e))) return false;
+    for (size_t i = 0; i < kIndexEntries; ++i) {
+      const auto it = std::lower_bound(Offsets.begin(), Offsets.end(), Starts[i]);
+      if (it == Offsets.end() ? Starts[i] != Data.size() : *it != Starts[i]) return false;
+      BucketIndex[i] = static_cast<size_t>(it - Offsets.begin());
+    }
+    return true;
+  }
+
+  // The entry the scan of Name's bucket finds: the entries from the bucket's
+  // start up to Name all share its first byte, as the scan requires.
+  uint16_t Find(std::string_view Name, unsigned char First) const {
+    const size_t lo = BucketIndex[First - kFirst];
+    if (lo == Offsets.size() || Byte(Offsets[lo] + 1) != First) return 0;
+    const auto it = std::lower_bound(
+        Offsets.begin() + static_cast<std::ptrdiff_t>(lo), Offsets.end(), Name,
+        [&](uint32_t at, std::string_view n) { return std::string_view(Data).substr(at + 1, Byte(at)) < n; });
+    if (it == Offsets.end()) return 0;
+    const size_t at = *it, n = Byte(at);
+    if (std::string_view(Data).substr(at + 1, n) != Name) return 0;
+    return static_cast<uint16_t>(Byte(at + 1 + n) | Byte(at + 2 + n) << 8);
   }
 };
 
@@ -61,6 +100,7 @@ uint16_t GlyphNameToUnicode(std::string_view Name) {
   const unsigned char first = static_cast<unsigned char>(Name[0]);
   if (first < kFirst || first > kLast) return 0;
   const TGlyphList& list = List();
+  if (list.Indexed) return list.Find(Name, first);
   const std::string& data = list.Data;
   for (size_t at = list.Starts[first - kFirst]; at < data.size();) {
     const size_t n = list.Byte(at);
