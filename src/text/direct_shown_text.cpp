@@ -3,7 +3,6 @@
 // and mode 2's record lines.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "content/font_resource.h"
 #include "graphics/operand_stack.h"
@@ -559,10 +558,16 @@ void TDirectScan::RecordLine(const std::u16string& text, double x, double y) {
 void TDirectScan::SetColor(double r, double g, double b) {
   // Unsigned: components from the file can be huge, and only the low 32 bits are kept.
   auto comp = [](double v) { return static_cast<uint64_t>(RoundToInt64(v * 255.0)); };
-  uint64_t value = comp(b) * 65536 + comp(g) * 256 + comp(r);
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "#%06X", static_cast<unsigned>(static_cast<uint32_t>(value)));
-  FillColorText = buf;
+  const uint32_t value = static_cast<uint32_t>(comp(b) * 65536 + comp(g) * 256 + comp(r));
+  // "#%06X" written by hand: every g and rg sets a colour, and most pages of
+  // drawings set many.
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  int digits = 6;
+  while (digits < 8 && (value >> (4 * digits)) != 0) ++digits;
+  char buf[10];
+  buf[0] = '#';
+  for (int k = 0; k < digits; ++k) buf[digits - k] = kHex[(value >> (4 * k)) & 0xF];
+  FillColorText.assign(buf, static_cast<size_t>(digits) + 1);
 }
 
 }  // namespace pagelore

@@ -360,6 +360,11 @@ TEST(DirectExtractor, RecordLines) {
       {"1 g BT /F1 10.25 Tf (a) Tj ET", u"0,0,#FFFFFF,10.25,\"Times-Roman\",\"a\"\r\n"},
       // A component far out of range saturates; the colour keeps the low 32 bits of the sum.
       {"9000000000000000000.5 0 0 rg BT /F1 10 Tf (a) Tj ET", u"0,0,#FFFFFFFF,10,\"Times-Roman\",\"a\"\r\n"},
+      // At least six digits, more where the sum runs past them; below zero wraps.
+      {"0.004 0 0 rg BT /F1 10 Tf (a) Tj ET", u"0,0,#000001,10,\"Times-Roman\",\"a\"\r\n"},
+      {"0 0 1.5 rg BT /F1 10 Tf (a) Tj ET", u"0,0,#17E0000,10,\"Times-Roman\",\"a\"\r\n"},
+      {"0 0 300 rg BT /F1 10 Tf (a) Tj ET", u"0,0,#2AD40000,10,\"Times-Roman\",\"a\"\r\n"},
+      {"-1 0 0 rg BT /F1 10 Tf (a) Tj ET", u"0,0,#FFFFFF01,10,\"Times-Roman\",\"a\"\r\n"},
       // The text matrix scale: 2 0 0 2 sets it, a skewed matrix or "1.0" against "1" does not.
       {"BT /F1 10 Tf 2 0 0 2 50 700 Tm (A) Tj 10 0 Td (B) Tj ET",
        u"50,700,#000000,10,\"Times-Roman\",\"A\"\r\n70,700,#000000,10,\"Times-Roman\",\"B\"\r\n"},
