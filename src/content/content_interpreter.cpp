@@ -164,9 +164,23 @@ void TPDFRenderer::SelectFont(const TPDFGraphicsState& State, TPDFDictionary* Re
     return;
   }
   if (!Resources || name.empty() || name[0] != '/') return;
+  const size_t slot =
+      (std::hash<std::string_view>()(name) ^ (reinterpret_cast<uintptr_t>(Resources) >> 4) * 0x9E3779B97F4A7C15ull) %
+      kFontChoices;
+  TFontChoice& choice = FontChoices_[slot];
+  if (choice.Record && choice.Resources == Resources && choice.Name == name) {
+    Fonts_.CurrentFont = choice.Record;
+    return;
+  }
   TPDFDictionary* fonts = As<TPDFDictionary>(DictGet(Resources, "Font", true));
   std::string storage;
-  SelectFontEntry(Fonts_, FontSet_.DirectFonts, fonts ? fonts->Get(NameTokenKey(name, storage)) : nullptr);
+  // Only a selection that succeeded is kept: one that fails leaves the font as it was.
+  if (SelectFontEntry(Fonts_, FontSet_.DirectFonts, fonts ? fonts->Get(NameTokenKey(name, storage)) : nullptr) &&
+      Fonts_.CurrentFont) {
+    choice.Resources = Resources;
+    choice.Name = name;
+    choice.Record = Fonts_.CurrentFont;
+  }
 }
 
 void TPDFRenderer::Save(TInterpretation& I) {

@@ -4,6 +4,7 @@
 // painted: operators that only paint consume their operands and no more.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -90,6 +91,16 @@ class TPDFRenderer {
   TTextShowingScratch Scratch_;
   bool NeedAppearances_ = false;
   TPDFDictionary* FormFonts_ = nullptr;  // /AcroForm /DR /Font
+  // The record a font name selected in a set of resources, found again
+  // without the lookups: pages switch fonts every few words, and every Q
+  // selects the font it restores. A record never changes within a request.
+  struct TFontChoice {
+    const TPDFDictionary* Resources = nullptr;
+    std::string Name;
+    TPDFFontCollectionData* Record = nullptr;
+  };
+  static constexpr size_t kFontChoices = 64;
+  std::array<TFontChoice, kFontChoices> FontChoices_;
 };
 
 }  // namespace pagelore

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "filters/ascii_hex.h"
+#include "structure/parser.h"
+
 namespace pagelore {
 
 size_t LiteralStringEnd(std::string_view C, size_t Pos) {
@@ -33,6 +36,24 @@ size_t LiteralStringEnd(std::string_view C, size_t Pos) {
 size_t HexStringEnd(std::string_view C, size_t Pos) {
   const void* gt = std::memchr(C.data() + Pos, '>', C.size() - Pos);
   return gt ? static_cast<size_t>(static_cast<const char*>(gt) - C.data()) + 1 : C.size();
+}
+
+std::string_view StringTokenBytes(std::string_view Token, std::string& Scratch) {
+  if (Token.empty() || Token[0] != '(') {
+    DecodeHexStringInto(Token, Scratch);
+    return Scratch;
+  }
+  if (Token.size() < 2) return {};
+  // As DecodeLiteralString reads it: the text between the first and the last byte.
+  const std::string_view inner = Token.substr(1, Token.size() - 2);
+  if (inner.find('\\') == std::string_view::npos) return inner;
+  Scratch = DecodeLiteralString(Token);
+  return Scratch;
+}
+
+void StringTokenInto(std::string_view Token, std::string& Out) {
+  const std::string_view bytes = StringTokenBytes(Token, Out);
+  if (bytes.data() != Out.data()) Out.assign(bytes);
 }
 
 }  // namespace pagelore

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace pagelore {
@@ -56,6 +57,13 @@ inline size_t PlainTokenEnd(std::string_view C, size_t Pos) {
 // hexadecimal string at "<" up to its ">". Both tokenizers share these.
 size_t LiteralStringEnd(std::string_view C, size_t Pos);
 size_t HexStringEnd(std::string_view C, size_t Pos);
+
+// The bytes a string token (literal or hexadecimal, with its brackets)
+// stands for. A literal string without an escape, as most shown strings
+// are, is its own text; other strings are decoded into Scratch.
+std::string_view StringTokenBytes(std::string_view Token, std::string& Scratch);
+// The same bytes written into Out (its room serves string after string).
+void StringTokenInto(std::string_view Token, std::string& Out);
 
 // The content interpreter's tokenizer: one pass over the content text, each
 // token a view into it; a "'" that starts a token stands alone as well.

@@ -1,7 +1,9 @@
 #include "content/text_showing.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "content/content_tokenizer.h"
 #include "fonts/font_collection.h"
 #include "funnel/text_funnel.h"
 #include "graphics/operand_stack.h"
@@ -11,8 +13,17 @@ namespace pagelore {
 
 namespace {
 
-bool IsSpace(const std::u16string& s) {
+bool IsSpace(std::u16string_view s) {
   return s.size() == 1 && s[0] == u' ';
+}
+
+// The text of a shown code: a simple font's from its table, a composite
+// font's appended to Scratch.
+std::u16string_view CodeTextOf(const TPDFFontCollectionData& Font, uint32_t Code, std::u16string& Scratch) {
+  if (!Font.IsCIDFont) return Font.CodeText(Code & 0xFF);
+  Scratch.clear();
+  AppendRecordUnicode(Font, Code, Scratch);
+  return Scratch;
 }
 
 // Whether the shown strings hold a space of their own: then the writer parts
@@ -21,18 +32,15 @@ bool ShowsOwnSpace(std::span<const std::string_view> Operands, const TPDFFontCol
                    TPDFFontCollection& Fonts, TTextShowingScratch& S) {
   for (std::string_view op : Operands) {
     if (op.empty() || (op[0] != '(' && op[0] != '<')) continue;
-    S.Bytes = op[0] == '(' ? DecodeLiteralString(op) : DecodeHexString(op);
+    const std::string_view bytes = StringTokenBytes(op, S.Bytes);
     if (Font.IsCIDFont) {
-      Fonts.SplitCodes(S.Bytes, S.Codes);
+      Fonts.SplitCodes(bytes, S.Codes);
     } else {
-      S.Codes.assign(S.Bytes.begin(), S.Bytes.end());
+      S.Codes.assign(bytes.begin(), bytes.end());
       for (uint32_t& c : S.Codes) c &= 0xFF;
     }
-    for (uint32_t c : S.Codes) {
-      S.Ch.clear();
-      AppendRecordUnicode(Font, c, S.Ch);
-      if (IsSpace(S.Ch)) return true;
-    }
+    for (uint32_t c : S.Codes)
+      if (IsSpace(CodeTextOf(Font, c, S.Ch))) return true;
   }
   return false;
 }
@@ -137,7 +145,7 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
   }
   bool haveColor = false;
   const bool replaced = Span && Span->Active;
-  auto capture = [&](const std::u16string& Text, const std::vector<double>& Positions, double X, double Width) {
+  auto capture = [&](std::u16string_view Text, std::span<const double> Positions, double X, double Width) {
     if (!Visible) return;
     if (replaced) {
       MeasureForSpan(*Span, W, X, boxY, Width, boxHeight, E, *font, State, Funnel.ColourAsCMYK, vertical);
@@ -155,18 +163,24 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
   };
   double P = 0, R = 0, G = 0;
   bool overflow = false;
-  std::u16string& T = S.Run;
-  std::vector<double>& Q = S.Positions;
-  T.clear();
-  Q.clear();
+  // The pending run: T units of text with their positions.
+  size_t& T = S.RunLength;
+  T = 0;
+  auto run = [&] { return std::u16string_view(S.Run.data(), T); };
+  auto positions = [&] { return std::span<const double>(S.Positions.data(), T); };
+  // Wide word spacing (simple fonts): a space ends the run and is not text.
+  const bool wideSpaces = !cid && State.Tw > 1;
+  // A simple font's text that only its spaces cut (a word a run, or wide word
+  // spacing), as most text is: each code adds its text to the run, or a
+  // space ends it.
+  const bool plain = !cid && !doubleSpace && !wordGaps && !letterSpaced && font->MaxCodeUnits <= 4;
   for (std::string_view op : Operands) {
     if (op.empty() || (op[0] != '(' && op[0] != '<')) {
       // A TJ adjustment ends the pending run; the next one may join it again.
       const double J = ContentNumber(op);
-      if (!T.empty()) {
-        capture(T, Q, R, P - R - trailingGap * G);
-        T.clear();
-        Q.clear();
+      if (T > 0) {
+        capture(run(), positions(), R, P - R - trailingGap * G);
+        T = 0;
         allowMerge(true);
       }
       // A positive adjustment moves back along a line and further down a column.
@@ -179,24 +193,69 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
       R = P;
       continue;
     }
-    S.Bytes = op[0] == '(' ? DecodeLiteralString(op) : DecodeHexString(op);
+    const std::string_view bytes = StringTokenBytes(op, S.Bytes);
+    if (plain && T + bytes.size() * 4 <= kMaxFunnelCharacters) {
+      // Room for every unit first (none overflows): one step a code.
+      if (T + bytes.size() * 4 > S.Run.size()) {
+        const size_t room = std::max<size_t>(2 * (T + bytes.size() * 4), 256);
+        S.Run.resize(room);
+        S.Positions.resize(room);
+      }
+      char16_t* text = S.Run.data();
+      double* at = S.Positions.data();
+      for (const char byte : bytes) {
+        const unsigned char c = static_cast<unsigned char>(byte);
+        const char16_t single = font->SingleUnit[c];
+        const bool space = single == u' ';
+        G = space ? charSpacing + wordSpacing : charSpacing;
+        const double I = font->Widths[c] + G;
+        if (space && (wideSpaces || words)) {
+          if (T > 0) {
+            if (wideSpaces) {
+              capture(run(), positions(), R, P - R);
+              allowMerge(true);
+            } else {
+              capture(run(), positions(), R, P - R - trailingGap * G);
+              allowMerge(false);
+            }
+            T = 0;
+          } else if (words) {
+            allowMerge(false);
+          }
+          R = P + I;
+        } else if (single != TPDFFontCollectionData::kMultiUnit) {
+          text[T] = single;
+          at[T++] = P;
+        } else {
+          for (char16_t unit : font->CodeText(c)) {
+            text[T] = unit;
+            at[T++] = P;
+          }
+        }
+        P += I;
+      }
+      continue;
+    }
     if (cid) {
-      Fonts.SplitCodes(S.Bytes, S.Codes);
+      Fonts.SplitCodes(bytes, S.Codes);
     } else {
-      S.Codes.resize(S.Bytes.size());
-      for (size_t i = 0; i < S.Bytes.size(); ++i) S.Codes[i] = static_cast<unsigned char>(S.Bytes[i]);
+      S.Codes.resize(bytes.size());
+      for (size_t i = 0; i < bytes.size(); ++i) S.Codes[i] = static_cast<unsigned char>(bytes[i]);
     }
     for (uint32_t c : S.Codes) {
-      std::u16string& Ch = S.Ch;
-      Ch.clear();
-      AppendRecordUnicode(*font, c, Ch);
+      std::u16string_view Ch;
       double I;
       if (!cid) {
+        Ch = font->CodeText(c);
         G = charSpacing;
         if (IsSpace(Ch)) G += wordSpacing;
-        I = (c < 256 ? font->Widths[c] : 0) + G;
+        I = font->Widths[c] + G;
       } else {
-        if (Ch.empty() || Ch[0] < u' ') Ch.assign(1, u' ');
+        Ch = CodeTextOf(*font, c, S.Ch);
+        if (Ch.empty() || Ch[0] < u' ') {
+          S.Ch.assign(1, u' ');
+          Ch = S.Ch;
+        }
         G = charSpacing;
         // Metrics belong to CIDs: the code goes through the encoding CMap first.
         const int32_t cidValue =
@@ -213,26 +272,23 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
         I = w + G;
       }
       const bool space = IsSpace(Ch);
-      if (doubleSpace && space && !T.empty() && T.back() == u' ') {
+      if (doubleSpace && space && T > 0 && S.Run[T - 1] == u' ') {
         // Two spaces in a row end the run before them; what follows starts anew.
-        if (!IsSpace(T)) capture(T, Q, R, P - R);
-        T.clear();
-        Q.clear();
+        if (!IsSpace(run())) capture(run(), positions(), R, P - R);
+        T = 0;
         allowMerge(false);
         R = P + I;
-      } else if (!cid && State.Tw > 1 && !T.empty() && space) {
-        capture(T, Q, R, P - R);
-        T.clear();
-        Q.clear();
+      } else if (wideSpaces && T > 0 && space) {
+        capture(run(), positions(), R, P - R);
+        T = 0;
         allowMerge(true);
         R = P + I;
-      } else if (space && !T.empty() && words) {
-        capture(T, Q, R, P - R - trailingGap * G);
-        T.clear();
-        Q.clear();
+      } else if (space && T > 0 && words) {
+        capture(run(), positions(), R, P - R - trailingGap * G);
+        T = 0;
         allowMerge(false);
         R = P + I;
-      } else if (space && T.empty() && words) {
+      } else if (space && T == 0 && words) {
         allowMerge(false);
         R = P + I;
       } else if (wordGaps) {
@@ -248,23 +304,27 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
         S.One.assign(Ch.size(), P);
         capture(Ch, S.One, R, I);
         allowMerge(cid ? !words : true);
-        T.clear();
-        Q.clear();
+        T = 0;
         R = P + I;
-      } else if (!cid && State.Tw > 1 && space) {
+      } else if (wideSpaces && space) {
         R = P + I;  // wide word spacing: the space itself is dropped
       } else {
-        // Mostly one unit: appended as such, without a copy of a string.
-        if (Ch.size() == 1) {
-          T.push_back(Ch[0]);
-          Q.push_back(P);
-        } else {
-          T += Ch;
-          Q.insert(Q.end(), Ch.size(), P);
+        const size_t n = Ch.size();
+        if (T + n > S.Run.size()) {
+          const size_t room = std::max<size_t>(2 * (T + n), 256);
+          S.Run.resize(room);
+          S.Positions.resize(room);
         }
+        char16_t* text = S.Run.data() + T;
+        double* at = S.Positions.data() + T;
+        for (size_t k = 0; k < n; ++k) {
+          text[k] = Ch[k];
+          at[k] = P;
+        }
+        T += n;
         // A run this long can never be captured (the funnel drops it): the rest
         // of the shown text ends here rather than making gigabytes of it.
-        if (T.size() > kMaxFunnelCharacters) {
+        if (T > kMaxFunnelCharacters) {
           overflow = true;
           break;
         }
@@ -273,7 +333,7 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
     }
     if (overflow) break;
   }
-  if (!T.empty() && (!IsSpace(T) || !words)) capture(T, Q, R, P - R - trailingGap * G);
+  if (T > 0 && (!IsSpace(run()) || !words)) capture(run(), positions(), R, P - R - trailingGap * G);
   // The text matrix moves by the advance of everything shown: the widths
   // alone give it (a font program's own matrix scales only its outlines),
   // and a negative size turns it round like the glyphs.

@@ -18,12 +18,16 @@ namespace pagelore {
 class TPDFFontCollection;
 class TPDFTextFunnel;
 
-// Buffers one renderer reuses for every operator.
+// Buffers one renderer reuses for every operator. The pending run is the
+// first RunLength units of Run and Positions, which only grow: a run is
+// written unit by unit without a check of its own.
 struct TTextShowingScratch {
   std::string Bytes;
   std::vector<uint32_t> Codes;
-  std::u16string Run, Ch;
+  std::u16string Ch;
+  std::vector<char16_t> Run;
   std::vector<double> Positions, One;
+  size_t RunLength = 0;
   TPDFTextColor Color;
 };
 

@@ -30,11 +30,9 @@ constexpr std::array<int8_t, 256> MakeHexClasses() {
 
 constexpr std::array<int8_t, 256> kHexClass = MakeHexClasses();
 
-}  // namespace
-
-std::string DecodeASCIIHex(std::string_view Bytes, size_t MaxSize) {
-  std::string out;
-  if (MaxSize == 0) return out;
+void DecodeHexInto(std::string_view Bytes, size_t MaxSize, std::string& out) {
+  out.clear();
+  if (MaxSize == 0) return;
   out.resize(std::min(Bytes.size() / 2 + 1, MaxSize));
   size_t n = 0;
   int pending = kSkip;  // no digit pending
@@ -51,12 +49,28 @@ std::string DecodeASCIIHex(std::string_view Bytes, size_t MaxSize) {
   }
   if (pending != kSkip && n < out.size()) out[n++] = static_cast<char>(pending < 0 ? 0 : pending << 4);
   out.resize(n);
+}
+
+}  // namespace
+
+std::string DecodeASCIIHex(std::string_view Bytes, size_t MaxSize) {
+  std::string out;
+  DecodeHexInto(Bytes, MaxSize, out);
   return out;
 }
 
 std::string DecodeHexString(std::string_view Token) {
-  if (Token.size() < 2 || Token.front() != '<' || Token.back() != '>') return {};
-  return DecodeASCIIHex(Token.substr(1, Token.size() - 2));
+  std::string out;
+  DecodeHexStringInto(Token, out);
+  return out;
+}
+
+void DecodeHexStringInto(std::string_view Token, std::string& Out) {
+  if (Token.size() < 2 || Token.front() != '<' || Token.back() != '>') {
+    Out.clear();
+    return;
+  }
+  DecodeHexInto(Token.substr(1, Token.size() - 2), kMaxDecodedStreamSize, Out);
 }
 
 }  // namespace pagelore

@@ -205,8 +205,17 @@ const TGlyphNames& StandardEncodingNames() {
 }
 
 void TPDFFontCollectionData::IndexUnicode() {
+  CodeUnits.clear();
+  MaxCodeUnits = 0;
   for (size_t c = 0; c < 256; ++c) {
     const std::u16string& u = Unicode[c];
+    CodeSpans[c].At = static_cast<uint32_t>(CodeUnits.size());
+    if (u.size() == 1 && u[0] == 0)
+      CodeUnits += static_cast<char16_t>(c);
+    else
+      CodeUnits += u;
+    CodeSpans[c].Length = static_cast<uint32_t>(CodeUnits.size() - CodeSpans[c].At);
+    MaxCodeUnits = std::max(MaxCodeUnits, CodeSpans[c].Length);
     if (u.size() == 1 && u[0] != kMultiUnit) {
       SingleUnit[c] = u[0] == 0 ? static_cast<char16_t>(c) : u[0];
     } else {
@@ -312,11 +321,7 @@ void AppendRecordUnicode(const TPDFFontCollectionData& r, uint32_t Code, std::u1
     Out += single;
     return;
   }
-  const std::u16string& u = r.Unicode[Code];
-  if (u.size() == 1 && u[0] == 0)
-    Out += static_cast<char16_t>(Code);
-  else
-    Out += u;
+  Out += r.CodeText(Code);
 }
 
 void TPDFFontCollection::AppendCodeUnicode(uint32_t Code, std::u16string& Out) const {
@@ -716,6 +721,8 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
     if (!cidFont) FillCodesFromProgram(r.Unicode, r.GlyphNames, r.FontProgram.get(), programData, symbolicProgram);
   }
   r.IndexUnicode();
+  r.WholeWidths = std::all_of(r.Widths.begin(), r.Widths.end(),
+                              [](double w) { return std::fabs(w) < 0x1p30 && w == std::trunc(w); });
   Records.push_back(std::move(rec));
 }
 

@@ -60,6 +60,9 @@ const TGlyphNames& StandardEncodingNames();
 struct TPDFFontCollectionData {
   int32_t ObjNum = 0;
   std::array<double, 256> Widths{};
+  // Every width is a whole number below 2^30: sums of a few million of them
+  // are exact in any order. Set when the widths are read.
+  bool WholeWidths = false;
   int32_t VerticalMetrics[2] = {880, -1000};
   std::string FontName = "Arial";
   std::unique_ptr<TFontProgram> FontProgram;
@@ -72,10 +75,19 @@ struct TPDFFontCollectionData {
   // U+0000 alone means that no Unicode is known for the code.
   std::array<std::u16string, 256> Unicode;
   // The decoded text of each code when it is one unit (the code itself where
-  // Unicode is U+0000), or kMultiUnit when Unicode[code] must be read.
+  // Unicode is U+0000), or kMultiUnit when CodeText must be read.
   static constexpr char16_t kMultiUnit = 0xFFFF;
   std::array<char16_t, 256> SingleUnit{};
-  // Fills SingleUnit from Unicode; run whenever Unicode changes.
+  // The decoded text of a code of a simple font (Code < 256): its Unicode,
+  // or the code itself where that is U+0000. One table for the font, so that
+  // reading a shown code makes no string.
+  std::u16string_view CodeText(uint32_t Code) const {
+    const TCodeSpan s = CodeSpans[Code];
+    return {CodeUnits.data() + s.At, s.Length};
+  }
+  // The most units any code's text has.
+  uint32_t MaxCodeUnits = 0;
+  // Fills SingleUnit and the code texts from Unicode; run whenever Unicode changes.
   void IndexUnicode();
   TToUnicodeRanges ToUnicodeRanges;
   TToUnicodeIndex ToUnicodeIndex;  // the last range that holds a code, for CID fonts
@@ -99,6 +111,13 @@ struct TPDFFontCollectionData {
   std::string Subtype;
   // Composite fonts whose CIDs only name glyphs: what the program's glyphs read as.
   TCIDProgramText ProgramText;
+
+ private:
+  struct TCodeSpan {
+    uint32_t At = 0, Length = 0;
+  };
+  std::array<TCodeSpan, 256> CodeSpans{};
+  std::u16string CodeUnits;
 };
 
 class TPDFFontCollection {

@@ -1,9 +1,15 @@
 #include "funnel/cell_index.h"
 
+#include <algorithm>
+
 namespace pagelore {
 
 void TCellIndex::Clear() {
-  Slots_.clear();
+  constexpr size_t kKeptSlots = size_t(1) << 15;
+  if (Slots_.size() <= kKeptSlots)
+    std::fill(Slots_.begin(), Slots_.end(), TSlot{});
+  else
+    Slots_ = {};
   Used_ = 0;
   Nodes_.clear();
   Free_ = -1;
@@ -42,7 +48,7 @@ int32_t TCellIndex::NewNode(int32_t Block, int32_t Next) {
   return static_cast<int32_t>(Nodes_.size() - 1);
 }
 
-void TCellIndex::Insert(const TKey& Key, int32_t Block) {
+TCellIndex::TListInfo& TCellIndex::Insert(const TKey& Key, int32_t Block) {
   if (2 * (Used_ + 1) > Slots_.size()) Grow();
   TSlot& s = Slots_[Find(Key)];
   if (!s.Used) {
@@ -50,25 +56,33 @@ void TCellIndex::Insert(const TKey& Key, int32_t Block) {
     s.Key = Key;
     ++Used_;
   }
+  ++s.Info.Count;
   if (s.Head < 0) {
     s.Head = s.Tail = NewNode(Block, -1);
-    return;
+    return s.Info;
   }
   // New blocks come last; a block filed again after it moved may not.
   if (BlockOf(s.Tail) < Block) {
     const int32_t n = NewNode(Block, -1);
     Nodes_[static_cast<size_t>(s.Tail)].Next = n;
     s.Tail = n;
-    return;
+    return s.Info;
   }
   if (Block < BlockOf(s.Head)) {
     s.Head = NewNode(Block, s.Head);
-    return;
+    return s.Info;
   }
   int32_t at = s.Head;
   while (Next(at) >= 0 && BlockOf(Next(at)) < Block) at = Next(at);
   const int32_t n = NewNode(Block, Next(at));
   Nodes_[static_cast<size_t>(at)].Next = n;
+  return s.Info;
+}
+
+const TCellIndex::TListInfo* TCellIndex::Info(const TKey& Key) const {
+  if (Slots_.empty()) return nullptr;
+  const TSlot& s = Slots_[Find(Key)];
+  return s.Used ? &s.Info : nullptr;
 }
 
 void TCellIndex::Erase(const TKey& Key, int32_t Block) {
@@ -84,6 +98,7 @@ void TCellIndex::Erase(const TKey& Key, int32_t Block) {
     else
       Nodes_[static_cast<size_t>(before)].Next = after;
     if (s.Tail == n) s.Tail = before;
+    --s.Info.Count;
     Nodes_[static_cast<size_t>(n)].Next = Free_;
     Free_ = n;
     return;

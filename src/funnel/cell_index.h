@@ -1,11 +1,13 @@
-// Block indices filed by cell: each cell's blocks kept in ascending order, so
-// that a search can stop at the first one that matches. The lists live in one
-// pool of nodes and the cells in one open-addressing table, so filing a block
-// costs no allocation of its own.
+// Block indices filed by key (a cell of the page, or the exact height of a
+// line): each key's blocks kept in ascending order, so that a search can stop
+// at the first one that matches. The lists live in one pool of nodes and the
+// keys in one open-addressing table, so filing a block costs no allocation of
+// its own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace pagelore {
@@ -18,11 +20,22 @@ class TCellIndex {
     bool operator==(const TKey&) const = default;
   };
 
+  // Files nothing any more; a table of moderate size stays as large for the next page.
   void Clear();
-  // Files Block under Key (it is not filed there yet).
-  void Insert(const TKey& Key, int32_t Block);
+  size_t KeptBytes() const { return Slots_.capacity() * sizeof(TSlot) + Nodes_.capacity() * sizeof(TNode); }
+  // How many blocks a key's list holds, and bounds its caller keeps with it
+  // (the x extent of a line's blocks), which stay when blocks leave.
+  struct TListInfo {
+    uint32_t Count = 0;
+    double Lo = std::numeric_limits<double>::infinity(), Hi = -std::numeric_limits<double>::infinity();
+  };
+
+  // Files Block under Key (it is not filed there yet); Key's list's info.
+  TListInfo& Insert(const TKey& Key, int32_t Block);
   // Takes Block out of Key's list, when it is there.
   void Erase(const TKey& Key, int32_t Block);
+  // Key's list's info; nil when nothing was ever filed under Key.
+  const TListInfo* Info(const TKey& Key) const;
 
   // Key's blocks in ascending order: for (n = First(k); n != -1; n = Next(n)) BlockOf(n).
   int32_t First(const TKey& Key) const;
@@ -34,6 +47,7 @@ class TCellIndex {
     TKey Key;
     int32_t Head = -1, Tail = -1;
     bool Used = false;
+    TListInfo Info;
   };
   struct TNode {
     int32_t Block = 0, Next = -1;

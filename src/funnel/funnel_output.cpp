@@ -1,5 +1,9 @@
 #include "funnel/funnel_output.h"
 
+#include <bit>
+#include <cstdint>
+#include <string_view>
+
 #include "funnel/text_funnel.h"
 #include "funnel/unit_writer.h"
 #include "structure/fixed_point_text.h"
@@ -15,10 +19,15 @@ int CompareTopLeft(const TPDFTextFunnel& F, int32_t A, int32_t B) {
   return 0;
 }
 
-// Blocks in output order: capture order, or top to bottom and left to right.
+// Blocks in output order: capture order, or top to bottom and left to right
+// (by the integer boxes, which only that order needs).
 void OrderForOutput(TPDFTextFunnel& F) {
+  if (!F.OrderBlocks) {
+    F.ListBlocks();
+    return;
+  }
   F.PrepareBlocks();
-  if (F.OrderBlocks) FunnelListSort(F.Sorted, [&](int32_t a, int32_t b) { return CompareTopLeft(F, a, b); });
+  FunnelListSort(F.Sorted, [&](int32_t a, int32_t b) { return CompareTopLeft(F, a, b); });
 }
 
 // Room for the records of the sorted view, so that the result grows once:
@@ -33,6 +42,11 @@ size_t RecordRoom(TPDFTextFunnel& F, bool Records) {
     if (F.EmitCharWidths) room += b.Length * 8 + 2;
   }
   return room;
+}
+
+// Equal texts; the blocks of a font or colour mostly view the one kept text.
+bool Same(std::string_view A, std::string_view B) {
+  return (A.data() == B.data() && A.size() == B.size()) || A == B;
 }
 
 }  // namespace
@@ -76,33 +90,61 @@ void BlockRecordWidths(TPDFTextFunnel& F, size_t I, std::vector<double>& Widths)
 
 void FormatBlockList(TPDFTextFunnel& F, std::u16string& Text) {
   Text.clear();
-  const size_t count = OrderBlockRecords(F);
+  OrderForOutput(F);
   Text.reserve(RecordRoom(F, true));
   TUnitWriter out(Text);
-  TBlockRecord r;
-  std::vector<double> widths;
-  for (size_t i = 0; i < count; ++i) {
-    BlockRecordAt(F, i, r);
-    out.Unit(u'"');
-    out.Bytes(r.FontName);
-    out.Units(u"\",");
-    out.Bytes(r.ColorText);
+  const bool mirrorX = F.CoordinateOrigin == 2 || F.CoordinateOrigin == 3;
+  const bool mirrorY = F.CoordinateOrigin == 1 || F.CoordinateOrigin == 2;
+  // Mirrored coordinates run from the page box's right or top edge.
+  auto coordinate = [&](double x, double y) {
+    double X = x * F.UnitScale, Y = y * F.UnitScale;
+    if (mirrorX) X = F.HasPageBox() ? (F.BoxRight() - x) * F.UnitScale : F.PageWidth - X;
+    if (mirrorY) Y = F.HasPageBox() ? (F.BoxTop() - y) * F.UnitScale : F.PageHeight - Y;
+    out.Number(X, 4);
     out.Unit(u',');
-    out.Number(r.FontSize, 2);
+    out.Number(Y, 4);
     out.Unit(u',');
-    for (double v : r.Corners) {
-      out.Number(v, 4);
-      out.Unit(u',');
+  };
+  // A record starts with its font, colour and size, mostly those of the
+  // record before: their text is made once for a run of such records.
+  std::u16string head;
+  std::string_view headFont, headColor;
+  uint64_t headSize = 0;
+  for (size_t i = 0; i < F.Sorted.size(); ++i) {
+    const TPDFTextFunnelBlock& b = F.SortedBlock(i);
+    const uint64_t size = std::bit_cast<uint64_t>(b.FontSize);
+    if (head.empty() || size != headSize || !Same(b.FontName, headFont) || !Same(b.ColorText, headColor)) {
+      head.resize(b.FontName.size() + b.ColorText.size() + 4);
+      char16_t* h = head.data();
+      *h++ = u'"';
+      for (char c : b.FontName) *h++ = static_cast<unsigned char>(c);
+      *h++ = u'"';
+      *h++ = u',';
+      for (char c : b.ColorText) *h++ = static_cast<unsigned char>(c);
+      *h = u',';
+      out.AppendNumber(b.FontSize, 2, head);
+      head += u',';
+      headFont = b.FontName;
+      headColor = b.ColorText;
+      headSize = size;
     }
+    out.Units(head);
+    coordinate(b.P1.x, b.P1.y);
+    coordinate(b.P2.x, b.P2.y);
+    coordinate(b.P3.x, b.P3.y);
+    coordinate(b.P4.x, b.P4.y);
     out.Unit(u'"');
-    out.Escaped(r.Text);
+    out.Escaped(b.Text());
     out.Units(u"\"\r\n");
     if (F.EmitCharWidths) {
-      BlockRecordWidths(F, i, widths);
-      for (size_t j = 0; j < widths.size(); ++j) {
-        if (j > 0) out.Unit(u',');
-        out.Number(widths[j], 4);
+      const std::span<const double> positions = b.Positions();
+      const size_t n = positions.size();
+      for (size_t j = 0; j + 1 < n; ++j) {
+        out.Number((positions[j + 1] - positions[j]) * F.UnitScale, 4);
+        out.Unit(u',');
       }
+      // The last character runs to the end of the baseline.
+      if (n > 0) out.Number((LinePosition(b, b.P2) - positions[n - 1]) * F.UnitScale, 4);
       out.Units(u"\r\n");
     }
   }

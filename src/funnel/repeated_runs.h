@@ -25,6 +25,9 @@ class TRepeatedRuns {
   // to cells of the same size kept by their number, so text far off the
   // page spreads over cells as text on it does.
   void Reset(double Left, double Bottom, double Right, double Top);
+  size_t KeptBytes() const {
+    return Runs_.capacity() * sizeof(TRun) + (Heads_.capacity() + Next_.capacity()) * sizeof(int32_t);
+  }
   // Files a run that starts at (X, Y).
   void Keep(double X, double Y, const TRun& Run);
   // Whether a kept run of Length characters has both ends within Tolerance

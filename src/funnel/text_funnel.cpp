@@ -63,19 +63,6 @@ int32_t Round32(double v) {
   return Saturate32(RoundToInt64(v));
 }
 
-void InsertSorted(std::vector<int32_t>& List, int32_t I) {
-  if (List.empty() || List.back() < I) {
-    List.push_back(I);
-    return;
-  }
-  List.insert(std::lower_bound(List.begin(), List.end(), I), I);
-}
-
-void EraseSorted(std::vector<int32_t>& List, int32_t I) {
-  auto it = std::lower_bound(List.begin(), List.end(), I);
-  if (it != List.end() && *it == I) List.erase(it);
-}
-
 }  // namespace
 
 bool IsBlankText(std::u16string_view Text) {
@@ -88,11 +75,12 @@ bool IsBlankText(std::u16string_view Text) {
   return true;
 }
 
-size_t TPDFTextFunnel::TLineHash::operator()(const TLineKey& k) const {
+TPDFTextFunnel::TCellKey TPDFTextFunnel::LineKeyOf(int32_t Group, double Y) {
   uint64_t bits;
-  std::memcpy(&bits, &k.Y, sizeof bits);
-  uint64_t h = (static_cast<uint32_t>(k.Group) * 0x9E3779B97F4A7C15ull) ^ bits;
-  return static_cast<size_t>(h ^ (h >> 31));
+  const double y = LineY(Y);
+  std::memcpy(&bits, &y, sizeof bits);
+  return {Group, static_cast<int32_t>(static_cast<uint32_t>(bits >> 32)),
+          static_cast<int32_t>(static_cast<uint32_t>(bits))};
 }
 
 TPDFTextFunnel::TPDFTextFunnel() = default;
@@ -107,13 +95,47 @@ void TPDFTextFunnel::ClearCapture() {
   Groups_.clear();
   GroupBlocks_.clear();
   Cells_.Clear();
-  Lines_.clear();
+  Lines_.Clear();
   Open_ = -1;
   RepeatsReady_ = false;
   MaxFontSize_ = 0;
   ScanSteps_ = 0;
   RepeatSteps_ = 0;
-  GroupCache_ = -1;
+  // Groups are numbered afresh; the kept texts stay.
+  for (TGroupEntry& e : GroupEntries_) e.Group = -1;
+}
+
+void TPDFTextFunnel::TakeRoom(TPDFTextFunnel& Other) {
+  auto take = [](auto& Mine, auto& Theirs) {
+    Mine.swap(Theirs);
+    Mine.clear();
+  };
+  take(Blocks_, Other.Blocks_);
+  take(Store_.Text, Other.Store_.Text);
+  take(Store_.Positions, Other.Store_.Positions);
+  take(BlockGroup_, Other.BlockGroup_);
+  take(Sorted, Other.Sorted);
+  take(Rel_, Other.Rel_);
+  take(N_, Other.N_);
+  Cells_ = std::move(Other.Cells_);
+  Cells_.Clear();
+  Lines_ = std::move(Other.Lines_);
+  Lines_.Clear();
+  Repeats_ = std::move(Other.Repeats_);
+  Repeats_.Reset(0, 0, 0, 0);
+}
+
+void TPDFTextFunnel::Reset() {
+  TPDFTextFunnel fresh;
+  fresh.TakeRoom(*this);
+  *this = std::move(fresh);
+}
+
+size_t TPDFTextFunnel::KeptBytes() const {
+  return Blocks_.capacity() * sizeof(TPDFTextFunnelBlock) + Store_.Text.capacity() * sizeof(char16_t) +
+         (Store_.Positions.capacity() + Rel_.capacity() + N_.capacity()) * sizeof(double) +
+         (BlockGroup_.capacity() + Sorted.capacity()) * sizeof(int32_t) + Cells_.KeptBytes() + Lines_.KeptBytes() +
+         Repeats_.KeptBytes();
 }
 
 void TPDFTextFunnel::SetCaptureArea(double X, double Y, double Width, double Height) {
@@ -163,15 +185,9 @@ void TPDFTextFunnel::IndexBlock(int32_t I) {
   // An end with a NaN coordinate is at no distance from anything.
   if (std::isfinite(b.P2.x) && std::isfinite(b.P2.y)) Cells_.Insert(CellOf(g, b.P2), I);
   if (!std::isnan(b.P2.y)) {
-    auto [it, fresh] = Lines_.try_emplace(TLineKey{g, LineY(b.P2.y)});
-    TLine& line = it->second;
-    if (fresh) {
-      line.Lo = std::numeric_limits<double>::infinity();
-      line.Hi = -std::numeric_limits<double>::infinity();
-    }
+    TCellIndex::TListInfo& line = Lines_.Insert(LineKeyOf(g, b.P2.y), I);
     if (b.P1.x < line.Lo) line.Lo = b.P1.x;
     if (b.P2.x > line.Hi) line.Hi = b.P2.x;
-    InsertSorted(line.Blocks, I);
   }
 }
 
@@ -181,11 +197,8 @@ void TPDFTextFunnel::UnindexBlock(int32_t I) {
   if (std::isfinite(b.P2.x) && std::isfinite(b.P2.y)) {
     Cells_.Erase(CellOf(g, b.P2), I);
   }
-  if (!std::isnan(b.P2.y)) {
-    // The line keeps its bounds: they stay valid, if looser.
-    auto it = Lines_.find(TLineKey{g, LineY(b.P2.y)});
-    if (it != Lines_.end()) EraseSorted(it->second.Blocks, I);
-  }
+  // The line keeps its bounds: they stay valid, if looser.
+  if (!std::isnan(b.P2.y)) Lines_.Erase(LineKeyOf(g, b.P2.y), I);
 }
 
 void TPDFTextFunnel::CloseOpenBlock() {
@@ -259,11 +272,12 @@ void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, do
       }
     }
   // Runs that start inside a block on exactly its baseline.
-  auto line = canTouch ? Lines_.find(TLineKey{Group, LineY(S.y)}) : Lines_.end();
-  if (line != Lines_.end() && line->second.Lo < S.x && S.x < line->second.Hi &&
-      ScanSteps_ + line->second.Blocks.size() <= kMaxFunnelScanSteps) {
-    ScanSteps_ += line->second.Blocks.size();
-    for (int32_t i : line->second.Blocks) {
+  const TCellKey lineKey = LineKeyOf(Group, S.y);
+  const TCellIndex::TListInfo* line = canTouch ? Lines_.Info(lineKey) : nullptr;
+  if (line && line->Lo < S.x && S.x < line->Hi && ScanSteps_ + line->Count <= kMaxFunnelScanSteps) {
+    ScanSteps_ += line->Count;
+    for (int32_t node = Lines_.First(lineKey); node >= 0; node = Lines_.Next(node)) {
+      const int32_t i = Lines_.BlockOf(node);
       if (i >= bestTouch) break;
       const TPDFTextFunnelBlock& b = Blocks_[static_cast<size_t>(i)];
       if (b.P1.x < S.x && S.x < b.P2.x) {
@@ -357,34 +371,53 @@ bool TPDFTextFunnel::Overlaps(const TPDFPoint& C) const {
   return false;
 }
 
+TPDFTextFunnel::TKeyEntry& TPDFTextFunnel::KeyOf(const TPDFMatrix& M) {
+  const double m[4] = {M.a, M.b, M.c, M.d};
+  uint64_t h = 0;
+  for (double v : m) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
+  }
+  const size_t slot = static_cast<size_t>(h >> 32) % kKeyEntries;
+  CurrentKey_ = static_cast<int32_t>(slot);
+  TKeyEntry& e = Keys_[slot];
+  if (e.Generation != 0 && std::memcmp(e.Matrix, m, sizeof m) == 0) return e;
+  char num[kMaxRecordNumberText];
+  e.Text.clear();
+  for (double v : m) e.Text.append(num, RecordNumberText(v, 4, num));
+  std::memcpy(e.Matrix, m, sizeof m);
+  e.AlongX = M.b == 0 && M.a > 0;
+  e.Scale = std::sqrt(M.a * M.a + M.b * M.b);
+  e.Dir = {1, 0};
+  if (!e.AlongX && e.Scale > 0 && std::isfinite(e.Scale)) e.Dir = {M.a / e.Scale, M.b / e.Scale};
+  e.DirectionText.clear();
+  if (PlainLines) {
+    // The way the line runs, to a hundredth of a radian or so.
+    const double length = std::sqrt(M.a * M.a + M.b * M.b);
+    if (length > 0 && std::isfinite(length))
+      for (double v : {M.a / length, M.b / length}) {
+        e.DirectionText.append(num, RecordNumberText(v, 2, num));
+        e.DirectionText += ',';
+      }
+  }
+  e.Kept = {};
+  e.Generation = ++KeyGeneration_;
+  return e;
+}
+
 void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, std::span<const double> Positions,
                                  double X, double Y, double Width, double Height, double E, std::string_view FontName,
                                  const TPDFTextColor& Color, bool Vertical) {
-  // 1. The transformation key.
-  if (!HaveKey_ || M.a != KeyMatrix_[0] || M.b != KeyMatrix_[1] || M.c != KeyMatrix_[2] || M.d != KeyMatrix_[3]) {
-    char num[kMaxRecordNumberText];
-    LastKey_.clear();
-    for (double v : {M.a, M.b, M.c, M.d}) LastKey_.append(num, RecordNumberText(v, 4, num));
-    KeyMatrix_[0] = M.a, KeyMatrix_[1] = M.b, KeyMatrix_[2] = M.c, KeyMatrix_[3] = M.d;
-    KeyAlongX_ = M.b == 0 && M.a > 0;
-    KeyScale_ = std::sqrt(M.a * M.a + M.b * M.b);
-    KeyDir_ = {1, 0};
-    if (!KeyAlongX_ && KeyScale_ > 0 && std::isfinite(KeyScale_)) KeyDir_ = {M.a / KeyScale_, M.b / KeyScale_};
-    if (PlainLines) {
-      // The way the line runs, to a hundredth of a radian or so.
-      const double length = std::sqrt(M.a * M.a + M.b * M.b);
-      LastDirectionKey_.clear();
-      if (length > 0 && std::isfinite(length))
-        for (double v : {M.a / length, M.b / length}) {
-          LastDirectionKey_.append(num, RecordNumberText(v, 2, num));
-          LastDirectionKey_ += ',';
-        }
-    }
-    HaveKey_ = true;
-    ++KeyGeneration_;
-    KeptKey_ = {};
+  // 1. The transformation key: the last run's, while the matrix is equal.
+  if (CurrentKey_ < 0) {
+    KeyOf(M);
+  } else {
+    const double* k = Keys_[static_cast<size_t>(CurrentKey_)].Matrix;
+    if (M.a != k[0] || M.b != k[1] || M.c != k[2] || M.d != k[3]) KeyOf(M);
   }
-  const std::string& blockKey = LastKey_;
+  TKeyEntry& key = Keys_[static_cast<size_t>(CurrentKey_)];
+  const std::string& blockKey = key.Text;
   // 2. Positions relative to the first character.
   if (Positions.size() < Text.size()) Text = Text.substr(0, Positions.size());
   const size_t n = Text.size();
@@ -453,21 +486,36 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     RepeatSteps_ += before - budget;
     if (repeat) return;
   }
-  // 6. The merge search.
-  if (GroupCache_ < 0 || GroupCacheKey_ != KeyGeneration_ || GroupCacheVertical_ != Vertical ||
-      GroupCacheFont_ != FontName || GroupCacheColor_ != Color.Text) {
-    GroupCache_ = GroupOf(FontName, Color.Text, blockKey, LastDirectionKey_, Vertical);
-    GroupCacheKey_ = KeyGeneration_;
-    GroupCacheVertical_ = Vertical;
-    GroupCacheFont_.assign(FontName);
-    GroupCacheColor_ = Color.Text;
-    KeptFont_ = KeptColor_ = {};
+  // 6. The merge search, in the group of the run's key, colour, font and
+  // direction. The font name is the record's own text, whose place tells
+  // the entry; the colour text is short.
+  auto holds = [&](const TGroupEntry& e) {
+    return e.Group >= 0 && e.KeyGeneration == key.Generation && e.Vertical == Vertical && e.Font == FontName &&
+           e.Color == Color.Text;
+  };
+  const bool same = holds(GroupEntries_[LastGroupEntry_]);
+  if (!same) {
+    uint64_t colorBits = 0;
+    std::memcpy(&colorBits, Color.Text.data(), std::min<size_t>(Color.Text.size(), sizeof colorBits));
+    const uint64_t hash = ((key.Generation * 2 + Vertical) ^ reinterpret_cast<uintptr_t>(FontName.data()) ^
+                           uint64_t(FontName.size()) << 48 ^ colorBits) *
+                          0x9E3779B97F4A7C15ull;
+    LastGroupEntry_ = static_cast<size_t>(hash >> 32) % kGroupEntries;
   }
-  const int32_t group = GroupCache_;
+  TGroupEntry& groupEntry = GroupEntries_[LastGroupEntry_];
+  if (!same && !holds(groupEntry)) {
+    groupEntry.Group = GroupOf(FontName, Color.Text, blockKey, key.DirectionText, Vertical);
+    groupEntry.KeyGeneration = key.Generation;
+    groupEntry.Vertical = Vertical;
+    groupEntry.Font.assign(FontName);
+    groupEntry.Color = Color.Text;
+    groupEntry.KeptFont = groupEntry.KeptColor = {};
+  }
+  const int32_t group = groupEntry.Group;
   // The run's direction along its baseline.
-  const bool alongX = KeyAlongX_;
-  const double scale = KeyScale_;
-  const TPDFPoint dir = KeyDir_;
+  const bool alongX = key.AlongX;
+  const double scale = key.Scale;
+  const TPDFPoint dir = key.Dir;
   int32_t match = -1;
   bool spaced = false, close = false;
   S = Apply(M, X, Y);
@@ -521,10 +569,10 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   } else {
     if (Blocks_.size() >= kMaxFunnelBlocks) return;
     CloseOpenBlock();
-    if (KeptKey_.data() == nullptr) KeptKey_ = Keep(blockKey);
-    if (KeptFont_.data() == nullptr) {
-      KeptFont_ = Keep(FontName);
-      KeptColor_ = Keep(Color.Text);
+    if (key.Kept.data() == nullptr) key.Kept = Keep(blockKey);
+    if (groupEntry.KeptFont.data() == nullptr) {
+      groupEntry.KeptFont = Keep(FontName);
+      groupEntry.KeptColor = Keep(Color.Text);
     }
     TPDFTextFunnelBlock& b = Blocks_.emplace_back();
     b.P1 = P1;
@@ -537,9 +585,9 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
     b.Length = b.Room = static_cast<uint32_t>(count);
     Store_.Text.insert(Store_.Text.end(), Text.begin(), Text.end());
     Store_.Positions.insert(Store_.Positions.end(), N_.begin(), N_.end());
-    b.FontName = KeptFont_;
-    b.BlockKey = KeptKey_;
-    b.ColorText = KeptColor_;
+    b.FontName = groupEntry.KeptFont;
+    b.BlockKey = key.Kept;
+    b.ColorText = groupEntry.KeptColor;
     b.FontSize = E;
     if (E > MaxFontSize_) MaxFontSize_ = E;
     b.Vertical = Vertical;
@@ -582,6 +630,10 @@ void TPDFTextFunnel::PrepareBlocks() {
     b.Next = -1;
     b.CenterY = Saturate32(int64_t(Round32(b.Height / 2.0)) + b.Top);
   }
+  ListBlocks();
+}
+
+void TPDFTextFunnel::ListBlocks() {
   // Blocks of white space only are no text to report.
   Sorted.clear();
   for (size_t i = 0; i < Blocks_.size(); ++i)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -136,6 +137,11 @@ class TPDFTextFunnel {
   TPDFTextFunnel& operator=(const TPDFTextFunnel&) = delete;
 
   void ClearCapture();
+  // Back to the state of a new funnel, options and all, keeping the room its
+  // lists have grown to: the next page fills them without growing them again.
+  void Reset();
+  // About how many bytes that room takes.
+  size_t KeptBytes() const;
   // Left X, top Y (y upwards), Width to the right, Height down.
   void SetCaptureArea(double X, double Y, double Width, double Height);
   void SetMergeAllowed(bool Allowed) { MergeAllowed = Allowed; }
@@ -159,6 +165,8 @@ class TPDFTextFunnel {
   // Integer boxes of every block; the sorted view back in capture order,
   // without the blocks whose text is blank.
   void PrepareBlocks();
+  // The sorted view alone, for outputs that neither write nor sort by the boxes.
+  void ListBlocks();
 
   size_t BlockCount() const { return Blocks_.size(); }
   const TPDFTextFunnelBlock& Block(size_t I) const { return Blocks_[I]; }
@@ -200,20 +208,9 @@ class TPDFTextFunnel {
   // end capture after capture, so its end is filed only once another block
   // takes a capture, and until then the search looks at it directly.
   using TCellKey = TCellIndex::TKey;
-  struct TLineKey {
-    int32_t Group;
-    double Y;
-    bool operator==(const TLineKey&) const = default;
-  };
-  struct TLineHash {
-    size_t operator()(const TLineKey& k) const;
-  };
-  // Blocks whose baseline ends exactly at one height, for runs that start
-  // inside one of them; Lo and Hi bound the x extent of every member.
-  struct TLine {
-    std::vector<int32_t> Blocks;
-    double Lo = 0, Hi = 0;
-  };
+  // The key of the blocks of Group whose baseline ends exactly at height Y
+  // (not NaN), for runs that start inside one of them.
+  static TCellKey LineKeyOf(int32_t Group, double Y);
   struct TStringHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
@@ -255,30 +252,51 @@ class TPDFTextFunnel {
   std::unordered_map<std::string, int32_t, TStringHash, std::equal_to<>> Groups_;
   std::vector<std::vector<int32_t>> GroupBlocks_;
   TCellIndex Cells_;
-  std::unordered_map<TLineKey, TLine, TLineHash> Lines_;
+  // Blocks by line (LineKeyOf); a line's bounds hold the x extent of every member.
+  TCellIndex Lines_;
   int32_t Open_ = -1;       // the open block: in neither Cells_ nor Lines_
   size_t ScanSteps_ = 0;    // of kMaxFunnelScanSteps
   size_t RepeatSteps_ = 0;  // the same bound, for the repeat search
-  // Consecutive runs mostly share their matrix, so the key is kept.
-  double KeyMatrix_[4] = {0, 0, 0, 0};
-  // The direction of the key's matrix: along x, its length and unit vector.
-  bool KeyAlongX_ = true;
-  double KeyScale_ = 1;
-  TPDFPoint KeyDir_{1, 0};
-  std::string LastKey_, LastDirectionKey_;
-  std::string_view KeptKey_;
-  bool HaveKey_ = false;
+  // The transformation keys of recent matrices (a page draws with a few, and
+  // consecutive runs mostly share one): the key text of the matrix's a, b, c
+  // and d, its direction (along x, its length and unit vector), the text of
+  // that direction for plain lines, and the key kept for the page once a
+  // block needs it. Generation tells one filling of an entry from the next.
+  struct TKeyEntry {
+    double Matrix[4] = {0, 0, 0, 0};
+    bool AlongX = true;
+    double Scale = 1;
+    TPDFPoint Dir{1, 0};
+    std::string Text, DirectionText;
+    std::string_view Kept;
+    uint64_t Generation = 0;  // 0: never filled
+  };
+  static constexpr size_t kKeyEntries = 16;
+  std::array<TKeyEntry, kKeyEntries> Keys_;
+  int32_t CurrentKey_ = -1;  // the last run's entry
   uint64_t KeyGeneration_ = 0;
-  // The group of the last run, found again without a lookup.
-  int32_t GroupCache_ = -1;
-  uint64_t GroupCacheKey_ = 0;
-  bool GroupCacheVertical_ = false;
-  std::string GroupCacheFont_, GroupCacheColor_;
-  std::string_view KeptFont_, KeptColor_;
+  // The entry of M, filled when it holds another matrix.
+  TKeyEntry& KeyOf(const TPDFMatrix& M);
+  // The groups of recent runs by key, colour, font and direction, with the
+  // colour and font texts kept for the page once a block needs them.
+  struct TGroupEntry {
+    int32_t Group = -1;  // -1: empty
+    uint64_t KeyGeneration = 0;
+    bool Vertical = false;
+    std::string Font, Color;
+    std::string_view KeptFont, KeptColor;
+  };
+  static constexpr size_t kGroupEntries = 16;
+  std::array<TGroupEntry, kGroupEntries> GroupEntries_;
+  size_t LastGroupEntry_ = 0;  // the last run's
   // Scratch of one capture.
   std::string Key_;
   std::vector<double> Rel_, N_;
   std::u16string Cut_;
+
+  TPDFTextFunnel& operator=(TPDFTextFunnel&&) = default;
+  // Moves Other's lists here, emptied (for Reset).
+  void TakeRoom(TPDFTextFunnel& Other);
 };
 
 }  // namespace pagelore

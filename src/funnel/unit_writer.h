@@ -12,6 +12,10 @@
 
 #include "structure/fixed_point_text.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace pagelore {
 
 class TUnitWriter {
@@ -55,6 +59,13 @@ class TUnitWriter {
     std::memcpy(Buffer_ + N_, r.Text, sizeof r.Text);
     N_ += r.Length;
   }
+  // Appends the text Number writes for V to Text: for text made once and written many times.
+  void AppendNumber(double V, int Decimals, std::u16string& Text) {
+    const uint64_t bits = std::bit_cast<uint64_t>(V);
+    TRecentNumber& r = Recent_[static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits))];
+    if ((r.Bits != bits || r.Decimals != Decimals) && !Remember(V, Decimals, r, &Text)) return;
+    Text.append(r.Text, r.Length);
+  }
   // Text with every carriage return as a space and a backslash before every double quote.
   void Escaped(std::u16string_view Text) {
     while (!Text.empty()) {
@@ -94,18 +105,36 @@ class TUnitWriter {
 
  private:
   struct TRecentNumber;
-  // Formats V into R; false (with V written out) when its text is too long to keep.
-  [[gnu::noinline]] bool Remember(double V, int Decimals, TRecentNumber& R) {
+  // Formats V into R; false when its text is too long to keep, with the
+  // text written out (or appended to LongInto when given).
+  [[gnu::noinline]] bool Remember(double V, int Decimals, TRecentNumber& R, std::u16string* LongInto = nullptr) {
     char text[kMaxRecordNumberText];
     const size_t n = RecordNumberText(V, Decimals, text);
     if (n > kRecentUnits) {
-      Bytes(std::string_view(text, n));
+      if (!LongInto) {
+        Bytes(std::string_view(text, n));
+      } else {
+        for (size_t i = 0; i < n; ++i) *LongInto += static_cast<unsigned char>(text[i]);
+      }
       return false;
     }
     R.Bits = std::bit_cast<uint64_t>(V);
     R.Decimals = Decimals;
     R.Length = static_cast<uint8_t>(n);
+#ifdef __SSE2__
+    // Widened sixteen bytes at a time (the buffer is far longer than the kept text).
+    static_assert(kRecentUnits == 24 && kMaxRecordNumberText >= 32);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(R.Text), _mm_unpacklo_epi8(first, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(R.Text + 8), _mm_unpackhi_epi8(first, zero));
+    if (n > 16) {
+      const __m128i rest = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(R.Text + 16), _mm_unpacklo_epi8(rest, zero));
+    }
+#else
     for (size_t i = 0; i < n; ++i) R.Text[i] = static_cast<unsigned char>(text[i]);
+#endif
     return true;
   }
 
@@ -116,7 +145,8 @@ class TUnitWriter {
     uint64_t Bits = 0;
     int Decimals = -1;  // none yet
     uint8_t Length = 0;
-    char16_t Text[kRecentUnits] = {};
+    // Only its first Length units count: left unset, so that a writer costs no clearing.
+    char16_t Text[kRecentUnits];
   };
   std::u16string& Out_;
   size_t N_ = 0;

@@ -51,7 +51,6 @@ struct TPDFGraphicsState {
   // Colour: RGB values with red in the low byte.
   uint32_t FillColor = 0;
   double FillCMYK[4] = {0, 0, 0, 0};
-  uint32_t StrokeColor = 0;
   TColorSpaceName FillSpace;
   TColorSpaceName StrokeSpace;
   // The alternate space of the last Separation colour set; only "is it

@@ -13,10 +13,10 @@
 
 namespace pagelore {
 
-// The value ParseRealToken gives a content token, read in one pass for the
-// forms writers use (an optional '-', up to 18 digits, an optional '.' and
-// digits); anything else takes ParseRealToken itself.
-inline double ContentNumber(std::string_view Token) {
+// The value ParseRealToken gives a token in the forms writers use (an
+// optional '-', up to 18 digits, an optional '.' and digits), read in one
+// pass into Value; false for any other token.
+inline bool PlainNumber(std::string_view Token, double& Value) {
   static constexpr double kTens[10] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
   const char* p = Token.data();
   const char* const end = p + Token.size();
@@ -25,16 +25,17 @@ inline double ContentNumber(std::string_view Token) {
   uint64_t whole = 0;
   int digits = 0;
   for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p, ++digits) {
-    if (digits == 18) return ParseRealToken(Token);
+    if (digits == 18) return false;
     whole = whole * 10 + static_cast<unsigned>(*p - '0');
   }
   if (p == end) {
     // "-0" is 0, not -0.
-    if (digits == 0) return ParseRealToken(Token);
+    if (digits == 0) return false;
     const int64_t v = static_cast<int64_t>(whole);
-    return static_cast<double>(negative ? -v : v);
+    Value = static_cast<double>(negative ? -v : v);
+    return true;
   }
-  if (*p != '.') return ParseRealToken(Token);
+  if (*p != '.') return false;
   ++p;
   // Only the first nine digits of the fraction count.
   uint64_t fraction = 0;
@@ -44,10 +45,18 @@ inline double ContentNumber(std::string_view Token) {
       fraction = fraction * 10 + static_cast<unsigned>(*p - '0');
       ++places;
     }
-  if (p != end) return ParseRealToken(Token);
+  if (p != end) return false;
   double value = static_cast<double>(whole);
   if (places > 0) value += static_cast<double>(fraction) / kTens[places];
-  return negative ? -value : value;
+  Value = negative ? -value : value;
+  return true;
+}
+
+// The value ParseRealToken gives a content token: in one pass for the forms
+// writers use, else ParseRealToken itself.
+inline double ContentNumber(std::string_view Token) {
+  double v;
+  return PlainNumber(Token, v) ? v : ParseRealToken(Token);
 }
 
 class TContentOperands {

@@ -414,11 +414,31 @@ void TPDFColorSpaces::SetFillColor(TPDFGraphicsState& State, TContentOperands& O
     for (int i = 0; i < 4; ++i) State.FillCMYK[i] = c.CMYK[i];
 }
 
-void TPDFColorSpaces::SetStrokeColor(TPDFGraphicsState& State, TContentOperands& Ops, TPDFDictionary* Resources) {
-  TColour c;
-  if (!Compute(State.StrokeSpace, Ops, Resources, c)) return;
-  State.StrokeColor = c.Value;
-  if (State.StrokeSpace.Kind == TColorSpaceKind::Separation) State.SeparationAlternateCMYK = c.SeparationCMYK;
+void TPDFColorSpaces::SetStrokeColor(TPDFGraphicsState& State, TContentOperands& Ops, TPDFDictionary*) {
+  // Captured text is never in the stroke colour: its operands go as Compute
+  // would take them, and a Separation space notes whether its alternate is
+  // DeviceCMYK, which decides the CMYK form of the text colour.
+  const TColorSpaceName& space = State.StrokeSpace;
+  switch (space.Kind) {
+    case TColorSpaceKind::DeviceGray: Ops.Pop(1); return;
+    case TColorSpaceKind::DeviceRGB: Ops.Pop(3); return;
+    case TColorSpaceKind::DeviceCMYK: Ops.Pop(4); return;
+    case TColorSpaceKind::Lab:
+      if (At(space.Handle, space.Kind)) Ops.Pop(3);
+      return;
+    case TColorSpaceKind::Separation:
+    case TColorSpaceKind::DeviceN: {
+      const TSpace* s = At(space.Handle, space.Kind);
+      if (!s) return;
+      Ops.Pop(static_cast<size_t>(s->Colorants < 0 ? 0 : s->Colorants));
+      if (space.Kind == TColorSpaceKind::Separation) State.SeparationAlternateCMYK = s->Alternate == TAlt::CMYK;
+      return;
+    }
+    case TColorSpaceKind::Indexed:
+      if (At(space.Handle, space.Kind)) Ops.Pop(1);
+      return;
+    default: return;
+  }
 }
 
 }  // namespace pagelore

@@ -53,7 +53,8 @@ class TPDFColorSpaces {
   // The space a cs or CS operand names in Resources (DeviceRGB when nothing is found).
   TColorSpaceName ResolveColorSpaceName(std::string_view Operand, TPDFDictionary* Resources);
   // sc, scn, g, rg, k and their stroke forms, once the space is set: pop
-  // the space's operands and set the colour.
+  // the space's operands and set the fill colour (the stroke colour colours
+  // no captured text, and is not kept).
   void SetFillColor(TPDFGraphicsState& State, TContentOperands& Operands, TPDFDictionary* Resources);
   void SetStrokeColor(TPDFGraphicsState& State, TContentOperands& Operands, TPDFDictionary* Resources);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "structure/fixed_point_text.h"
 #include "structure/numbers.h"
@@ -73,48 +74,74 @@ std::string TwoDecimalText(double Value) {
 
 namespace {
 
-// One rewrite pass in place: text between line feeds moves as a block, and at
-// each line feed the pattern that ends there (a line feed of Keep units
-// preceded by Drop more) loses those Drop units.
-template <class TMatch>
-size_t RewriteAtLineFeeds(char16_t* d, size_t n, size_t Drop, TMatch Matches) {
-  size_t w = 0, r = 0;
-  while (r < n) {
-    const char16_t* lf = std::char_traits<char16_t>::find(d + r, n - r, u'\n');
-    size_t end = lf ? static_cast<size_t>(lf - d) + 1 : n;
-    if (w != r) std::char_traits<char16_t>::move(d + w, d + r, end - r);
-    w += end - r;
-    r = end;
-    if (lf && Matches(d, w)) {
-      d[w - Drop - 2] = u'\r';
-      d[w - Drop - 1] = u'\n';
-      w -= Drop;
-    }
+constexpr uint64_t Units4(char16_t A, char16_t B, char16_t C, char16_t D) {
+  return uint64_t(A) << 48 | uint64_t(B) << 32 | uint64_t(C) << 16 | D;
+}
+
+// The first unit from From on that is a line feed or U+0000; End when none is.
+// Four units at a time: most text runs long between line feeds.
+size_t NextLineFeedOrNul(const char16_t* d, size_t From, size_t End) {
+  constexpr uint64_t kOnes = 0x0001000100010001ull, kHigh = 0x8000800080008000ull, kLf = 0x000A000A000A000Aull;
+  size_t i = From;
+  for (; i + 4 <= End; i += 4) {
+    uint64_t v;
+    std::memcpy(&v, d + i, sizeof v);
+    const uint64_t lf = v ^ kLf;
+    if (((v - kOnes) & ~v & kHigh) | ((lf - kOnes) & ~lf & kHigh)) break;
   }
-  return w;
+  for (; i < End; ++i)
+    if (d[i] == u'\n' || d[i] == 0) return i;
+  return End;
 }
 
 }  // namespace
 
 void FinishExtractedText(std::u16string& Text) {
+  // One pass in place, as two rewriting steps in a row: the first drops
+  // "space CR LF" after a CR LF; what it keeps goes straight on to the
+  // second, which drops two of three line breaks in a row (its own output
+  // is the text written so far). The first step decides by its own last four
+  // characters (History, the latest lowest), which the second may since have
+  // dropped. U+0000 is written as a space, and leading spaces are never
+  // written: no rewrite can reach back before them.
   char16_t* d = Text.data();
-  size_t n = Text.size();
-  // 1. "CR LF space CR LF" becomes "CR LF"; the kept pair can start the next match.
-  n = RewriteAtLineFeeds(d, n, 3, [](const char16_t* t, size_t w) {
-    return w >= 5 && t[w - 2] == u'\r' && t[w - 3] == u' ' && t[w - 4] == u'\n' && t[w - 5] == u'\r';
-  });
-  // 2. Three line breaks in a row lose two; longer runs shrink the same way.
-  n = RewriteAtLineFeeds(d, n, 4, [](const char16_t* t, size_t w) {
-    return w >= 6 && t[w - 2] == u'\r' && t[w - 3] == u'\n' && t[w - 4] == u'\r' && t[w - 5] == u'\n' &&
-           t[w - 6] == u'\r';
-  });
-  // 3. and 4.
-  std::replace(d, d + n, u'\0', u' ');
-  size_t first = 0, last = n;
-  while (first < last && d[first] == u' ') ++first;
-  while (last > first && d[last - 1] == u' ') --last;
-  Text.resize(last);
-  Text.erase(0, first);
+  const size_t n = Text.size();
+  constexpr uint64_t kSpaceCr = Units4(u'\r', u'\n', u' ', u'\r');
+  uint64_t history = 0;  // zero is none of the characters the steps look for
+  size_t r = 0, w = 0;
+  for (; r < n && (d[r] == u' ' || d[r] == 0); ++r) history = history << 16 | d[r];
+  while (r < n) {
+    const size_t p = NextLineFeedOrNul(d, r, n);
+    if (p > r) {
+      const size_t len = p - r;
+      if (w != r) std::char_traits<char16_t>::move(d + w, d + r, len);
+      w += len;
+      if (len >= 4) {
+        history = Units4(d[w - 4], d[w - 3], d[w - 2], d[w - 1]);
+      } else {
+        for (size_t k = w - len; k < w; ++k) history = history << 16 | d[k];
+      }
+      r = p;
+      if (r == n) break;
+    }
+    const char16_t c = d[r++];
+    if (c == 0) {
+      history <<= 16;
+      d[w++] = u' ';
+    } else if (history == kSpaceCr) {
+      // "CR LF space CR LF": the space and CR go again; the first step ends with the CR LF kept.
+      w -= 2;
+      history = Units4(0, 0, u'\r', u'\n');
+    } else {
+      history = history << 16 | c;
+      d[w++] = c;
+      if (w >= 6 && d[w - 2] == u'\r' && d[w - 3] == u'\n' && d[w - 4] == u'\r' && d[w - 5] == u'\n' &&
+          d[w - 6] == u'\r')
+        w -= 4;
+    }
+  }
+  while (w > 0 && d[w - 1] == u' ') --w;
+  Text.resize(w);
 }
 
 }  // namespace pagelore

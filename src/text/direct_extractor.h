@@ -70,7 +70,8 @@ class TPDFExtractor {
 // The finishing steps of the extracted text: "CR LF space CR LF" loses its
 // first three characters, runs of three or more line breaks shrink by two until
 // fewer than three remain, U+0000 becomes a space, spaces are trimmed from both
-// ends. One pass each, the same result as the repeated first-occurrence edits.
+// ends. One pass over the text, the same result as the repeated
+// first-occurrence edits.
 void FinishExtractedText(std::u16string& Text);
 
 // x, y and sizes in record lines: two decimals, trailing zeros dropped.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/content_limits.h"
+#include "graphics/operand_stack.h"
 #include "structure/parser.h"
 #include "text/direct_scan.h"
 
@@ -48,8 +49,8 @@ bool TDirectScan::MoveText(bool SetLeading) {
   if (!SetLeading) {
     Y = ty * TmScale * YSign + LineY;
   } else {
-    Leading = IsDirectNumberToken(H[0]) ? -ParseRealToken(H[0]) * TmScale : 0.0;
-    TL = IsDirectNumberToken(H[0]) ? -ParseRealToken(H[0]) : 0.0;
+    Leading = IsDirectNumberToken(H[0]) ? -ContentNumber(H[0]) * TmScale : 0.0;
+    TL = IsDirectNumberToken(H[0]) ? -ContentNumber(H[0]) : 0.0;
     Y = LineY - Leading * YSign;
   }
   LineX = X;
@@ -70,24 +71,26 @@ void TDirectScan::NextLine() {
 
 bool TDirectScan::TextMatrix() {
   std::string_view a = H[5], b = H[4], c = H[3], d = H[2];
+  // Each operand read once: its value (0 for a token that is no number) and whether it is a number.
+  double va, vd;
+  const bool aNumber = DirectNumber(a, va), dNumber = DirectNumber(d, vd);
   if (c == "0" && b == "0") {
     if (d == a) {
-      TmScale = IsDirectNumberToken(a) ? ParseRealToken(a) : 1.0;
+      TmScale = aNumber ? va : 1.0;
       YSign = 1.0;
-    } else if (IsDirectNumberToken(a) && IsDirectNumberToken(d) && ParseRealToken(d) == -ParseRealToken(a) &&
-               ParseRealToken(a) != 0) {
+    } else if (aNumber && dNumber && vd == -va && va != 0) {
       // Mirrored top to bottom (writers whose y axis runs down, often with a
       // font size of 1 and the size in the matrix): the same scale, and
       // moves down the text space go up the page.
-      TmScale = std::fabs(ParseRealToken(a));
-      YSign = ParseRealToken(d) < 0 ? -1.0 : 1.0;
+      TmScale = std::fabs(va);
+      YSign = vd < 0 ? -1.0 : 1.0;
     }
   }
   X = DirectNumberOf(H[1]);
   Y = DirectNumberOf(H[0]);
   LineX = X;
   LineY = Y;
-  Tm = Tlm = TPDFMatrix{DirectNumberOf(a), DirectNumberOf(b), DirectNumberOf(c), DirectNumberOf(d), X, Y};
+  Tm = Tlm = TPDFMatrix{va, DirectNumberOf(b), DirectNumberOf(c), vd, X, Y};
   JudgeMove(TMove::Tm);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "content/content_tokenizer.h"
+#include "graphics/operand_stack.h"
 #include "structure/numbers.h"
 #include "structure/parser.h"
 
@@ -40,9 +41,24 @@ bool IsDirectNumberToken(std::string_view t) {
   return true;
 }
 
+bool DirectNumber(std::string_view t, double& Value) {
+  if (t.size() == 1 && t[0] >= '0' && t[0] <= '9') {
+    Value = t[0] - '0';
+    return true;
+  }
+  // A number in a writer's form is a number token.
+  if (PlainNumber(t, Value)) return true;
+  const bool number = IsDirectNumberToken(t);
+  Value = number ? ParseRealToken(t) : 0.0;
+  return number;
+}
+
 double DirectNumberOf(std::string_view t) {
   // Matrices are mostly ones and zeros.
   if (t.size() == 1 && t[0] >= '0' && t[0] <= '9') return t[0] - '0';
+  // A number in a writer's form is a number token.
+  double v;
+  if (PlainNumber(t, v)) return v;
   return IsDirectNumberToken(t) ? ParseRealToken(t) : 0.0;
 }
 
@@ -95,7 +111,7 @@ bool TDirectScan::Handle(std::string_view t) {
   if (c == '(' || c == '<') {
     if (c == '<' && t.size() > 1 && t[1] == '<' && DictOpen == std::string_view::npos)
       DictOpen = static_cast<size_t>(t.data() - C.data());
-    ShownBytes = t[0] == '(' ? DecodeLiteralString(t) : DecodeHexString(t);
+    StringTokenInto(t, ShownBytes);
     return true;
   }
   if (c == '[') return ReadArray();

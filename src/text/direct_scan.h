@@ -39,6 +39,9 @@ struct TDirectScanState {
   // font (a Type 3 font's matrix).
   double HScale = 1.0, GlyphUnit = 1.0 / 1000;
   const std::array<double, 256>* Widths = &kDirectDefaultWidths;
+  // Every width is a whole number of a few digits: sums of them are exact in
+  // any order.
+  bool WholeWidths = true;
   int SpaceCode = 32;
   double SpaceWidth = 280.0;
   // The width below which a TJ adjustment parts no word: the space's, or
@@ -121,6 +124,8 @@ class TDirectScan : TDirectScanState {
   const std::array<double, 256>& W() const { return *Widths; }
   double StringWidth(std::string_view Bytes);
   double TextAdvance(std::string_view Bytes);
+  double DecodingAdvance(std::string_view Bytes, bool& Complete);
+  void AddWordSpacing(double& Spacing, size_t Spaces) const;
   double InkEnd(std::string_view Bytes, double Advance) const;
   bool LetterSpaced() const;
   // Whether a gap of Units thousandths of the size (a TJ adjustment) parts words.
@@ -192,6 +197,7 @@ class TDirectScan : TDirectScanState {
   // Decoding puts a space after a byte 32 that the font draws as another glyph (wide word spacing).
   bool SpacedAfter32 = false;
   std::u16string Out, Text, Piece;
+  std::vector<char16_t> Decoded;
   std::vector<uint32_t> Codes, WidthCodes;
   struct TSpaceChoice {
     int Code;
@@ -199,6 +205,13 @@ class TDirectScan : TDirectScanState {
     bool Glyph;
   };
   std::unordered_map<const TPDFFontCollectionData*, TSpaceChoice> SpaceChoices;
+  // The record a font name token selected in a /Font dictionary.
+  struct TFontChoice {
+    const TPDFDictionary* Fonts = nullptr;
+    std::string Token;
+    TPDFFontCollectionData* Record = nullptr;
+  };
+  std::array<TFontChoice, 16> FontChoices;
   // By the owner's cached name (whose address stays put).
   std::unordered_map<const std::string*, std::u16string> WideFontNames;
 };
@@ -207,6 +220,8 @@ class TDirectScan : TDirectScanState {
 bool IsDirectNumberToken(std::string_view Token);
 // Its value; 0 for any other token.
 double DirectNumberOf(std::string_view Token);
+// Both at once: whether Token is a number token, and Value its value (0 when not).
+bool DirectNumber(std::string_view Token, double& Value);
 
 // The next token of the content being scanned; empty at its end. Inline: every token passes here.
 inline std::string_view TDirectScan::NextToken() {

@@ -3,9 +3,9 @@
 // and mode 2's record lines.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "content/font_resource.h"
+#include "graphics/operand_stack.h"
 #include "platform/platform.h"
 #include "structure/numbers.h"
 #include "structure/parser.h"
@@ -14,23 +14,43 @@
 namespace pagelore {
 
 bool TDirectScan::SelectFont() {
+  const std::string_view token = H[1];
   std::string storage;
-  std::string_view name = NameTokenKey(H[1], storage);
+  std::string_view name;
   if (Mode == 2) {
+    name = NameTokenKey(token, storage);
     const std::string& base = Owner.LookupBaseFont(Resources, name);
     // Converted once per name: a long name selected millions of times would be converted as often.
     auto [wide, fresh] = WideFontNames.try_emplace(&base);
     if (fresh) wide->second = platform::AnsiToWide(base);
     FontNameWide = &wide->second;
   }
-  if (!SelectFontEntry(Fonts, Owner.DirectFonts(), FontDict ? FontDict->Get(name) : nullptr)) return false;
+  // The record a name selected in these resources is found again without the
+  // lookups; only a selection that succeeded is kept.
+  uint64_t hash = token.size() ^ reinterpret_cast<uintptr_t>(FontDict);
+  for (char ch : token.substr(0, 16)) hash = (hash ^ static_cast<unsigned char>(ch)) * 0x100000001B3ull;
+  TFontChoice& choice = FontChoices[static_cast<size_t>(hash ^ (hash >> 29)) % FontChoices.size()];
+  if (choice.Record && choice.Fonts == FontDict && choice.Token == token) {
+    Fonts.CurrentFont = choice.Record;
+  } else {
+    if (Mode != 2) name = NameTokenKey(token, storage);
+    if (!SelectFontEntry(Fonts, Owner.DirectFonts(), FontDict ? FontDict->Get(name) : nullptr)) return false;
+    if (!Fonts.CurrentFont) return false;
+    choice.Fonts = FontDict;
+    choice.Token.assign(token);
+    choice.Record = Fonts.CurrentFont;
+  }
   TPDFFontCollectionData* f = Fonts.CurrentFont;
-  if (!f) return false;
   Widths = &f->Widths;
+  WholeWidths = f->WholeWidths;
   GlyphUnit = 1.0 / 1000;
   if (const TFontProgram* program = f->FontProgram.get(); program && program->Kind() == TFontProgramKind::Type3)
     GlyphUnit = static_cast<const TType3GlyphSet*>(program)->FontMatrix[0];
-  FontSize = IsDirectNumberToken(H[0]) ? ParseRealToken(H[0]) : 12.0;
+  double size;
+  if (PlainNumber(H[0], size))
+    FontSize = size;
+  else
+    FontSize = IsDirectNumberToken(H[0]) ? ParseRealToken(H[0]) : 12.0;
   SelectSpace();
   return true;
 }
@@ -115,6 +135,13 @@ double TDirectScan::StringWidth(std::string_view bytes) {
   return sum * FontSize * TmScale / 1000.0;
 }
 
+// The word spacing of Spaces spaces, added one after the other (the sum of
+// the text's order): counted first, the spaces cost no branch each.
+void TDirectScan::AddWordSpacing(double& Spacing, size_t Spaces) const {
+  if (Tw != 0)
+    for (size_t k = 0; k < Spaces; ++k) Spacing += Tw;
+}
+
 // How far shown bytes move the pen along the line, in text space: each
 // glyph's width in its font's unit at the font size, plus the character
 // spacing and, after byte 32 of a simple font, the word spacing, all scaled
@@ -136,11 +163,85 @@ double TDirectScan::TextAdvance(std::string_view bytes) {
     spacing = static_cast<double>(WidthCodes.size()) * Tc;
     return (glyphs / 1000 * FontSize + spacing) * HScale;
   }
-  for (unsigned char b : bytes) {
-    glyphs += W()[b];
-    if (b == 32) spacing += Tw;
+  const std::array<double, 256>& widths = W();
+  if (WholeWidths && bytes.size() >= 16 && bytes.size() <= (size_t(1) << 22)) {
+    // Whole widths below 2^30, fewer than 2^22 of them: every partial sum is
+    // exact, so four running sums give the one sum (and the adds of a long
+    // string do not each wait on the one before).
+    double sum[4] = {0, 0, 0, 0};
+    size_t spaces = 0, i = 0;
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    for (; i + 4 <= n; i += 4) {
+      sum[0] += widths[b[i]];
+      sum[1] += widths[b[i + 1]];
+      sum[2] += widths[b[i + 2]];
+      sum[3] += widths[b[i + 3]];
+      spaces += (b[i] == 32) + (b[i + 1] == 32) + (b[i + 2] == 32) + (b[i + 3] == 32);
+    }
+    for (; i < n; ++i) {
+      sum[0] += widths[b[i]];
+      spaces += b[i] == 32;
+    }
+    glyphs = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+    AddWordSpacing(spacing, spaces);
+  } else {
+    size_t spaces = 0;
+    for (unsigned char b : bytes) {
+      glyphs += widths[b];
+      spaces += b == 32;
+    }
+    AddWordSpacing(spacing, spaces);
   }
   spacing += static_cast<double>(bytes.size()) * Tc;
+  return (glyphs * GlyphUnit * FontSize + spacing) * HScale;
+}
+
+// TextAdvance of a simple font's bytes, their text written into Decoded on
+// the way; Complete when every code is one unit (Decoded then holds the text).
+double TDirectScan::DecodingAdvance(std::string_view bytes, bool& Complete) {
+  const TPDFFontCollectionData& f = *Fonts.CurrentFont;
+  const std::array<double, 256>& widths = W();
+  const size_t n = bytes.size();
+  if (Decoded.size() < n) Decoded.resize(std::max(n, 2 * Decoded.size()));
+  char16_t* out = Decoded.data();
+  double glyphs = 0, spacing = 0;
+  bool multi = false;
+  size_t spaces = 0, i = 0;
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  auto decode = [&](size_t k) {
+    const char16_t u = f.SingleUnit[b[k]];
+    multi |= u == TPDFFontCollectionData::kMultiUnit;
+    out[k] = u;
+    spaces += b[k] == 32;
+  };
+  if (WholeWidths && n >= 16 && n <= (size_t(1) << 22)) {
+    // Four running sums give the one sum of whole widths (as in TextAdvance).
+    double sum[4] = {0, 0, 0, 0};
+    for (; i + 4 <= n; i += 4) {
+      sum[0] += widths[b[i]];
+      sum[1] += widths[b[i + 1]];
+      sum[2] += widths[b[i + 2]];
+      sum[3] += widths[b[i + 3]];
+      decode(i);
+      decode(i + 1);
+      decode(i + 2);
+      decode(i + 3);
+    }
+    for (; i < n; ++i) {
+      sum[0] += widths[b[i]];
+      decode(i);
+    }
+    glyphs = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+  } else {
+    for (; i < n; ++i) {
+      glyphs += widths[b[i]];
+      decode(i);
+    }
+  }
+  Complete = !multi;
+  AddWordSpacing(spacing, spaces);
+  spacing += static_cast<double>(n) * Tc;
   return (glyphs * GlyphUnit * FontSize + spacing) * HScale;
 }
 
@@ -194,12 +295,31 @@ bool TDirectScan::DecodeAppend(std::string_view bytes, std::u16string& text) {
   } else if (SpacedAfter32) {
     AppendSpacedAfter32(*f, bytes, text);
   } else {
-    for (unsigned char b : bytes) {
+    const size_t n = bytes.size();
+    size_t i = 0;
+    if (n > 8) {
+      // Codes of one unit each, as most are, gathered and appended a piece at a time.
+      char16_t piece[64];
+      while (i < n) {
+        const size_t end = std::min(n, i + 64);
+        size_t k = 0;
+        for (; i < end; ++i, ++k) {
+          const char16_t u = f->SingleUnit[static_cast<unsigned char>(bytes[i])];
+          if (u == TPDFFontCollectionData::kMultiUnit) break;
+          piece[k] = u;
+        }
+        text.append(piece, k);
+        if (i < end) break;
+      }
+    }
+    // A short string (a word costs less so), or the rest from a code that is not one unit.
+    for (; i < n; ++i) {
+      const unsigned char b = static_cast<unsigned char>(bytes[i]);
       char16_t u = f->SingleUnit[b];
       if (u != TPDFFontCollectionData::kMultiUnit) {
         text.push_back(u);
       } else {
-        AppendRecordUnicode(*f, b, text);
+        text += f->CodeText(b);
         if (text.size() >= kMaxPageTextUnits) break;
       }
     }
@@ -246,13 +366,22 @@ bool TDirectScan::Show() {
   const TPDFMatrix start = Multiply(Tm, CTM);
   RunX = start.e;
   RunY = start.f;
-  const double advance = TextAdvance(ShownBytes);
   const bool spaced = LetterSpaced() && ShownBytes.size() > 1;
   SpacedAfter32 = WordSpacingParts();
+  // Mode 0's text of a simple font is decoded while the advance is summed:
+  // the sum is a chain of adds, each waiting on the one before, and the
+  // decoding fills the wait.
+  bool decoded = false;
+  const double advance = Mode == 0 && !spaced && !SpacedAfter32 && !Fonts.CurrentFont->IsCIDFont
+                             ? DecodingAdvance(ShownBytes, decoded)
+                             : TextAdvance(ShownBytes);
   if (BeginShownText(!OffPage(start, std::min(0.0, advance), std::max(0.0, advance)), X, Y)) {
     if (Mode == 0 && !spaced) {
       BreakIfPending();
-      DecodeAppend(ShownBytes, Out);
+      if (!decoded)
+        DecodeAppend(ShownBytes, Out);
+      else if (Out.size() < kMaxPageTextUnits)
+        Out.append(Decoded.data(), ShownBytes.size());
       WrittenEnd = Out.size();
     } else {
       Decode(ShownBytes, Text);
@@ -367,7 +496,7 @@ bool TDirectScan::ReadArray() {
       if (TJParts.size() < kMaxTJParts) TJParts.push_back({false, spaced, std::move(bytes)});
       x += advance;
     } else if (IsDirectNumberToken(t)) {
-      double v = ParseRealToken(t);
+      double v = ContentNumber(t);
       endsAtInk = false;
       x -= v * FontSize / 1000.0 * HScale;
       X -= v * TmScale * FontSize / 1000.0;
@@ -429,10 +558,16 @@ void TDirectScan::RecordLine(const std::u16string& text, double x, double y) {
 void TDirectScan::SetColor(double r, double g, double b) {
   // Unsigned: components from the file can be huge, and only the low 32 bits are kept.
   auto comp = [](double v) { return static_cast<uint64_t>(RoundToInt64(v * 255.0)); };
-  uint64_t value = comp(b) * 65536 + comp(g) * 256 + comp(r);
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "#%06X", static_cast<unsigned>(static_cast<uint32_t>(value)));
-  FillColorText = buf;
+  const uint32_t value = static_cast<uint32_t>(comp(b) * 65536 + comp(g) * 256 + comp(r));
+  // "#%06X" written by hand: every g and rg sets a colour, and most pages of
+  // drawings set many.
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  int digits = 6;
+  while (digits < 8 && (value >> (4 * digits)) != 0) ++digits;
+  char buf[10];
+  buf[0] = '#';
+  for (int k = 0; k < digits; ++k) buf[digits - k] = kHex[(value >> (4 * k)) & 0xF];
+  FillColorText.assign(buf, static_cast<size_t>(digits) + 1);
 }
 
 }  // namespace pagelore

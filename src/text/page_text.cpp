@@ -5,6 +5,7 @@
 #include "content/content_interpreter.h"
 #include "content/content_limits.h"
 #include "fonts/font_collection.h"
+#include "funnel/text_funnel.h"
 #include "pages/page_tree.h"
 #include "structure/document.h"
 #include "structure/stream_decode.h"
@@ -25,6 +26,8 @@ constexpr size_t kMaxCachedFontData = size_t(256) << 20;
 // A document with more fonts than this has its interpreter's fonts read
 // again rather than keeping every record (each takes some kilobytes).
 constexpr size_t kMaxCachedInterpreterFonts = 4096;
+// The funnel's lists are kept between requests up to this size.
+constexpr size_t kMaxKeptFunnelBytes = size_t(4) << 20;
 
 // The fonts of a document, read once and then reused by every request: a
 // font record depends on nothing but the font's objects and the two flags
@@ -53,6 +56,9 @@ struct TFontCache final : TDocumentExtension {
           it = Table.IsDoomed(it->second) ? procs.erase(it) : std::next(it);
       }
   }
+  // The positional modes' funnel, emptied between requests: the room its
+  // lists grew to on one page serves the next.
+  std::unique_ptr<TPDFTextFunnel> Funnel;
 };
 
 TFontCache& CacheOf(TPDFDocument& Doc) {
@@ -80,8 +86,7 @@ TFontCache& FontsOf(TPDFDocument& Doc) {
   return cache;
 }
 
-TInterpreterFonts& InterpreterFontsOf(TPDFDocument& Doc) {
-  TFontCache& cache = CacheOf(Doc);
+TInterpreterFonts& InterpreterFontsOf(TFontCache& cache) {
   if (cache.InterpreterFonts && (cache.InterpreterFonts->Fonts.Records.size() > kMaxCachedInterpreterFonts ||
                                  cache.InterpreterFonts->Fonts.DecodedBytes > kMaxCachedFontData))
     cache.InterpreterFonts.reset();  // its direct-font records go with it
@@ -98,7 +103,13 @@ void ExtractPageText(TPDFDocument& Doc, int Mode, std::u16string& Text, TBlockRe
   Text.clear();
   if (Mode < 0 || Mode > 8) return;
   if (Mode > 2) {
-    ExtractPositionalText(Doc, InterpreterFontsOf(Doc), Doc.TextOptions(), Mode, Text, Sink);
+    TFontCache& cache = CacheOf(Doc);
+    TInterpreterFonts& fonts = InterpreterFontsOf(cache);
+    std::unique_ptr<TPDFTextFunnel>& funnel = cache.Funnel;
+    if (!funnel) funnel = std::make_unique<TPDFTextFunnel>();
+    ExtractPositionalText(Doc, fonts, Doc.TextOptions(), Mode, Text, funnel.get(), Sink);
+    // A huge page's room is not kept for the pages after it.
+    if (funnel->KeptBytes() > kMaxKeptFunnelBytes) funnel.reset();
     return;
   }
   TPDFPageTree* tree = PageTreeOf(Doc);

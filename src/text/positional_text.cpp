@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 
 #include "content/content_interpreter.h"
 #include "funnel/funnel_output.h"
@@ -58,13 +59,15 @@ void Configure(TPDFTextFunnel& F, const TTextOptions& O, double PageWidth, doubl
 }  // namespace
 
 void ExtractPositionalText(TPDFDocument& Doc, TInterpreterFonts& Fonts, const TTextOptions& Options, int Mode,
-                           std::u16string& Text, TBlockRecordSink* Sink) {
+                           std::u16string& Text, TPDFTextFunnel* Funnel, TBlockRecordSink* Sink) {
   Text.clear();
   if (Mode < 3 || Mode > 8) return;
   TPDFPageTree* tree = PageTreeOf(Doc);
   // A tree without a page has nothing to interpret.
   if (!tree || !tree->CurrentPage) return;
-  TPDFTextFunnel funnel;
+  std::optional<TPDFTextFunnel> own;
+  TPDFTextFunnel& funnel = Funnel ? *Funnel : own.emplace();
+  funnel.Reset();
   Configure(funnel, Options, tree->BoxWidth() * Options.UnitScale, tree->BoxHeight() * Options.UnitScale, Mode);
   SetVisibleBox(funnel, tree->CurrentPage);
   // Every request starts without a font, as if the fonts were read afresh.

@@ -3,7 +3,10 @@
 // annotation appearances, inline images, and the bounds on hostile content.
 #include <gtest/gtest.h>
 
+#include "content/content_tokenizer.h"
+#include "filters/ascii_hex.h"
 #include "platform/unicode.h"
+#include "structure/parser.h"
 #include "support/positional_pages.h"
 
 namespace pagelore {
@@ -61,6 +64,22 @@ TEST(ContentInterpreter, OperatorsAndTokens) {
       {"BT /F1 12 Tf 72 700 Td q /F1 30 Tf Q (A) Tj ( ) Tj (B) Tj ET", u"A B\r\n"},
   };
   for (auto& c : cases) EXPECT_EQ(PageText(HelveticaPage(c.content), 8), c.text) << c.content;
+}
+
+// The bytes of a string token are what the decoders give, whether read in
+// place (a literal without escapes) or decoded into the scratch string.
+TEST(ContentInterpreter, StringTokenBytesAreTheDecodersBytes) {
+  const std::string_view tokens[] = {"(abc)",      "()",   "(",       "(a(b)c)", "(abc",  "(a\\)b)",
+                                     "(\\101\\n)", "(a\\", "<41 42>", "<4>",     "<>",    "<<",
+                                     "<x1>",       "<41",  "[",       "(\\)",    "(x)(y)"};
+  std::string scratch = "left over";
+  for (std::string_view t : tokens) {
+    const std::string expected = t[0] == '(' ? DecodeLiteralString(t) : DecodeHexString(t);
+    EXPECT_EQ(StringTokenBytes(t, scratch), expected) << t;
+    std::string into = "left over";
+    StringTokenInto(t, into);
+    EXPECT_EQ(into, expected) << t;
+  }
 }
 
 TEST(ContentInterpreter, InlineImagesAreSkippedToTheirEnd) {
@@ -130,6 +149,37 @@ TEST(ContentInterpreter, ExtGStateAndDirectFonts) {
   std::u16string t = PageText(pdf, 3);
   EXPECT_EQ(t.rfind(u"\"CourierNew\",#000000,20,72,", 0), 0u) << Utf16ToUtf8(t);
   EXPECT_NE(t.find(u"\"TimesNewRoman\",#000000,9,72,"), std::u16string::npos) << Utf16ToUtf8(t);
+}
+
+// A font name is the font of the resources it is read in, whichever was
+// selected before: a form's own /F1, the font a Q restores, and one that
+// the resources lack, which keeps the font in use.
+TEST(ContentInterpreter, FontNamesOfTheirOwnResources) {
+  test::TPdfBuilder b;
+  int f1 = test::AddHelvetica(b);
+  int courier = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+  int form = b.AddStream(
+      "/Type /XObject /Subtype /Form /BBox [0 0 500 500] /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 "
+      "/BaseFont /Times-Roman >> >> >>",
+      "BT /F1 10 Tf 0 0 Td (D) Tj ET");
+  std::string pdf =
+      test::OnePage(b,
+                    {"BT /F1 10 Tf 72 700 Td (A) Tj ET q BT /F2 10 Tf 72 650 Td (B) Tj ET Q "
+                     "BT 72 600 Td (C) Tj ET q 1 0 0 1 72 550 cm /X Do Q BT 72 500 Td (E) Tj ET "
+                     "BT /F7 10 Tf 72 450 Td (F) Tj ET BT /F2 10 Tf 72 400 Td (G) Tj ET"},
+                    "/Font << /F1 " + Ref(f1) + " /F2 " + Ref(courier) + " >> /XObject << /X " + Ref(form) + " >>");
+  std::string t = Utf16ToUtf8(PageText(pdf, 3));
+  std::vector<std::string> fontAndText;
+  for (size_t pos = 0; pos < t.size();) {
+    const size_t end = t.find("\r\n", pos);
+    const std::string line = t.substr(pos, end - pos);
+    fontAndText.push_back(line.substr(1, line.find('"', 1) - 1) + " " +
+                          line.substr(line.rfind('"', line.size() - 2) + 1, 1));
+    pos = end + 2;
+  }
+  EXPECT_EQ(fontAndText, (std::vector<std::string>{"Arial A", "CourierNew B", "Arial C", "TimesNewRoman D", "Arial E",
+                                                   "Arial F", "CourierNew G"}))
+      << t;
 }
 
 TEST(ContentInterpreter, FormsAndOptionalContent) {

@@ -157,6 +157,29 @@ TEST(TextShowing, NegativeSizeTurnsTheLineRound) {
   EXPECT_EQ(PageText(pdf, 3), u"\"Arial\",#000000,10,300,302.07,278.32,302.07,278.32,292.82,300,292.82,\"abcd\"\r\n");
 }
 
+// Codes whose text is several units, or none: every unit stands at its
+// code's pen position, in plain text and where wide word spacing cuts it
+// (codes 1 and 2 draw no glyph of the font: 750 units wide each).
+TEST(TextShowing, CodesOfSeveralUnitsOrNone) {
+  test::TPdfBuilder b;
+  const int map = b.AddStream("",
+                              "begincmap 1 begincodespacerange <00> <FF> endcodespacerange 2 beginbfchar "
+                              "<01> <006600660069> <02> <> endbfchar endcmap");
+  const int font = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode " +
+                         Ref(map) + " >>");
+  auto page = [&](const std::string& Shown) {
+    test::TPdfBuilder copy = b;
+    return test::OnePage(copy, {"BT /F1 12 Tf 72 700 Td " + Shown + " ET"}, "/Font << /F1 " + Ref(font) + " >>");
+  };
+  for (const char* spacing : {"0 Tw", "5 Tw"}) {
+    const std::string pdf = page(std::string(spacing) + " (a\001\002b c) Tj");
+    const std::u16string widths = test::AlternateLines(PageText(pdf, 5), true);
+    EXPECT_EQ(PageText(pdf, 8), u"affib c\r\n") << spacing;
+    EXPECT_EQ(widths, spacing[0] == '0' ? u"6.672,0,0,18,6.672,3.336,6\r\n" : u"6.672,0,0,18,6.672,8.336,6\r\n")
+        << spacing;
+  }
+}
+
 TEST(TextShowing, DoubleSpaceBreaks) {
   std::string pdf = HelveticaPage("BT /F1 12 Tf 72 700 Td (ab  cd) Tj ET");
   TTextOptions o;

@@ -83,6 +83,35 @@ TEST_F(FontTest, ToUnicodeRangesSimpleAndComposite) {
   EXPECT_EQ(Text("\x01\x00"s), u"");   // ranges but none covers the code: nothing
 }
 
+// A simple font's table of code texts (which modes 3 to 8 read) says for
+// every code what the record's Unicode says: several units, none, U+FFFF,
+// U+0000 and codes nothing names (the code itself), names from glyph names.
+TEST_F(FontTest, CodeTextsAreTheTextOfEveryCode) {
+  std::string map = kToUnicodeHead +
+                    "5 beginbfchar <01> <006600660069> <02> <> <03> <FFFF> <04> <0000> <05> <D835DC00> endbfchar "
+                    "1 beginbfrange <41> <43> <0061> endbfrange endcmap end end";
+  Load(
+      {"<< /Type /Font /Subtype /TrueType /BaseFont /S /ToUnicode 11 0 R "
+       "/Encoding << /Differences [200 /f_i /uni00410042 /zzz] >> >>",
+       Stream("", map)});
+  TPDFFontCollectionData* f = Select(0);
+  ASSERT_NE(f, nullptr);
+  for (uint32_t c = 0; c < 256; ++c) {
+    std::u16string expected =
+        f->Unicode[c] == std::u16string(1, u'\0') ? std::u16string(1, char16_t(c)) : f->Unicode[c];
+    EXPECT_EQ(f->CodeText(c), expected) << c;
+    EXPECT_EQ(Text(std::string(1, static_cast<char>(c))), expected) << c;
+  }
+  EXPECT_EQ(f->CodeText(1), u"ffi");
+  EXPECT_EQ(f->CodeText(2), u"");
+  EXPECT_EQ(f->CodeText(3), u"\uFFFF");
+  EXPECT_EQ(f->CodeText(4), u"\u0004");
+  EXPECT_EQ(f->CodeText(5), u"\U0001D400");
+  EXPECT_EQ(f->CodeText(0x42), u"b");
+  EXPECT_EQ(f->CodeText(201), u"AB");
+  EXPECT_EQ(f->CodeText(202), u"\u00CA");
+}
+
 TEST_F(FontTest, ToUnicodeMapsInCidForms) {
   // Character numbers in decimal under cid keywords, after a bf section.
   std::string map = kToUnicodeHead +

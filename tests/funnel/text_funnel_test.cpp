@@ -8,6 +8,8 @@
 #include <cmath>
 #include <random>
 
+#include "funnel/funnel_output.h"
+#include "platform/unicode.h"
 #include "structure/fixed_point_text.h"
 
 namespace pagelore {
@@ -203,6 +205,17 @@ TEST(TextFunnel, RepeatsAndBlanks) {
     for (const TRun& r : c.runs) Capture(f, r);
     EXPECT_EQ(Texts(f), c.blocks) << c.what;
   }
+  // A funnel reset after a page of its own, with other options, reads as a new one.
+  TPDFTextFunnel reused;
+  for (auto& c : cases) {
+    reused.PlainLines = reused.OneItemPerWord = reused.DisregardFont = true;
+    reused.SetPageBox(0, 0, 300, 300);
+    for (int i = 0; i < 300; ++i) Capture(reused, {double(i % 30) * 20, double(i / 30) * 14, u"word"});
+    reused.SetCaptureArea(0, 0, 1, 1);
+    reused.Reset();
+    for (const TRun& r : c.runs) Capture(reused, r);
+    EXPECT_EQ(Texts(reused), c.blocks) << c.what << ", reset";
+  }
   // Blocks of white space only stay out of the output.
   TPDFTextFunnel f;
   f.PageHeight = 792;
@@ -281,6 +294,43 @@ TEST(TextFunnel, NumberText) {
   for (auto& c : cases) {
     EXPECT_EQ(std::string(buf, RecordNumberText(c.v, c.decimals, buf)), c.text) << c.v;
   }
+}
+
+// Each record starts with its own font, colour and size, also where only one
+// of them differs from the record before (the start is made once for a run).
+TEST(TextFunnel, RecordsStartWithTheirOwnFontColourAndSize) {
+  TPDFTextFunnel F;
+  const std::string otherF = "F";  // the same name from other storage
+  // One of the three changes at a time, and back.
+  const TRun runs[] = {{0, 700, u"a"},
+                       {0, 650, u"b"},
+                       {0, 600, u"c", 12, 6, "F", &kRed},
+                       {0, 550, u"d"},
+                       {0, 500, u"e", 12, 6, "G"},
+                       {0, 450, u"f"},
+                       {0, 400, u"g", 10},
+                       {0, 350, u"h", 10.004},
+                       {0, 300, u"i", 10, 6, otherF},
+                       {0, 250, u"j"}};
+  for (const TRun& r : runs) Capture(F, r);
+  std::u16string text;
+  FormatBlockList(F, text);
+  std::vector<std::string> starts;
+  const std::string records = Utf16ToUtf8(text);
+  for (size_t at = 0; at < records.size();) {
+    const size_t end = records.find("\r\n", at);
+    const std::string line = records.substr(at, end - at);
+    // Font, colour and size: up to the third comma.
+    size_t cut = 0;
+    for (int k = 0; k < 3; ++k) cut = line.find(',', cut) + 1;
+    starts.push_back(line.substr(0, cut) + line.substr(line.rfind(',') + 1));
+    at = end + 2;
+  }
+  EXPECT_EQ(starts,
+            (std::vector<std::string>{"\"F\",#000000,12,\"a\"", "\"F\",#000000,12,\"b\"", "\"F\",#FF0000,12,\"c\"",
+                                      "\"F\",#000000,12,\"d\"", "\"G\",#000000,12,\"e\"", "\"F\",#000000,12,\"f\"",
+                                      "\"F\",#000000,10,\"g\"", "\"F\",#000000,10,\"h\"", "\"F\",#000000,10,\"i\"",
+                                      "\"F\",#000000,12,\"j\""}));
 }
 
 TEST(TextFunnel, ListSortKeepsItsOrderOfEqualItems) {
@@ -382,8 +432,9 @@ TEST(TextFunnel, IndexedSearchMatchesThePlainSearch) {
       if (kind < 20) r.Y += jitter(rng);       // off the baseline a little
       if (kind >= 95) r.E = 300;               // huge text: the wide query
       if (kind >= 90 && kind < 95) r.E = 0.5;  // tiny text
-      if (kind % 7 == 0) r.Font.back() = 'G';
-      if (kind % 11 == 0) r.ScaleX = 0.5;
+      // Fonts and transformations enough to turn the funnel's recent keys and groups over.
+      if (kind % 7 == 0) r.Font.back() = static_cast<char>('G' + kind % 5);
+      if (kind % 11 == 0) r.ScaleX = 0.5 + (kind % 23) * 0.125;
       if (kind % 13 == 0) r.Color = &kRed;
       // Often continue a block so that joins and moving ends happen, and
       // often the one the last capture went into (a line shown word by word).

@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 namespace pagelore {
 namespace {
@@ -59,6 +60,33 @@ TEST(UnitWriter, PiecesAcrossTheBufferAreWrittenWhole) {
     out.Flush();
     ASSERT_EQ(written, expected) << "round " << round;
   }
+}
+
+// Every length of number text, kept (up to 24 characters) or not, and met
+// again, written or appended: the text is RecordNumberText's.
+TEST(UnitWriter, NumbersOfEveryLengthAreTheirRecordText) {
+  std::vector<double> values;
+  for (double v = 1; v < 1e30; v *= 10) values.insert(values.end(), {v, -v, v + 0.5, -(v + 0.0625)});
+  values.insert(values.end(), {0.0, -0.0, 0.00015});
+  std::u16string written, expected, appended;
+  TUnitWriter out(written);
+  for (int pass = 0; pass < 3; ++pass)
+    for (double v : values)
+      for (int decimals : {4, 2}) {
+        // Written, or appended to text of one's own (the third pass appends first).
+        if (pass < 2) out.Number(v, decimals);
+        out.AppendNumber(v, decimals, appended);
+        if (pass == 2) out.Number(v, decimals);
+        appended += u';';
+        out.Unit(u';');
+        char text[kMaxRecordNumberText];
+        const size_t n = RecordNumberText(v, decimals, text);
+        for (size_t k = 0; k < n; ++k) expected += static_cast<char16_t>(static_cast<unsigned char>(text[k]));
+        expected += u';';
+      }
+  out.Flush();
+  EXPECT_EQ(written, expected);
+  EXPECT_EQ(appended, expected);
 }
 
 }  // namespace

@@ -136,6 +136,9 @@ TEST(TextColour, CMYKForm) {
       {"/Cyan cs 1 scn", "FF000000"},    // a Separation with a DeviceCMYK alternate
       {"0 0 0 1 k 0.5 g", "#808080"},    // a later grey is written as RGB
       {"0.2 0.3 0.4 0.5 K", "#000000"},  // stroke CMYK is not kept
+      // A Separation stroke space with a DeviceCMYK alternate turns the fill's last CMYK values on.
+      {"0 1 0 0 k 1 0 0 rg /Cyan CS 1 SCN", "00FF0000"},
+      {"0 1 0 0 k 1 0 0 rg /Grey CS 1 SCN", "#FF0000"},
   };
   for (auto& c : cases) EXPECT_EQ(ColourOf(test::PageTextWith(ColourPage(c.prefix), 3, o)), c.colour) << c.prefix;
 }

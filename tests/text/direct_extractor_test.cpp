@@ -153,6 +153,23 @@ TEST(DirectExtractor, FontsGivenDirectlyInTheResources) {
   for (auto& c : cases) EXPECT_EQ(PageText({c.content}, c.mode), c.text) << c.content;
 }
 
+// A font name is the font of the resources it is read in: a form's /F1
+// is its own, and the page's /F1 is the page's again after the form.
+TEST(DirectExtractor, FontNamesOfTheirOwnResources) {
+  test::TPdfBuilder b;
+  const int helvetica = test::AddHelvetica(b);
+  const int zed = b.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /Z] >> >>");
+  const int form = b.AddStream(
+      "/Type /XObject /Subtype /Form /BBox [0 0 500 500] /Resources << /Font << /F1 " + test::Ref(zed) + " >> >>",
+      "BT /F1 12 Tf 72 650 Td (AA) Tj ET");
+  const std::string pdf =
+      test::OnePage(b,
+                    {"BT /F1 12 Tf 72 700 Td (AA) Tj ET /X Do BT /F1 12 Tf 72 600 Td (AA) Tj ET "
+                     "/X Do BT /F1 12 Tf 72 500 Td (AA) Tj ET"},
+                    "/Font << /F1 " + test::Ref(helvetica) + " >> /XObject << /X " + test::Ref(form) + " >>");
+  EXPECT_EQ(test::PageText(pdf, 0), u"\r\n\r\nAA \r\n\r\nZZ \r\nAA \r\n\r\nZZ \r\nAA");
+}
+
 // A page whose text is partly in forms and annotation appearances: a form
 // with its own resources (/F1 is Courier there) draws a form without any,
 // which reads its caller's, and itself again, which is not followed; after
@@ -343,6 +360,11 @@ TEST(DirectExtractor, RecordLines) {
       {"1 g BT /F1 10.25 Tf (a) Tj ET", u"0,0,#FFFFFF,10.25,\"Times-Roman\",\"a\"\r\n"},
       // A component far out of range saturates; the colour keeps the low 32 bits of the sum.
       {"9000000000000000000.5 0 0 rg BT /F1 10 Tf (a) Tj ET", u"0,0,#FFFFFFFF,10,\"Times-Roman\",\"a\"\r\n"},
+      // At least six digits, more where the sum runs past them; below zero wraps.
+      {"0.004 0 0 rg BT /F1 10 Tf (a) Tj ET", u"0,0,#000001,10,\"Times-Roman\",\"a\"\r\n"},
+      {"0 0 1.5 rg BT /F1 10 Tf (a) Tj ET", u"0,0,#17E0000,10,\"Times-Roman\",\"a\"\r\n"},
+      {"0 0 300 rg BT /F1 10 Tf (a) Tj ET", u"0,0,#2AD40000,10,\"Times-Roman\",\"a\"\r\n"},
+      {"-1 0 0 rg BT /F1 10 Tf (a) Tj ET", u"0,0,#FFFFFF01,10,\"Times-Roman\",\"a\"\r\n"},
       // The text matrix scale: 2 0 0 2 sets it, a skewed matrix or "1.0" against "1" does not.
       {"BT /F1 10 Tf 2 0 0 2 50 700 Tm (A) Tj 10 0 Td (B) Tj ET",
        u"50,700,#000000,10,\"Times-Roman\",\"A\"\r\n70,700,#000000,10,\"Times-Roman\",\"B\"\r\n"},
@@ -416,10 +438,20 @@ std::u16string FinishByRepeatedEdits(std::u16string t) {
 TEST(DirectExtractor, FinishingMatchesTheRepeatedEdits) {
   const char16_t alphabet[] = {u'\r', u'\n', u' ', u'a', 0};
   uint32_t seed = 12345;
-  for (int round = 0; round < 20000; ++round) {
+  auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 16; };
+  for (int round = 0; round < 40000; ++round) {
     std::u16string t;
-    size_t len = (seed = seed * 1103515245 + 12345) % 24;
-    for (size_t i = 0; i < len; ++i) t += alphabet[(seed = seed * 1103515245 + 12345) >> 16 & 3];
+    // Short texts of the pattern characters, then longer ones with runs of
+    // letters (read four units at a time) and U+0000 anywhere.
+    const bool longer = round >= 20000;
+    size_t len = next() % (longer ? 80 : 24);
+    for (size_t i = 0; i < len; ++i) {
+      const uint32_t k = next();
+      if (longer && k % 3 == 0)
+        t.append(k / 3 % 9, u'a');
+      else
+        t += alphabet[longer ? k % 5 : k & 3];
+    }
     if (round % 7 == 0) t += std::u16string(1, alphabet[4]);
     std::u16string fast = t;
     FinishExtractedText(fast);

@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -22,13 +23,6 @@ namespace pagelore::cli {
 
 namespace {
 
-#ifdef __SSE2__
-// Every lane of V zero.
-inline bool AllZero(__m128i V) {
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(V, _mm_setzero_si128())) == 0xFFFF;
-}
-#endif
-
 // Bytes of the conversion buffer: pages pass through it a piece at a time.
 constexpr size_t kConversionBytes = size_t(64) << 10;
 
@@ -42,15 +36,53 @@ size_t ConvertUtf8(std::u16string_view Text, size_t& At, TEol Eol, bool FormFeed
   // A unit gives at most three bytes, a pair of them four: one byte spare.
   size_t i = At;
   const size_t end = i + std::min(n - i, (Room - 1) / 3);
+#ifdef __SSE2__
+  // The only ASCII units that are not copied as they are: a CR that may be
+  // dropped and a form feed that may become a space. A lane that can never
+  // match (0xFFFF is past ASCII anyway) stands in for the case that is off.
+  const __m128i cr = _mm_set1_epi16(static_cast<short>(dropCr ? u'\r' : 0xFFFF));
+  const __m128i ff = _mm_set1_epi16(static_cast<short>(FormFeedsAsSpaces ? u'\f' : 0xFFFF));
+#endif
   while (i < end) {
 #ifdef __SSE2__
-    // Eight units at a time while they are all plain ASCII (no control
-    // character below the space, where the line ends and form feeds are).
+    // Eight units at a time while they are all ASCII copied as they are
+    // (records put a line end every few words, so line feeds pass here too).
+    const auto specials = [&](__m128i v) {
+      const __m128i past = _mm_subs_epu16(v, _mm_set1_epi16(0x7F));
+      return _mm_or_si128(past, _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, ff)));
+    };
+    // Sixteen at a time through long plain runs; the CR of a CR LF that is
+    // left out is stepped over here too (every line of records ends so).
+    while (end - i >= 16) {
+      const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + i));
+      const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + i + 8));
+      const __m128i zero = _mm_setzero_si128();
+      const uint32_t plain = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(specials(v0), zero))) |
+                             static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(specials(v1), zero))) << 16;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v0, v1));
+      if (plain == 0xFFFFFFFFu) {
+        o += 16;
+        i += 16;
+        continue;
+      }
+      const int k = std::countr_zero(~plain) / 2;
+      o += k;
+      i += k;
+      if (!(Text[i] == u'\r' && dropCr && i + 1 < n && Text[i + 1] == u'\n')) break;
+      ++i;
+    }
     while (end - i >= 8) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + i));
-      const __m128i offset = _mm_sub_epi16(v, _mm_set1_epi16(0x20));
-      if (!AllZero(_mm_subs_epu16(offset, _mm_set1_epi16(0x7F - 0x20)))) break;
+      const __m128i special = specials(v);
+      const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(special, _mm_setzero_si128())));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+      if (plain != 0xFFFF) {
+        // The units before the first one that is not copied as it is stay written.
+        const int k = std::countr_zero(~plain) / 2;
+        o += k;
+        i += k;
+        break;
+      }
       o += 8;
       i += 8;
     }
