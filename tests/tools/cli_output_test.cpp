@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -39,7 +40,9 @@ std::string ReadFile(const std::filesystem::path& Path) {
 }
 
 TEST(CliOutput, PiecewiseUtf8IsTheWholeConversion) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "pagelore_cli_output_test.txt";
+  // A name of its own: two suites may run at once on one machine.
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("pagelore_cli_output_test_" + std::to_string(std::random_device{}()) + ".txt");
   // A piece holds about 21,845 units (64 KiB, three bytes a unit): the cases
   // sit on both sides of the first and second boundary, and at the text's end.
   const std::u16string cases[] = {u"\r\n", u"\U0001F600", u"\xD83D", u"\xDE00", u"\f", u"\u00E9\u65E5", u"\r", u"\n"};
