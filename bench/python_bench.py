@@ -183,6 +183,8 @@ def long_document(runs, pdfminer_runs):
         print(f"  text('raw') is {ratio(times, 'PyMuPDF get_text()', 'pagelore text(' + chr(39) + 'raw' + chr(39) + ')'):.1f}x "
               "as fast as PyMuPDF get_text() (median of per-round ratios; no target)")
 
+    if pdfminer_runs < 1:
+        return missed
     try:
         from pdfminer.high_level import extract_text
     except ImportError:
@@ -203,7 +205,7 @@ def main():
     parser.add_argument("--runs", type=int, default=MIN_ROUNDS, help="alternating rounds (at least 9)")
     parser.add_argument("--workers", default="2,4,8", help="worker counts besides 1, comma-separated")
     parser.add_argument("--mode", default="plain", help="text mode of the batch")
-    parser.add_argument("--pdfminer-runs", type=int, default=1, help="runs of pdfminer.six (slow)")
+    parser.add_argument("--pdfminer-runs", type=int, default=1, help="runs of pdfminer.six (slow; 0 leaves it out)")
     args = parser.parse_args()
     if not os.path.isdir(CORPUS):
         sys.exit(f"no shared corpus at {CORPUS}")
