@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,17 +64,23 @@ TEST(UnitWriter, PiecesAcrossTheBufferAreWrittenWhole) {
   }
 }
 
-// Every length of number text, kept (up to 24 characters) or not, and met
-// again, written or appended: the text is RecordNumberText's.
+// Every length of number text, kept or not, and met again, written or
+// appended: the text is RecordNumberText's. Kept texts are found by their
+// digits, so neighbours that share them or not, products on a half, values
+// past the kept range and values that are not finite are among them.
 TEST(UnitWriter, NumbersOfEveryLengthAreTheirRecordText) {
   std::vector<double> values;
   for (double v = 1; v < 1e30; v *= 10) values.insert(values.end(), {v, -v, v + 0.5, -(v + 0.0625)});
-  values.insert(values.end(), {0.0, -0.0, 0.00015});
+  values.insert(values.end(), {0.0, -0.0, 0.00015, -0.00001, 0.125, -0.375, 1.25, 0.00005, 2.5, 3.5, 1e8 + 0.125});
+  values.insert(values.end(), {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(), 0x1p40 / 1e4, 0x1p40 / 1e2});
+  for (double v : {12.34565, 612.0977, 0.99995, 0x1p40 / 1e4})
+    values.insert(values.end(), {std::nextafter(v, 0.0), v, std::nextafter(v, 1e300), -std::nextafter(v, 0.0)});
   std::u16string written, expected, appended;
   TUnitWriter out(written);
   for (int pass = 0; pass < 3; ++pass)
     for (double v : values)
-      for (int decimals : {4, 2}) {
+      for (int decimals : {4, 2, 0, 9, 1}) {
         // Written, or appended to text of one's own (the third pass appends first).
         if (pass < 2) out.Number(v, decimals);
         out.AppendNumber(v, decimals, appended);
