@@ -150,7 +150,7 @@ class TUnitWriter {
 
   static constexpr size_t kRoom = 4096;
   static constexpr int kRecentBits = 8;
-  static constexpr size_t kRecentUnits = 24;
+  static constexpr size_t kRecentUnits = 16;  // the longest kept text has 15
   struct TRecentNumber {
     uint64_t Key = 0;
     int Decimals = -1;  // none yet
