@@ -65,6 +65,36 @@ class TUnitWriter {
     std::memcpy(Buffer_ + N_, r.Text, sizeof r.Text);
     N_ += r.Length;
   }
+  // A caller's own copy of a number's text, for numbers that come back at
+  // once (the corners of upright text share their coordinates).
+  struct TNumberMemo {
+    uint64_t Bits = 0;
+    int Decimals = INT32_MIN;  // none yet
+    uint8_t Length = 0;
+    char16_t Text[16];
+  };
+  // Number(V, Decimals), written from Memo when it holds V's text, else kept there too.
+  void Number(double V, int Decimals, TNumberMemo& Memo) {
+    const uint64_t bits = std::bit_cast<uint64_t>(V);
+    if (Memo.Bits != bits || Memo.Decimals != Decimals) {
+      bool negative = false;
+      uint64_t magnitude = 0;
+      if (!RecordNumberMagnitude(V, Decimals, negative, magnitude)) {
+        Memo.Decimals = INT32_MIN;
+        WriteUncommon(V, Decimals);
+        return;
+      }
+      const TRecentNumber& r = Recent(negative, magnitude, Decimals);
+      static_assert(sizeof Memo.Text == sizeof r.Text);
+      std::memcpy(Memo.Text, r.Text, sizeof r.Text);
+      Memo.Length = r.Length;
+      Memo.Bits = bits;
+      Memo.Decimals = Decimals;
+    }
+    if (kRoom - N_ < kRecentUnits) Flush();
+    std::memcpy(Buffer_ + N_, Memo.Text, sizeof Memo.Text);
+    N_ += Memo.Length;
+  }
   // Appends the text Number writes for V to Text: for text made once and written many times.
   void AppendNumber(double V, int Decimals, std::u16string& Text) {
     bool negative = false;

@@ -76,11 +76,17 @@ TEST(UnitWriter, NumbersOfEveryLengthAreTheirRecordText) {
                                -std::numeric_limits<double>::infinity(), 0x1p40 / 1e4, 0x1p40 / 1e2});
   for (double v : {12.34565, 612.0977, 0.99995, 0x1p40 / 1e4})
     values.insert(values.end(), {std::nextafter(v, 0.0), v, std::nextafter(v, 1e300), -std::nextafter(v, 0.0)});
-  std::u16string written, expected, appended;
-  TUnitWriter out(written);
+  std::u16string written, expected, appended, memoed, twice;
+  TUnitWriter out(written), throughMemos(memoed);
+  // Two copies kept by the caller, each met with its own value again and with others.
+  TUnitWriter::TNumberMemo memos[2];
+  size_t turn = 0;
   for (int pass = 0; pass < 3; ++pass)
     for (double v : values)
       for (int decimals : {4, 2, 0, 9, 1}) {
+        throughMemos.Number(v, decimals, memos[turn++ / 3 % 2]);
+        throughMemos.Number(v, decimals, memos[turn / 3 % 2]);
+        throughMemos.Unit(u';');
         // Written, or appended to text of one's own (the third pass appends first).
         if (pass < 2) out.Number(v, decimals);
         out.AppendNumber(v, decimals, appended);
@@ -89,12 +95,16 @@ TEST(UnitWriter, NumbersOfEveryLengthAreTheirRecordText) {
         out.Unit(u';');
         char text[kMaxRecordNumberText];
         const size_t n = RecordNumberText(v, decimals, text);
-        for (size_t k = 0; k < n; ++k) expected += static_cast<char16_t>(static_cast<unsigned char>(text[k]));
-        expected += u';';
+        std::u16string one;
+        for (size_t k = 0; k < n; ++k) one += static_cast<char16_t>(static_cast<unsigned char>(text[k]));
+        expected += one + u';';
+        twice += one + one + u';';
       }
   out.Flush();
+  throughMemos.Flush();
   EXPECT_EQ(written, expected);
   EXPECT_EQ(appended, expected);
+  EXPECT_EQ(memoed, twice);
 }
 
 }  // namespace
