@@ -95,14 +95,17 @@ void FormatBlockList(TPDFTextFunnel& F, std::u16string& Text) {
   TUnitWriter out(Text);
   const bool mirrorX = F.CoordinateOrigin == 2 || F.CoordinateOrigin == 3;
   const bool mirrorY = F.CoordinateOrigin == 1 || F.CoordinateOrigin == 2;
-  // Mirrored coordinates run from the page box's right or top edge.
-  auto coordinate = [&](double x, double y) {
+  // Mirrored coordinates run from the page box's right or top edge. The
+  // corners of upright text go round in two x and two y values: each of the
+  // four has its own copy of the text written for it.
+  TUnitWriter::TNumberMemo memos[4];
+  auto coordinate = [&](double x, double y, TUnitWriter::TNumberMemo& MemoX, TUnitWriter::TNumberMemo& MemoY) {
     double X = x * F.UnitScale, Y = y * F.UnitScale;
     if (mirrorX) X = F.HasPageBox() ? (F.BoxRight() - x) * F.UnitScale : F.PageWidth - X;
     if (mirrorY) Y = F.HasPageBox() ? (F.BoxTop() - y) * F.UnitScale : F.PageHeight - Y;
-    out.Number(X, 4);
+    out.Number(X, 4, MemoX);
     out.Unit(u',');
-    out.Number(Y, 4);
+    out.Number(Y, 4, MemoY);
     out.Unit(u',');
   };
   // A record starts with its font, colour and size, mostly those of the
@@ -129,10 +132,10 @@ void FormatBlockList(TPDFTextFunnel& F, std::u16string& Text) {
       headSize = size;
     }
     out.Units(head);
-    coordinate(b.P1.x, b.P1.y);
-    coordinate(b.P2.x, b.P2.y);
-    coordinate(b.P3.x, b.P3.y);
-    coordinate(b.P4.x, b.P4.y);
+    coordinate(b.P1.x, b.P1.y, memos[0], memos[1]);
+    coordinate(b.P2.x, b.P2.y, memos[2], memos[1]);
+    coordinate(b.P3.x, b.P3.y, memos[2], memos[3]);
+    coordinate(b.P4.x, b.P4.y, memos[0], memos[3]);
     out.Unit(u'"');
     out.Escaped(b.Text());
     out.Units(u"\"\r\n");

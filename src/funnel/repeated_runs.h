@@ -45,7 +45,9 @@ class TRepeatedRuns {
     constexpr double kLimit = 1 << 30;
     if (!(V > -kLimit)) return -(int64_t(1) << 30);  // also NaN
     if (V >= kLimit) return int64_t(1) << 30;
-    return static_cast<int64_t>(std::floor(V));
+    // floor without the library call: truncation, one less below zero.
+    const int64_t t = static_cast<int64_t>(V);
+    return t - (static_cast<double>(t) > V ? 1 : 0);
   }
   int64_t Column(double X) const { return CellNumber((X - Left_) * PerColumn_); }
   int64_t Row(double Y) const { return CellNumber((Y - Bottom_) * PerRow_); }

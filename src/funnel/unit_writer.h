@@ -49,21 +49,63 @@ class TUnitWriter {
   }
   // A record number (see RecordNumberText). Records repeat their numbers
   // (the corners of upright text share their coordinates, a line its
-  // heights, a font its sizes), so the texts of recent ones are kept.
+  // heights, a font its sizes and widths), so the texts of recent ones are
+  // kept, found by their digits: the same width summed two ways differs in
+  // its last bits only.
   void Number(double V, int Decimals) {
-    const uint64_t bits = std::bit_cast<uint64_t>(V);
-    TRecentNumber& r = Recent_[static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits))];
-    if ((r.Bits != bits || r.Decimals != Decimals) && !Remember(V, Decimals, r)) return;
+    bool negative = false;
+    uint64_t magnitude = 0;
+    if (!RecordNumberMagnitude(V, Decimals, negative, magnitude)) {
+      WriteUncommon(V, Decimals);
+      return;
+    }
+    const TRecentNumber& r = Recent(negative, magnitude, Decimals);
     // The whole kept text is copied (a copy of fixed size costs less); only its length counts.
     if (kRoom - N_ < kRecentUnits) Flush();
     std::memcpy(Buffer_ + N_, r.Text, sizeof r.Text);
     N_ += r.Length;
   }
+  // A caller's own copy of a number's text, for numbers that come back at
+  // once (the corners of upright text share their coordinates).
+  struct TNumberMemo {
+    uint64_t Bits = 0;
+    int Decimals = INT32_MIN;  // none yet
+    uint8_t Length = 0;
+    char16_t Text[16];
+  };
+  // Number(V, Decimals), written from Memo when it holds V's text, else kept there too.
+  void Number(double V, int Decimals, TNumberMemo& Memo) {
+    const uint64_t bits = std::bit_cast<uint64_t>(V);
+    if (Memo.Bits != bits || Memo.Decimals != Decimals) {
+      bool negative = false;
+      uint64_t magnitude = 0;
+      if (!RecordNumberMagnitude(V, Decimals, negative, magnitude)) {
+        Memo.Decimals = INT32_MIN;
+        WriteUncommon(V, Decimals);
+        return;
+      }
+      const TRecentNumber& r = Recent(negative, magnitude, Decimals);
+      static_assert(sizeof Memo.Text == sizeof r.Text);
+      std::memcpy(Memo.Text, r.Text, sizeof r.Text);
+      Memo.Length = r.Length;
+      Memo.Bits = bits;
+      Memo.Decimals = Decimals;
+    }
+    if (kRoom - N_ < kRecentUnits) Flush();
+    std::memcpy(Buffer_ + N_, Memo.Text, sizeof Memo.Text);
+    N_ += Memo.Length;
+  }
   // Appends the text Number writes for V to Text: for text made once and written many times.
   void AppendNumber(double V, int Decimals, std::u16string& Text) {
-    const uint64_t bits = std::bit_cast<uint64_t>(V);
-    TRecentNumber& r = Recent_[static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits))];
-    if ((r.Bits != bits || r.Decimals != Decimals) && !Remember(V, Decimals, r, &Text)) return;
+    bool negative = false;
+    uint64_t magnitude = 0;
+    if (!RecordNumberMagnitude(V, Decimals, negative, magnitude)) {
+      char text[kMaxRecordNumberText];
+      const size_t n = RecordNumberText(V, Decimals, text);
+      for (size_t i = 0; i < n; ++i) Text += static_cast<unsigned char>(text[i]);
+      return;
+    }
+    const TRecentNumber& r = Recent(negative, magnitude, Decimals);
     Text.append(r.Text, r.Length);
   }
   // Text with every carriage return as a space and a backslash before every double quote.
@@ -105,44 +147,42 @@ class TUnitWriter {
 
  private:
   struct TRecentNumber;
-  // Formats V into R; false when its text is too long to keep, with the
-  // text written out (or appended to LongInto when given).
-  [[gnu::noinline]] bool Remember(double V, int Decimals, TRecentNumber& R, std::u16string* LongInto = nullptr) {
+  // A halfway product, a huge or non-finite value: written as it is, not kept.
+  [[gnu::noinline]] void WriteUncommon(double V, int Decimals) {
     char text[kMaxRecordNumberText];
-    const size_t n = RecordNumberText(V, Decimals, text);
-    if (n > kRecentUnits) {
-      if (!LongInto) {
-        Bytes(std::string_view(text, n));
-      } else {
-        for (size_t i = 0; i < n; ++i) *LongInto += static_cast<unsigned char>(text[i]);
-      }
-      return false;
-    }
-    R.Bits = std::bit_cast<uint64_t>(V);
+    Bytes(std::string_view(text, RecordNumberText(V, Decimals, text)));
+  }
+  const TRecentNumber& Recent(bool Negative, uint64_t Magnitude, int Decimals) {
+    const uint64_t key = Magnitude << 1 | (Negative ? 1 : 0);  // Magnitude is below 2^41
+    TRecentNumber& r = Recent_[static_cast<size_t>(((key + static_cast<uint64_t>(Decimals)) * 0x9E3779B97F4A7C15ull) >>
+                                                   (64 - kRecentBits))];
+    if (r.Key != key || r.Decimals != Decimals) Remember(Negative, Magnitude, Decimals, key, r);
+    return r;
+  }
+  [[gnu::noinline]] void Remember(bool Negative, uint64_t Magnitude, int Decimals, uint64_t Key, TRecentNumber& R) {
+    // At most 13 digits, a sign and a point: the text always fits.
+    char text[FixedPointRoom(9)];
+    static_assert(kRecentUnits >= 16 && FixedPointRoom(9) >= 32);
+    const size_t n = WriteFixedPoint(Negative, Magnitude, Decimals, text);
+    R.Key = Key;
     R.Decimals = Decimals;
     R.Length = static_cast<uint8_t>(n);
 #ifdef __SSE2__
-    // Widened sixteen bytes at a time (the buffer is far longer than the kept text).
-    static_assert(kRecentUnits == 24 && kMaxRecordNumberText >= 32);
+    // Widened sixteen bytes at a time (the buffer is longer than the text).
     const __m128i zero = _mm_setzero_si128();
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(R.Text), _mm_unpacklo_epi8(first, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(R.Text + 8), _mm_unpackhi_epi8(first, zero));
-    if (n > 16) {
-      const __m128i rest = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text + 16));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(R.Text + 16), _mm_unpacklo_epi8(rest, zero));
-    }
 #else
     for (size_t i = 0; i < n; ++i) R.Text[i] = static_cast<unsigned char>(text[i]);
 #endif
-    return true;
   }
 
   static constexpr size_t kRoom = 4096;
   static constexpr int kRecentBits = 8;
-  static constexpr size_t kRecentUnits = 24;
+  static constexpr size_t kRecentUnits = 16;  // the longest kept text has 15
   struct TRecentNumber {
-    uint64_t Bits = 0;
+    uint64_t Key = 0;
     int Decimals = -1;  // none yet
     uint8_t Length = 0;
     // Only its first Length units count: left unset, so that a writer costs no clearing.

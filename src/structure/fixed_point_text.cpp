@@ -235,24 +235,12 @@ size_t WriteFixed(bool Negative, uint64_t Magnitude, char* Buf) {
   return static_cast<size_t>(out - Buf);
 }
 
-// A double's own powers of ten, exact up to 10^22.
-constexpr double kDoublePowersOfTen[10] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-
 template <int D>
 size_t RecordText(double Value, char* Buf) {
-#if FLT_EVAL_METHOD == 0
-  // One product in doubles decides every value it does not put exactly on
-  // a half: below 2^40 a half is a double (and an extended value), and any
-  // rounding of the exact product, to 53 bits or to 64, in any direction,
-  // stays on its side of the half or lands on it. So the integer it rounds
-  // to is the extended product's; a product on a half goes the exact way.
-  const double a = std::fabs(Value) * kDoublePowersOfTen[D];
-  if (a < 0x1p40) {  // false for NaN too
-    const uint64_t k = static_cast<uint64_t>(a);
-    const double f = a - static_cast<double>(k);  // exact
-    if (f != 0.5) return WriteFixed<D>(std::signbit(Value), k + (f > 0.5 ? 1 : 0), Buf);
-  }
-#endif
+  // One product in doubles decides most values.
+  bool negative = false;
+  uint64_t magnitude = 0;
+  if (RecordNumberMagnitude(Value, D, negative, magnitude)) return WriteFixed<D>(negative, magnitude, Buf);
   const TScaledValue s = Scale<TDecimalProduct::Extended>(Value, kPowersOfTen[D], 0);
   if (!s.Finite) {
     Buf[0] = '0';

@@ -85,6 +85,16 @@ void TDirectScan::ScanContent() {
   for (;;) {
     std::string_view tok = NextToken();
     if (tok.empty()) break;
+    // Numbers and names (most tokens) only wait for their operator: no
+    // operator starts so.
+    if (const char c = tok[0]; (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+' || c == '/') {
+      if (Out.size() >= kMaxPageTextUnits) break;
+      for (int i = 5; i > 0; --i) H[i] = H[i - 1];
+      H[0] = tok;
+      PrevX = X;
+      PrevY = Y;
+      continue;
+    }
     bool handled;
     try {
       handled = Handle(tok);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,17 +64,29 @@ TEST(UnitWriter, PiecesAcrossTheBufferAreWrittenWhole) {
   }
 }
 
-// Every length of number text, kept (up to 24 characters) or not, and met
-// again, written or appended: the text is RecordNumberText's.
+// Every length of number text, kept or not, and met again, written or
+// appended: the text is RecordNumberText's. Kept texts are found by their
+// digits, so neighbours that share them or not, products on a half, values
+// past the kept range and values that are not finite are among them.
 TEST(UnitWriter, NumbersOfEveryLengthAreTheirRecordText) {
   std::vector<double> values;
   for (double v = 1; v < 1e30; v *= 10) values.insert(values.end(), {v, -v, v + 0.5, -(v + 0.0625)});
-  values.insert(values.end(), {0.0, -0.0, 0.00015});
-  std::u16string written, expected, appended;
-  TUnitWriter out(written);
+  values.insert(values.end(), {0.0, -0.0, 0.00015, -0.00001, 0.125, -0.375, 1.25, 0.00005, 2.5, 3.5, 1e8 + 0.125});
+  values.insert(values.end(), {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(), 0x1p40 / 1e4, 0x1p40 / 1e2});
+  for (double v : {12.34565, 612.0977, 0.99995, 0x1p40 / 1e4})
+    values.insert(values.end(), {std::nextafter(v, 0.0), v, std::nextafter(v, 1e300), -std::nextafter(v, 0.0)});
+  std::u16string written, expected, appended, memoed, twice;
+  TUnitWriter out(written), throughMemos(memoed);
+  // Two copies kept by the caller, each met with its own value again and with others.
+  TUnitWriter::TNumberMemo memos[2];
+  size_t turn = 0;
   for (int pass = 0; pass < 3; ++pass)
     for (double v : values)
-      for (int decimals : {4, 2}) {
+      for (int decimals : {4, 2, 0, 9, 1}) {
+        throughMemos.Number(v, decimals, memos[turn++ / 3 % 2]);
+        throughMemos.Number(v, decimals, memos[turn / 3 % 2]);
+        throughMemos.Unit(u';');
         // Written, or appended to text of one's own (the third pass appends first).
         if (pass < 2) out.Number(v, decimals);
         out.AppendNumber(v, decimals, appended);
@@ -81,12 +95,16 @@ TEST(UnitWriter, NumbersOfEveryLengthAreTheirRecordText) {
         out.Unit(u';');
         char text[kMaxRecordNumberText];
         const size_t n = RecordNumberText(v, decimals, text);
-        for (size_t k = 0; k < n; ++k) expected += static_cast<char16_t>(static_cast<unsigned char>(text[k]));
-        expected += u';';
+        std::u16string one;
+        for (size_t k = 0; k < n; ++k) one += static_cast<char16_t>(static_cast<unsigned char>(text[k]));
+        expected += one + u';';
+        twice += one + one + u';';
       }
   out.Flush();
+  throughMemos.Flush();
   EXPECT_EQ(written, expected);
   EXPECT_EQ(appended, expected);
+  EXPECT_EQ(memoed, twice);
 }
 
 }  // namespace

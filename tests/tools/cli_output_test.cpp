@@ -45,7 +45,10 @@ TEST(CliOutput, PiecewiseUtf8IsTheWholeConversion) {
                                      ("pagelore_cli_output_test_" + std::to_string(std::random_device{}()) + ".txt");
   // A piece holds about 21,845 units (64 KiB, three bytes a unit): the cases
   // sit on both sides of the first and second boundary, and at the text's end.
-  const std::u16string cases[] = {u"\r\n", u"\U0001F600", u"\xD83D", u"\xDE00", u"\f", u"\u00E9\u65E5", u"\r", u"\n"};
+  // Units that pack to a byte of their own kind: past ASCII (0x80, 0xFF, 0x100, 0x8000 and up) and NUL.
+  const std::u16string cases[] = {
+      u"\r\n", u"\U0001F600", u"\xD83D", u"\xDE00", u"\f",     u"\u00E9\u65E5", u"\r",
+      u"\n",   u"\u0080",     u"\u00FF", u"\u0100", u"\u8000", u"\uFFFF",       std::u16string(1, u'\0')};
   const size_t starts[] = {0, 21835, 43680};
   for (const std::u16string& c : cases)
     for (size_t start : starts)

@@ -42,6 +42,9 @@ size_t ConvertUtf8(std::u16string_view Text, size_t& At, TEol Eol, bool FormFeed
   // match (0xFFFF is past ASCII anyway) stands in for the case that is off.
   const __m128i cr = _mm_set1_epi16(static_cast<short>(dropCr ? u'\r' : 0xFFFF));
   const __m128i ff = _mm_set1_epi16(static_cast<short>(FormFeedsAsSpaces ? u'\f' : 0xFFFF));
+  // The same as bytes (0x80 is a stop of its own).
+  const __m128i crByte = _mm_set1_epi8(static_cast<char>(dropCr ? '\r' : 0x80));
+  const __m128i ffByte = _mm_set1_epi8(static_cast<char>(FormFeedsAsSpaces ? '\f' : 0x80));
 #endif
   while (i < end) {
 #ifdef __SSE2__
@@ -53,19 +56,22 @@ size_t ConvertUtf8(std::u16string_view Text, size_t& At, TEol Eol, bool FormFeed
     };
     // Sixteen at a time through long plain runs; the CR of a CR LF that is
     // left out is stepped over here too (every line of records ends so).
+    // The units are tested as the bytes they pack to: a unit past ASCII packs
+    // to a byte with its top bit set, or to zero (from 0x8000 up), and zero
+    // goes the unit-by-unit way as well.
     while (end - i >= 16) {
-      const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + i));
-      const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + i + 8));
-      const __m128i zero = _mm_setzero_si128();
-      const uint32_t plain = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(specials(v0), zero))) |
-                             static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(specials(v1), zero))) << 16;
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v0, v1));
-      if (plain == 0xFFFFFFFFu) {
+      const __m128i packed = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + i)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + i + 8)));
+      const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(packed, crByte), _mm_cmpeq_epi8(packed, ffByte)),
+                                           _mm_cmpeq_epi8(packed, _mm_setzero_si128()));
+      const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(packed, special)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), packed);
+      if (stop == 0) {
         o += 16;
         i += 16;
         continue;
       }
-      const int k = std::countr_zero(~plain) / 2;
+      const int k = std::countr_zero(stop);
       o += k;
       i += k;
       if (!(Text[i] == u'\r' && dropCr && i + 1 < n && Text[i + 1] == u'\n')) break;
