@@ -29,6 +29,10 @@ class TRecordStore {
   }
   // Drops the last record (its block stays for the next one).
   void PopBack() { --Size_; }
+  // Keeps the first N records.
+  void Truncate(size_t N) {
+    if (N < Size_) Size_ = N;
+  }
   void clear() {
     Blocks_.clear();
     Size_ = 0;
