@@ -215,6 +215,8 @@ bool TPDFDocument::ReadStructure() {
   // records when its own entries give none.
   const bool direct = Records_.size() == 0;
   EntriesAsRecords_ = direct;
+  RecordsRise_ = true;
+  RecordsLastKey_ = -1;
   TPDFXRefReader reader(Text_, *this);
   bool ok = reader.ReadXRefAt(reader.FindStartXRef());
   EntriesAsRecords_ = false;
@@ -280,6 +282,9 @@ void TPDFDocument::OnEntry(int32_t ObjNum, int32_t Data, char Kind, int64_t Offs
     if ((Kind != 'n' && Kind != 'c') || !Reported_.Add(ObjNum)) return;
     TPDFIndObj* rec = Records_.Add();
     rec->ObjNum = ObjNum;
+    const int64_t key = Kind == 'n' ? std::max<int64_t>(Offset, 0) : 0;
+    if (key <= RecordsLastKey_) RecordsRise_ = false;
+    RecordsLastKey_ = std::max(RecordsLastKey_, key);
     if (Kind == 'n') {
       rec->GenNum = Data;
       rec->Offset = Offset;
@@ -307,8 +312,11 @@ void TPDFDocument::OnEntry(int32_t ObjNum, int32_t Data, char Kind, int64_t Offs
 }
 
 void TPDFDocument::OnEntriesAhead(int64_t Count) {
-  if (EntriesAsRecords_) return;
   const size_t bound = std::min(kMaxXRefEntries, static_cast<size_t>(Text_.Size()) + (size_t(1) << 20));
+  if (EntriesAsRecords_) {
+    if (Count > 0) Records_.Reserve(std::min(static_cast<size_t>(Count), bound));
+    return;
+  }
   if (Count <= 0 || Entries_.size() >= bound) return;
   Entries_.reserve(Entries_.size() + std::min(static_cast<size_t>(Count), bound - Entries_.size()));
 }

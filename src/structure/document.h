@@ -303,6 +303,9 @@ class TPDFDocument : private TXRefSink {
   // While a fresh load reads its table, entries go straight into records:
   // the usual table needs nothing more than its offsets' order and lengths.
   bool EntriesAsRecords_ = false;
+  // Whether those records' offsets rose strictly as they came, and the highest.
+  bool RecordsRise_ = true;
+  int64_t RecordsLastKey_ = -1;
   TSortedUniqueIntegerList Reported_;
   int32_t HighestReported_ = 0;
   std::vector<int64_t> SectionOffsets_;

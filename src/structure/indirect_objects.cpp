@@ -45,21 +45,12 @@ static inline bool ShowsObjectKeyword(std::string_view Piece) {
 }
 
 bool TPDFDocument::BuildObjectListInOrder(bool& Valid) {
-  // The usual table: entries at strictly rising offsets, sections after them
-  // all. The sorted order is then the entries' own order and no two share an
-  // offset, so the records only need their lengths, as BuildObjectList gives
-  // them.
-  const size_t count = Records_.size();
-  auto key = [](const TPDFIndObj* r) { return r->Compressed ? 0 : std::max<int64_t>(r->Offset, 0); };
-  int64_t last = -1;
-  bool anyOffset = false;
-  for (size_t i = 0; i < count; ++i) {
-    const int64_t at = key(Records_[i]);
-    if (at <= last) return false;
-    last = at;
-    anyOffset |= at > 0;
-  }
-  if (!anyOffset) return false;
+  // The usual table: entries at strictly rising offsets (seen as they came),
+  // sections after them all. The sorted order is then the entries' own order
+  // and no two share an offset, so the records only need their lengths, as
+  // BuildObjectList gives them.
+  if (!RecordsRise_ || RecordsLastKey_ <= 0) return false;
+  const int64_t last = RecordsLastKey_;
   int64_t sectionsFrom = INT64_MAX;  // the first section in file order
   int64_t previous = -1;
   for (int64_t at : SectionOffsets_) {
@@ -77,13 +68,19 @@ bool TPDFDocument::BuildObjectListInOrder(bool& Valid) {
   ByOffset_.clear();
   ByOffsetFor_ = SIZE_MAX;
   HighestRecordNum_ = 0;
+  // The number index is filled on the way; it is sorted afterwards only when
+  // the numbers do not rise with the offsets.
+  const size_t count = Records_.size();
+  IndexNumbers_.resize(count);
+  IndexPositions_.resize(count);
+  bool numbersRise = true;
   // An entry of a negative generation bounds the one before it but has no
   // record: the records after it move down.
   TPDFIndObj* kept = nullptr;
   size_t keep = 0;
   for (size_t i = 0; i < count; ++i) {
     TPDFIndObj* rec = Records_[i];
-    const int64_t at = key(rec);
+    const int64_t at = rec->Compressed ? 0 : std::max<int64_t>(rec->Offset, 0);
     if (kept) kept->TextLength = at - kept->Offset;
     kept = nullptr;
     if (valid && at > 0) {
@@ -101,12 +98,25 @@ bool TPDFDocument::BuildObjectListInOrder(bool& Valid) {
     }
     if (rec->GenNum < 0) continue;
     if (keep != i) *Records_[keep] = *rec;
-    kept = Records_[keep++];
-    HighestRecordNum_ = std::max(HighestRecordNum_, kept->ObjNum);
+    kept = Records_[keep];
+    const int32_t num = kept->ObjNum;
+    if (keep > 0 && num <= IndexNumbers_[keep - 1]) numbersRise = false;
+    IndexNumbers_[keep] = num;
+    IndexPositions_[keep] = static_cast<int32_t>(keep);
+    ++keep;
+    HighestRecordNum_ = std::max(HighestRecordNum_, num);
   }
   if (kept) kept->TextLength = sectionsFrom - kept->Offset;
   Records_.Truncate(keep);
-  RebuildNumberIndex();
+  if (numbersRise) {
+    IndexNumbers_.resize(keep);
+    IndexPositions_.resize(keep);
+    LowAdded_.clear();
+    NextFreeNum_ = 1;
+    NextFreeAt_ = 0;
+  } else {
+    RebuildNumberIndex();
+  }
   Valid = valid;
   return true;
 }
