@@ -185,7 +185,9 @@ void* AllocateRecordArena(size_t Bytes, size_t& Reserved) {
   const uintptr_t end = aligned + size;
   if (start + size + kLargePage > end) munmap(reinterpret_cast<void*>(end), start + size + kLargePage - end);
   void* arena = reinterpret_cast<void*>(aligned);
-  madvise(arena, size, MADV_HUGEPAGE);  // advice only: small pages serve as well
+  // Large pages only where the records fill them: a last one partly used
+  // would count in full against the process.
+  if (const size_t whole = Bytes / kLargePage * kLargePage) madvise(arena, whole, MADV_HUGEPAGE);
   Reserved = size;
   return arena;
 #else
