@@ -67,6 +67,13 @@ std::u16string AnsiToWide(std::string_view Bytes);
 bool ComInitialize();
 void ComUninitialize();
 
+// Zero-filled memory for many records made at once, where the system can back
+// it with large pages: one fault for what would be hundreds of small ones.
+// Null where it cannot (the caller allocates as usual); otherwise Reserved
+// holds what FreeRecordArena must be given back.
+void* AllocateRecordArena(size_t Bytes, size_t& Reserved);
+void FreeRecordArena(void* Arena, size_t Reserved);
+
 // Zero-filled blocks handed to the host; released only by FreeBlock.
 void* AllocateBlock(size_t Bytes);
 void FreeBlock(void* Block);

@@ -1,11 +1,13 @@
 // The POSIX half of the platform layer.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
@@ -167,6 +169,36 @@ void* AllocateBlock(size_t Bytes) {
 }
 void FreeBlock(void* Block) {
   std::free(Block);
+}
+
+void* AllocateRecordArena(size_t Bytes, size_t& Reserved) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr size_t kLargePage = size_t(2) << 20;
+  if (Bytes == 0 || Bytes > SIZE_MAX / 2) return nullptr;
+  const size_t size = (Bytes + kLargePage - 1) / kLargePage * kLargePage;
+  // Mapped with a large page's worth of slack, then trimmed to an aligned start.
+  void* raw = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + kLargePage - 1) & ~(uintptr_t(kLargePage) - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  const uintptr_t end = aligned + size;
+  if (start + size + kLargePage > end) munmap(reinterpret_cast<void*>(end), start + size + kLargePage - end);
+  void* arena = reinterpret_cast<void*>(aligned);
+  // Large pages only where the records fill them: a last one partly used
+  // would count in full against the process.
+  if (const size_t whole = Bytes / kLargePage * kLargePage) madvise(arena, whole, MADV_HUGEPAGE);
+  Reserved = size;
+  return arena;
+#else
+  (void)Bytes;
+  Reserved = 0;
+  return nullptr;
+#endif
+}
+
+void FreeRecordArena(void* Arena, size_t Reserved) {
+  if (Arena) munmap(Arena, Reserved);
 }
 
 }  // namespace pagelore::platform

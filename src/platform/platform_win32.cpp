@@ -227,4 +227,16 @@ void FreeBlock(void* Block) {
   if (Block) ::HeapFree(::GetProcessHeap(), 0, Block);
 }
 
+void* AllocateRecordArena(size_t Bytes, size_t& Reserved) {
+  // Large pages need a privilege that hosts seldom grant: the usual blocks.
+  (void)Bytes;
+  Reserved = 0;
+  return nullptr;
+}
+
+void FreeRecordArena(void* Arena, size_t Reserved) {
+  (void)Arena;
+  (void)Reserved;
+}
+
 }  // namespace pagelore::platform

@@ -211,11 +211,30 @@ bool TPDFDocument::ReadStructure() {
   MembersPending_ = false;
   Entries_.clear();
   Entries_.reserve(1000);
+  // Only a first load: a retry keeps what the attempt before it left in the
+  // records when its own entries give none.
+  const bool direct = Records_.size() == 0;
+  EntriesAsRecords_ = direct;
+  RecordsRise_ = true;
+  RecordsLastKey_ = -1;
   TPDFXRefReader reader(Text_, *this);
   bool ok = reader.ReadXRefAt(reader.FindStartXRef());
-  Entries_.shrink_to_fit();
-  ApplyRenumberingFix();
-  bool result = ok && BuildObjectList();
+  EntriesAsRecords_ = false;
+  // Sections reserve what they declare, so the slack is small but for a
+  // hostile count; only that is worth a copy.
+  if (Entries_.capacity() - Entries_.size() > Entries_.size() / 4 + 1024) Entries_.shrink_to_fit();
+  ApplyRenumberingFix(direct);
+  bool result;
+  bool inOrderValid = false;
+  if (direct && ok && BuildObjectListInOrder(inOrderValid)) {
+    result = inOrderValid;
+  } else {
+    if (direct) {
+      if (ok) EntriesFromRecords();
+      Records_.clear();
+    }
+    result = ok && BuildObjectList();
+  }
   if (!result) {
     RebuildFromScan();
     result = true;
@@ -230,22 +249,52 @@ bool TPDFDocument::ReadStructure() {
   return result;
 }
 
-void TPDFDocument::ApplyRenumberingFix() {
-  if (Entries_.empty() || !Trailer_) return;
-  const TXRefEntry& first = Entries_.front();
+void TPDFDocument::ApplyRenumberingFix(bool OnRecords) {
+  const size_t count = OnRecords ? Records_.size() : Entries_.size();
+  if (count == 0 || !Trailer_) return;
+  int32_t firstNum;
+  int64_t at;
+  if (OnRecords) {
+    const TPDFIndObj* first = Records_[0];
+    firstNum = first->ObjNum;
+    at = first->Compressed ? 0 : first->Offset;
+  } else {
+    firstNum = Entries_.front().ObjNum;
+    at = Entries_.front().FileOffset();
+  }
   TPDFNumeric* size = As<TPDFNumeric>(Trailer_->Get("Size"));
-  if (first.ObjNum != 2 || !size || size->Value != static_cast<double>(Entries_.size() + 1)) return;
-  const int64_t at = first.FileOffset();
+  if (firstNum != 2 || !size || size->Value != static_cast<double>(count + 1)) return;
   if (at < 0 || at >= Text_.Size()) return;
   std::string head;
   if (Text_.Slice(at, 7, head) != std::string_view("1 0 obj")) return;
-  for (TXRefEntry& e : Entries_) --e.ObjNum;
+  if (OnRecords)
+    for (size_t i = 0; i < Records_.size(); ++i) --Records_[i]->ObjNum;
+  else
+    for (TXRefEntry& e : Entries_) --e.ObjNum;
 }
 
 void TPDFDocument::OnEntry(int32_t ObjNum, int32_t Data, char Kind, int64_t Offset) {
   HighestReported_ = std::max(HighestReported_, ObjNum);
   // Also no more entries than the file has bytes (plus some): each needs an object somewhere.
-  if (Entries_.size() >= std::min(kMaxXRefEntries, static_cast<size_t>(Text_.Size()) + (size_t(1) << 20))) return;
+  const size_t have = EntriesAsRecords_ ? Records_.size() : Entries_.size();
+  if (have >= std::min(kMaxXRefEntries, static_cast<size_t>(Text_.Size()) + (size_t(1) << 20))) return;
+  if (EntriesAsRecords_) {
+    if ((Kind != 'n' && Kind != 'c') || !Reported_.Add(ObjNum)) return;
+    TPDFIndObj* rec = Records_.Add();
+    rec->ObjNum = ObjNum;
+    const int64_t key = Kind == 'n' ? std::max<int64_t>(Offset, 0) : 0;
+    if (key <= RecordsLastKey_) RecordsRise_ = false;
+    RecordsLastKey_ = std::max(RecordsLastKey_, key);
+    if (Kind == 'n') {
+      rec->GenNum = Data;
+      rec->Offset = Offset;
+    } else {
+      rec->Compressed = true;
+      rec->StreamObjNum = Offset > INT32_MAX ? INT32_MAX : static_cast<int32_t>(Offset);
+      rec->StreamIndex = Data;
+    }
+    return;
+  }
   if (Kind == 'n') {
     if (!Reported_.Add(ObjNum)) return;
     TXRefEntry e;
@@ -264,6 +313,10 @@ void TPDFDocument::OnEntry(int32_t ObjNum, int32_t Data, char Kind, int64_t Offs
 
 void TPDFDocument::OnEntriesAhead(int64_t Count) {
   const size_t bound = std::min(kMaxXRefEntries, static_cast<size_t>(Text_.Size()) + (size_t(1) << 20));
+  if (EntriesAsRecords_) {
+    if (Count > 0) Records_.Reserve(std::min(static_cast<size_t>(Count), bound));
+    return;
+  }
   if (Count <= 0 || Entries_.size() >= bound) return;
   Entries_.reserve(Entries_.size() + std::min(static_cast<size_t>(Count), bound - Entries_.size()));
 }

@@ -154,6 +154,11 @@ class TPDFDocument : private TXRefSink {
   std::string GetInfoEntry(std::string_view Key);
 
   // Indirect objects.
+  // BuildObjectList over the records the table's entries went into (see
+  // EntriesAsRecords_), for a table in file order; false when it is not.
+  bool BuildObjectListInOrder(bool& Valid);
+  // The entries back from those records, for the general BuildObjectList.
+  void EntriesFromRecords();
   bool BuildObjectList();
   TPDFIndObj* FindIndObj(int32_t ObjNum) const;
   TPDFObject* GetObject(TPDFIndObj* IndObj);
@@ -248,7 +253,7 @@ class TPDFDocument : private TXRefSink {
   std::string FirstFileIdentifier();
   void DecryptTree(TPDFObject* Obj, const std::string& Key, int Depth);
   void DetectLinearization();
-  void ApplyRenumberingFix();
+  void ApplyRenumberingFix(bool OnRecords);
   // Reads R's object from a file read in pieces: as little of its text as
   // tells the object (Text, in Storage).
   TPDFObject* ReadFromFile(TPDFIndObj* R, const TLengthResolver& Resolver, std::string& Storage,
@@ -295,6 +300,12 @@ class TPDFDocument : private TXRefSink {
   bool MembersPending_ = false;
 
   std::vector<TXRefEntry> Entries_;
+  // While a fresh load reads its table, entries go straight into records:
+  // the usual table needs nothing more than its offsets' order and lengths.
+  bool EntriesAsRecords_ = false;
+  // Whether those records' offsets rose strictly as they came, and the highest.
+  bool RecordsRise_ = true;
+  int64_t RecordsLastKey_ = -1;
   TSortedUniqueIntegerList Reported_;
   int32_t HighestReported_ = 0;
   std::vector<int64_t> SectionOffsets_;

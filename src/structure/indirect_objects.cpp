@@ -3,6 +3,9 @@
 // new objects made in memory.
 #include <algorithm>
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "structure/document.h"
 #include "structure/indirect_reader.h"
@@ -20,53 +23,183 @@ namespace {
 constexpr int kMaxLoadDepth = 64;
 // The first piece of an object read from a file in pieces.
 constexpr int64_t kFirstPiece = 4096;
+// The header check reads a file in pieces this much at a time.
+constexpr int64_t kHeaderCheckStretch = int64_t(256) << 10;
 
 }  // namespace
 
+// True when Piece (the bytes at an entry's offset less one) shows an object
+// header, as the table's check asks.
+static inline bool ShowsObjectKeyword(std::string_view Piece) {
+#ifdef __SSE2__
+  // The usual whole sixteen bytes: every place of the keyword at once.
+  if (Piece.size() == 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Piece.data()));
+    const unsigned o = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('o'))));
+    const unsigned b = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('b'))));
+    const unsigned j = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('j'))));
+    return (o & (b >> 1) & (j >> 2)) != 0;
+  }
+#endif
+  return Piece.find("obj") != std::string_view::npos;
+}
+
+bool TPDFDocument::BuildObjectListInOrder(bool& Valid) {
+  // The usual table: entries at strictly rising offsets (seen as they came),
+  // sections after them all. The sorted order is then the entries' own order
+  // and no two share an offset, so the records only need their lengths, as
+  // BuildObjectList gives them.
+  if (!RecordsRise_ || RecordsLastKey_ <= 0) return false;
+  const int64_t last = RecordsLastKey_;
+  int64_t sectionsFrom = INT64_MAX;  // the first section in file order
+  int64_t previous = -1;
+  for (int64_t at : SectionOffsets_) {
+    at = std::max<int64_t>(at, 0);
+    if (at < previous || at <= last) return false;
+    previous = at;
+    sectionsFrom = std::min(sectionsFrom, at);
+  }
+  const int64_t textSize = Text_.Size();
+  if (SectionOffsets_.empty()) sectionsFrom = textSize;
+  const int64_t stretch = Text_.Held() ? textSize : kHeaderCheckStretch;
+  std::string_view piece;
+  int64_t pieceAt = 0;
+  bool valid = true;
+  ByOffset_.clear();
+  ByOffsetFor_ = SIZE_MAX;
+  HighestRecordNum_ = 0;
+  // The number index is filled on the way; it is sorted afterwards only when
+  // the numbers do not rise with the offsets.
+  const size_t count = Records_.size();
+  IndexNumbers_.resize(count);
+  IndexPositions_.resize(count);
+  bool numbersRise = true;
+  // An entry of a negative generation bounds the one before it but has no
+  // record: the records after it move down.
+  TPDFIndObj* kept = nullptr;
+  size_t keep = 0;
+  for (size_t i = 0; i < count; ++i) {
+    TPDFIndObj* rec = Records_[i];
+    const int64_t at = rec->Compressed ? 0 : std::max<int64_t>(rec->Offset, 0);
+    if (kept) kept->TextLength = at - kept->Offset;
+    kept = nullptr;
+    if (valid && at > 0) {
+      const int64_t from = at - 1;
+      if (from >= textSize) {
+        valid = false;
+      } else {
+        const int64_t want = std::min<int64_t>(16, textSize - from);
+        if (from < pieceAt || from + want > pieceAt + static_cast<int64_t>(piece.size())) {
+          piece = Text_.Peek(from, std::max(stretch, want));
+          pieceAt = from;
+        }
+        valid = ShowsObjectKeyword(piece.substr(static_cast<size_t>(from - pieceAt), static_cast<size_t>(want)));
+      }
+    }
+    if (rec->GenNum < 0) continue;
+    if (keep != i) *Records_[keep] = *rec;
+    kept = Records_[keep];
+    const int32_t num = kept->ObjNum;
+    if (keep > 0 && num <= IndexNumbers_[keep - 1]) numbersRise = false;
+    IndexNumbers_[keep] = num;
+    IndexPositions_[keep] = static_cast<int32_t>(keep);
+    ++keep;
+    HighestRecordNum_ = std::max(HighestRecordNum_, num);
+  }
+  if (kept) kept->TextLength = sectionsFrom - kept->Offset;
+  Records_.Truncate(keep);
+  if (numbersRise) {
+    IndexNumbers_.resize(keep);
+    IndexPositions_.resize(keep);
+    LowAdded_.clear();
+    NextFreeNum_ = 1;
+    NextFreeAt_ = 0;
+  } else {
+    RebuildNumberIndex();
+  }
+  Valid = valid;
+  return true;
+}
+
+void TPDFDocument::EntriesFromRecords() {
+  Entries_.clear();
+  Entries_.reserve(Records_.size());
+  for (size_t i = 0; i < Records_.size(); ++i) {
+    const TPDFIndObj* r = Records_[i];
+    TXRefEntry e;
+    e.ObjNum = r->ObjNum;
+    if (r->Compressed) {
+      e.SetStream(r->StreamObjNum, r->StreamIndex);
+    } else {
+      e.GenNum = r->GenNum;
+      e.Offset = r->Offset;
+    }
+    Entries_.push_back(e);
+  }
+}
+
 bool TPDFDocument::BuildObjectList() {
   // Entries in use and section offsets in file order: an entry by its index,
-  // a section by its index in SectionOffsets_ as -1 - index.
-  std::vector<int32_t> order;
+  // a section by its index in SectionOffsets_ as -1 - index; each with its
+  // offset as the order takes it.
+  struct TPlace {
+    int64_t Key;
+    int32_t Index;
+  };
+  std::vector<TPlace> order;
   order.reserve(SectionOffsets_.size() + Entries_.size());
   bool anyOffset = false;
   for (size_t i = 0; i < Entries_.size(); ++i) {
     const TXRefEntry& e = Entries_[i];
     if (!e.InUse) continue;
-    order.push_back(static_cast<int32_t>(i));
-    if (e.FileOffset() > 0) anyOffset = true;
+    const int64_t at = e.FileOffset();
+    order.push_back({at < 0 ? 0 : at, static_cast<int32_t>(i)});
+    if (at > 0) anyOffset = true;
   }
   // Sections after the entries: entries keep their order among themselves
   // and sections are alike, so the sorted order is the same, and a file
   // written front to back (its table last) is in order already.
-  for (size_t k = 0; k < SectionOffsets_.size(); ++k) order.push_back(-1 - static_cast<int32_t>(k));
+  for (size_t k = 0; k < SectionOffsets_.size(); ++k) {
+    const int64_t at = SectionOffsets_[k];
+    order.push_back({at < 0 ? 0 : at, -1 - static_cast<int32_t>(k)});
+  }
   if (!anyOffset) return false;
-  auto key = [&](int32_t i) {
-    const int64_t at =
-        i >= 0 ? Entries_[static_cast<size_t>(i)].FileOffset() : SectionOffsets_[static_cast<size_t>(-1 - i)];
-    return at < 0 ? 0 : at;
-  };
   // Section markers sort before entries at the same offset, so that an object
   // that is itself a cross-reference stream keeps its text.
-  auto before = [&](int32_t a, int32_t b) {
-    const int64_t ka = key(a), kb = key(b);
-    if (ka != kb) return ka < kb;
-    return (a < 0) > (b < 0);
+  auto before = [](const TPlace& a, const TPlace& b) {
+    if (a.Key != b.Key) return a.Key < b.Key;
+    return (a.Index < 0) > (b.Index < 0);
   };
   if (!std::is_sorted(order.begin(), order.end(), before)) std::stable_sort(order.begin(), order.end(), before);
   for (size_t i = 0; i + 1 < order.size(); ++i) {
-    int32_t& a = order[i];
-    int32_t& b = order[i + 1];
-    if (a >= 0 && b >= 0 && key(a) == key(b) &&
-        Entries_[static_cast<size_t>(b)].ObjNum < Entries_[static_cast<size_t>(a)].ObjNum)
+    TPlace& a = order[i];
+    TPlace& b = order[i + 1];
+    if (a.Index >= 0 && b.Index >= 0 && a.Key == b.Key &&
+        Entries_[static_cast<size_t>(b.Index)].ObjNum < Entries_[static_cast<size_t>(a.Index)].ObjNum)
       std::swap(a, b);
   }
   // Every offset must show an object header: the table is trusted only then.
-  // In file order, so that a file read in pieces is read front to back once.
+  // In file order, and a long stretch at a time, so that a file read in
+  // pieces is read front to back once.
+  const int64_t textSize = Text_.Size();
+  const int64_t stretch = Text_.Held() ? textSize : kHeaderCheckStretch;
+  std::string_view piece;
+  int64_t pieceAt = 0;
   bool valid = true;
-  for (int32_t i : order) {
-    if (i < 0 || key(i) <= 0) continue;
-    const int64_t from = key(i) - 1;
-    if (from >= Text_.Size() || Text_.Peek(from, 16).find("obj") == std::string_view::npos) {
+  for (const TPlace& p : order) {
+    if (p.Index < 0 || p.Key <= 0) continue;
+    const int64_t from = p.Key - 1;
+    if (from >= textSize) {
+      valid = false;
+      break;
+    }
+    const int64_t want = std::min<int64_t>(16, textSize - from);
+    if (from < pieceAt || from + want > pieceAt + static_cast<int64_t>(piece.size())) {
+      piece = Text_.Peek(from, std::max(stretch, want));
+      pieceAt = from;
+    }
+    const std::string_view head = piece.substr(static_cast<size_t>(from - pieceAt), static_cast<size_t>(want));
+    if (!ShowsObjectKeyword(head)) {
       valid = false;
       break;
     }
@@ -75,12 +208,11 @@ bool TPDFDocument::BuildObjectList() {
   ByOffset_.clear();
   ByOffsetFor_ = SIZE_MAX;
   HighestRecordNum_ = 0;
-  const int64_t textSize = Text_.Size();
   for (size_t i = 0; i < order.size(); ++i) {
-    if (order[i] < 0) continue;
-    const TXRefEntry& e = Entries_[static_cast<size_t>(order[i])];
+    if (order[i].Index < 0) continue;
+    const TXRefEntry& e = Entries_[static_cast<size_t>(order[i].Index)];
     if (!e.InUse || e.GenNum < 0) continue;
-    int64_t boundary = i + 1 < order.size() ? key(order[i + 1]) : textSize;
+    int64_t boundary = i + 1 < order.size() ? order[i + 1].Key : textSize;
     TPDFIndObj* rec = Records_.Add();
     rec->ObjNum = e.ObjNum;
     rec->GenNum = e.GenNum;
@@ -104,18 +236,18 @@ void TPDFDocument::RebuildNumberIndex() {
   const size_t n = Records_.size();
   IndexNumbers_.resize(n);
   IndexPositions_.resize(n);
+  bool strictly = true;
   for (size_t k = 0; k < n; ++k) {
-    IndexNumbers_[k] = Records_[k]->ObjNum;
+    const int32_t num = Records_[k]->ObjNum;
+    IndexNumbers_[k] = num;
     IndexPositions_[k] = static_cast<int32_t>(k);
+    if (k > 0 && num <= IndexNumbers_[k - 1]) strictly = false;
   }
   // Shell sort with gaps n/2, then /2.2 rounded: which of several records of one
   // number comes first (possible after recovery) is what this order gives.
   if (n < 2) return;
-  // Already ascending (the usual case after a clean read): nothing to move.
-  if (std::is_sorted(IndexNumbers_.begin(), IndexNumbers_.end())) {
-    bool strictly = std::adjacent_find(IndexNumbers_.begin(), IndexNumbers_.end()) == IndexNumbers_.end();
-    if (strictly) return;
-  }
+  // Strictly ascending already (the usual case after a clean read): nothing to move.
+  if (strictly) return;
   size_t gap = n / 2;
   while (gap > 0) {
     for (size_t i = gap; i < n; ++i) {

@@ -64,6 +64,11 @@ bool ApplyFilter(std::string_view Name, const TPDFDictionary* Parms, std::string
   return false;
 }
 
+// The stream's filters applied in turn. The result goes to Result, unless
+// Into is given and the last stage is an inflate without parameters: that
+// stage appends to Into itself, and the answer is true.
+bool DecodeChain(const TPDFStream* Stream, size_t MaxSize, std::string& Result, std::string* Into);
+
 }  // namespace
 
 void DecodeStreamInto(const TPDFStream* Stream, size_t MaxSize, std::string& Out) {
@@ -74,7 +79,8 @@ void DecodeStreamInto(const TPDFStream* Stream, size_t MaxSize, std::string& Out
     InflateInto(Stream->RawData(), Out, std::min(MaxSize, kMaxDecodedStreamSize));
     return;
   }
-  Out += DecodeStream(Stream, MaxSize);
+  std::string decoded;
+  if (!DecodeChain(Stream, MaxSize, decoded, &Out)) Out += decoded;
 }
 
 std::string DecodeStream(const TPDFStream* Stream) {
@@ -82,13 +88,24 @@ std::string DecodeStream(const TPDFStream* Stream) {
 }
 
 std::string DecodeStream(const TPDFStream* Stream, size_t MaxSize) {
+  std::string decoded;
+  DecodeChain(Stream, MaxSize, decoded, nullptr);
+  return decoded;
+}
+
+namespace {
+
+bool DecodeChain(const TPDFStream* Stream, size_t MaxSize, std::string& Result, std::string* Into) {
   // Nothing wanted: earlier stages of a chain would still run in full.
-  if (!Stream || MaxSize == 0) return {};
+  if (!Stream || MaxSize == 0) return false;
   const TPDFDictionary* dict = Stream->Dictionary;
   TPDFObject* filter = DictGet(dict, "Filter", true);
   const TPDFName* single = As<TPDFName>(filter);
   const TPDFArray* list = As<TPDFArray>(filter);
-  if (!single && !list) return std::string(Stream->RawData().substr(0, MaxSize));
+  if (!single && !list) {
+    Result = Stream->RawData().substr(0, MaxSize);
+    return false;
+  }
 
   TPDFObject* parms = DictGet(dict, "DecodeParms", true);
   if (!parms || Is<TPDFNull>(parms)) parms = DictGet(dict, "DP", true);
@@ -99,6 +116,7 @@ std::string DecodeStream(const TPDFStream* Stream, size_t MaxSize) {
   std::string_view current = Stream->RawData();
   std::string buffer;
   bool decoded = false;
+  bool appended = false;
   size_t budget = kMaxChainOutput;
   int32_t index = 0;  // position among the filter names: parameters pair by it
   // Only the last stage may stop at MaxSize: an earlier one cut short would
@@ -113,6 +131,13 @@ std::string DecodeStream(const TPDFStream* Stream, size_t MaxSize) {
     if (index == 0 && parmsDict) p = parmsDict;
     if (parmsList) p = As<TPDFDictionary>(parmsList->Items(index));
     ++index;
+    if (Into && isLast && !p && (name->Value == "FlateDecode" || name->Value == "Fl")) {
+      // The last stage inflates straight onto the caller's text: what it
+      // appends is what Inflate would give, with no copy on the way.
+      InflateInto(current, *Into, std::min(budget, limit));
+      appended = true;
+      return;
+    }
     std::string next;
     if (!ApplyFilter(name->Value, p, current, std::min(budget, limit), next)) return;
     budget -= next.size();
@@ -130,10 +155,17 @@ std::string DecodeStream(const TPDFStream* Stream, size_t MaxSize) {
       run(name, i == last);
     }
   }
-  if (!decoded) return std::string(Stream->RawData().substr(0, MaxSize));
+  if (appended) return true;
+  if (!decoded) {
+    Result = Stream->RawData().substr(0, MaxSize);
+    return false;
+  }
   // A filter left alone at the end passes its input on whole.
   if (buffer.size() > MaxSize) buffer.resize(MaxSize);
-  return buffer;
+  Result = std::move(buffer);
+  return false;
 }
+
+}  // namespace
 
 }  // namespace pagelore

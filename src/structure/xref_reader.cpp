@@ -1,6 +1,8 @@
 #include "structure/xref_reader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "structure/file_text.h"
 #include "structure/parser.h"
@@ -41,6 +43,52 @@ bool DigitsValue(const char* P, int64_t& v) {
   }
   v = value;
   return true;
+}
+
+// The value of eight decimal digits at P, eight at once; false when one is not
+// a digit.
+bool EightDigits(const char* P, uint64_t& v) {
+  if constexpr (std::endian::native != std::endian::little) {
+    v = 0;
+    for (int i = 0; i < 8; ++i) {
+      const unsigned d = static_cast<unsigned char>(P[i]) - unsigned('0');
+      if (d > 9) return false;
+      v = v * 10 + d;
+    }
+    return true;
+  } else {
+    uint64_t x;
+    std::memcpy(&x, P, 8);
+    // Every byte 0x30..0x39: its high half is 3, and adding 6 keeps it 3.
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u, kThrees = 0x3030303030303030u;
+    if ((x & kHigh) != kThrees || ((x + 0x0606060606060606u) & kHigh) != kThrees) return false;
+    x -= kThrees;  // the first digit is the lowest byte
+    x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFu;
+    x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFu;
+    v = (x * 10000 + (x >> 32)) & 0xFFFFFFFFu;
+    return true;
+  }
+}
+
+// An entry's offset (ten digits at P) and generation (five digits at P + 11),
+// as DigitsValue reads them.
+bool EntryFields(const char* P, int64_t& Offset, int64_t& Gen) {
+  uint64_t high;
+  const unsigned d8 = static_cast<unsigned char>(P[8]) - unsigned('0');
+  const unsigned d9 = static_cast<unsigned char>(P[9]) - unsigned('0');
+  if (EightDigits(P, high) && d8 <= 9 && d9 <= 9)
+    Offset = static_cast<int64_t>(high * 100 + d8 * 10 + d9);
+  else if (!DigitsValue<10>(P, Offset))
+    return false;
+  if (std::memcmp(P + 11, "00000", 5) == 0) {
+    Gen = 0;
+    return true;
+  }
+  return DigitsValue<5>(P + 11, Gen);
+}
+
+bool IsEntrySpace(char c) {
+  return c == '\n' || c == '\r' || c == ' ';
 }
 
 // Lines as a text list splits them: CR, LF, CR LF and NUL end a line; a final
@@ -174,13 +222,18 @@ bool TPDFXRefReader::ReadXRefTable(int64_t P) {
     for (int64_t k = 0; k < count; ++k) {
       if (!holds(18)) break;
       int64_t offset, gen;
-      if (!DigitsValue<10>(e.data() + r, offset) || !DigitsValue<5>(e.data() + r + 11, gen)) return false;
+      if (!EntryFields(e.data() + r, offset, gen)) return false;
       char kind = e[r + 17];
       int64_t num = first + k;
       if (num <= INT32_MAX && gen >= INT32_MIN && gen <= INT32_MAX)
         Sink_.OnEntry(static_cast<int32_t>(num), static_cast<int32_t>(gen), kind, offset);
       r += 18;
-      while (holds(1) && (e[r] == '\n' || e[r] == '\r' || e[r] == ' ')) ++r;
+      // The usual two-byte line end before the next entry, seen at once.
+      if (r + 3 <= e.size() && IsEntrySpace(e[r]) && IsEntrySpace(e[r + 1]) && !IsEntrySpace(e[r + 2])) {
+        r += 2;
+        continue;
+      }
+      while (holds(1) && IsEntrySpace(e[r])) ++r;
     }
     P = base + static_cast<int64_t>(r);
   }

@@ -227,6 +227,35 @@ TEST(DecodeStream, ASizeBoundCutsOnlyTheResult) {
   EXPECT_EQ(DecodeStream(f.Stream("<< /Filter /Unknown >>", "plain bytes"), 5), "plain");
 }
 
+// Appending to text already there gives that text and what DecodeStream
+// gives, under any bound: a chain that ends in a plain inflate appends its
+// last stage straight, the others through a result of their own.
+TEST(DecodeStream, AppendedChainsAreTheDecodedChains) {
+  Fixture f;
+  std::string text(30000, 'y');
+  for (size_t i = 0; i < text.size(); i += 5) text[i] = static_cast<char>('a' + i % 26);
+  const std::string rows = UpRows(std::string("\x01\x00\x10\x00\x01\x02\x00\x00", 8));
+  const std::pair<const char*, std::string> cases[] = {
+      {"<< /Filter [/ASCII85Decode /FlateDecode] >>", ASCII85(Deflate(text))},
+      {"<< /Filter [/A85 /Fl] >>", ASCII85(Deflate(text))},
+      {"<< /Filter [/ASCIIHexDecode /FlateDecode /Unknown] >>", Hex(Deflate(text)) + ">"},
+      {"<< /Filter [/ASCII85Decode /FlateDecode] /DecodeParms [null << /Predictor 12 /Columns 4 >>] >>",
+       ASCII85(Deflate(rows))},
+      {"<< /Filter [/FlateDecode /ASCIIHexDecode] >>", Deflate(Hex(text) + ">")},
+      {"<< /Filter [/ASCII85Decode /FlateDecode] >>", ASCII85(Deflate(text).substr(0, 900))},  // cut short
+      {"<< /Filter [/ASCII85Decode /FlateDecode] >>", "87cURD]i,\"Ebo80"},
+      {"<< /Filter /FlateDecode >>", Deflate(text)},
+  };
+  for (const auto& [dict, raw] : cases) {
+    const TPDFStream* s = f.Stream(dict, raw);
+    for (size_t bound : {size_t(1), size_t(4096), text.size(), kMaxDecodedStreamSize}) {
+      std::string out = "before ";
+      DecodeStreamInto(s, bound, out);
+      EXPECT_EQ(out, "before " + DecodeStream(s, bound)) << dict << ", bound " << bound;
+    }
+  }
+}
+
 TEST(DecodeStream, BombsStopAtTheSizeLimit) {
   Fixture f;
   std::string small = ZeroBomb(3);

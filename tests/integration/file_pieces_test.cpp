@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,56 @@ TEST(FilePieces, BuiltFilesReadAsHeld) {
     ExpectSameInPieces(pdf.substr(0, pdf.size() - 200), "recovered");
     // No header, an object first: offsets count from a line end before it.
     ExpectSameInPieces(pdf.substr(pdf.find("1 0 obj")), "no header");
+  }
+}
+
+// The check that every table offset shows an object header reads a file in
+// pieces a long stretch at a time: a header cut by a stretch's end is read
+// whole, and a lie anywhere, there too, sends the file to recovery.
+TEST(FilePieces, EveryOffsetIsCheckedAcrossStretches) {
+  std::string text = "%PDF-1.4\n";
+  std::vector<long> offsets;
+  auto add = [&](const std::string& body) {
+    offsets.push_back(static_cast<long>(text.size()));
+    text += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  add("<< /Type /Catalog /Pages 2 0 R >>");
+  add("<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+  add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>");
+  const std::string shown = "BT /F1 12 Tf 72 300 Td (Checked) Tj ET";
+  add("<< /Length " + std::to_string(shown.size()) + " >>\nstream\n" + shown + "\nendstream");
+  add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  // The first stretch starts a byte before object 1; the header of the object
+  // after the padding straddles its end.
+  const long edge = offsets[0] - 1 + (long(256) << 10);
+  while (static_cast<long>(text.size()) < edge - 400) add("(" + std::string(150, 'a') + ")");
+  const size_t straddling = offsets.size() + 1;  // index of the object after the padding
+  const std::string head = std::to_string(offsets.size() + 1) + " 0 obj\n";
+  const long pad = edge - 6 - static_cast<long>(text.size() + head.size() + 8);
+  add("(" + std::string(static_cast<size_t>(pad - 2), 'p') + ")");
+  for (int i = 0; i < 50; ++i) add("(" + std::string(150, 'b') + ")");
+  ASSERT_LT(offsets[straddling] - 1, edge);
+  ASSERT_GT(offsets[straddling] + 15, edge);
+  auto file = [&](size_t Lying) {
+    std::string f = text;
+    const long at = static_cast<long>(f.size());
+    char entry[24];
+    f += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t i = 0; i < offsets.size(); ++i) {
+      std::snprintf(entry, sizeof entry, "%010ld 00000 n \n", offsets[i] + (i == Lying ? 12 : 0));
+      f += entry;
+    }
+    return f + "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(at) + "\n%%EOF\n";
+  };
+  const std::vector<int> modes = {0};
+  for (size_t lying : {SIZE_MAX, size_t(0), straddling - 1, straddling, straddling + 1, offsets.size() - 1}) {
+    test::TTempFile f(file(lying));
+    const auto held = Everything(f.Path16(), "", kCopyFilesBelow, modes);
+    const auto pieces = Everything(f.Path16(), "", 0, modes);
+    EXPECT_EQ(FirstDifference(held, pieces), "") << "entry " << lying;
+    const bool repaired = std::find(pieces.begin(), pieces.end(), u"repaired cross-reference table") != pieces.end();
+    EXPECT_EQ(repaired, lying != SIZE_MAX) << "entry " << lying;
   }
 }
 

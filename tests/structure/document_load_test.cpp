@@ -291,6 +291,90 @@ TEST(DocumentLoad, SharedOffsetsAndGenerations) {
   EXPECT_EQ(d.Obj(42), nullptr);
 }
 
+// A table whose entries rise through the file is read on a path of its own;
+// an early section that a /Prev names sends the same entries the general way.
+// Both give the same records (lengths up to the next object or the table),
+// the same objects, and the same verdict on an offset that shows no header.
+TEST(DocumentLoad, TablesInFileOrderReadAsOtherTables) {
+  // The early section lies before every object, so that it bounds none.
+  TBody b;
+  const long early = static_cast<long>(b.Text.size());
+  b.Text += "xref\n0 1\n" + Entry(0, 65535, 'f') + "trailer\n<< /Size 1 >>\n";
+  b.Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.Add(2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+  b.Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] >>");
+  for (int n = 4; n <= 8; ++n) b.Add(n, "(" + std::string(static_cast<size_t>(n * 7), 'o') + ")");
+  b.Offsets[9] = static_cast<long>(b.Text.size());
+  b.Text += "9 0 obj\n(no end)\n";  // the last object's text runs to the table
+  struct TCase {
+    const char* What;
+    bool Stream;  // a cross-reference stream (W [1 4 4]) instead of a table
+    int Unnamed;  // an entry of generation -1 (streams only): bounds the one before, no record
+    int Lying;    // an entry whose offset shows no header: 0 for none
+  };
+  const TCase cases[] = {{"table", false, 0, 0},
+                         {"table, first lies", false, 0, 1},
+                         {"table, middle lies", false, 0, 5},
+                         {"table, last lies", false, 0, 9},
+                         {"stream", true, 0, 0},
+                         {"stream, generation -1", true, 6, 0},
+                         {"stream, last lies", true, 0, 9}};
+  for (const TCase& c : cases) {
+    std::vector<std::unique_ptr<TLoaded>> loads;
+    for (bool general : {false, true}) {
+      TBody f = b;
+      const long at = static_cast<long>(f.Text.size());
+      auto offset = [&](int n) { return f.Offsets[n] + (n == c.Lying ? 9 : 0); };
+      const std::string prev = general ? " /Prev " + std::to_string(early) : "";
+      if (c.Stream) {
+        std::string data = Field(0, 1) + Field(0, 4) + Field(65535, 4);
+        for (int n = 1; n <= 9; ++n) data += Field(1, 1) + Field(offset(n), 4) + Field(n == c.Unnamed ? -1 : 0, 4);
+        // The stream does not list itself: an entry at its own offset would
+        // share that offset with the section.
+        f.Text += XRefStreamObject(10, data, "/Size 10 /W [1 4 4] /Root 1 0 R" + prev);
+      } else {
+        std::string t = "xref\n0 10\n" + Entry(0, 65535, 'f');
+        for (int n = 1; n <= 9; ++n) t += Entry(offset(n), 0, 'n');
+        f.Text += t + "trailer\n<< /Size 10 /Root 1 0 R" + prev + " >>\n";
+      }
+      f.Text += "startxref\n" + std::to_string(at) + "\n%%EOF\n";
+      loads.push_back(std::make_unique<TLoaded>(f.Text));
+    }
+    TLoaded& inOrder = *loads[0];
+    TLoaded& general = *loads[1];
+    ASSERT_EQ(inOrder.Result, TLoadResult::Loaded) << c.What;
+    ASSERT_EQ(general.Result, TLoadResult::Loaded) << c.What;
+    EXPECT_EQ(inOrder.Doc->Rebuilt(), c.Lying != 0) << c.What;
+    EXPECT_EQ(general.Doc->Rebuilt(), c.Lying != 0) << c.What;
+    for (int n = 1; n <= 9; ++n) {
+      const TPDFIndObj* x = inOrder.Doc->FindIndObj(n);
+      const TPDFIndObj* y = general.Doc->FindIndObj(n);
+      ASSERT_EQ(x == nullptr, y == nullptr) << c.What << ", object " << n;
+      if (!x) continue;
+      EXPECT_EQ(x->Offset, y->Offset) << c.What << ", object " << n;
+      EXPECT_EQ(x->TextLength, y->TextLength) << c.What << ", object " << n;
+      EXPECT_EQ(x->GenNum, y->GenNum) << c.What << ", object " << n;
+      const TPDFString* sx = As<TPDFString>(inOrder.Obj(n));
+      const TPDFString* sy = As<TPDFString>(general.Obj(n));
+      ASSERT_EQ(sx == nullptr, sy == nullptr) << c.What << ", object " << n;
+      if (sx) {
+        EXPECT_EQ(sx->Value, sy->Value) << c.What << ", object " << n;
+      }
+    }
+    if (c.Unnamed) {
+      EXPECT_EQ(inOrder.Doc->FindIndObj(c.Unnamed), nullptr) << c.What;
+    }
+    if (!c.Lying) {
+      // The record before the unnamed entry ends at it; the last ends at the table.
+      if (c.Unnamed) {
+        EXPECT_EQ(inOrder.Doc->FindIndObj(c.Unnamed - 1)->TextLength, b.Offsets[c.Unnamed] - b.Offsets[c.Unnamed - 1]);
+      }
+      EXPECT_EQ(As<TPDFString>(inOrder.Obj(9))->Value, "no end") << c.What;
+      EXPECT_EQ(inOrder.Doc->FindIndObj(9)->TextLength, static_cast<long>(b.Text.size()) - b.Offsets[9]) << c.What;
+    }
+  }
+}
+
 TEST(DocumentLoad, AddIndirectTakesTheNextNumber) {
   TBody b = Minimal();
   b.Add(41, "(high)");
