@@ -329,7 +329,8 @@ void TPDFRenderer::RenderAnnotations(TPDFDictionary* Page, TPDFDictionary* PageR
   if (!annots) return;
   TFieldText field;
   for (TPDFObject* item : annots->ItemVector()) {
-    TPDFDictionary* annotation = AnnotationOf(item);
+    TPDFDictionary* annotation = AnnotationToDraw(item, Document_);
+    if (!annotation) continue;
     if (TextWithoutAppearance(annotation, NeedAppearances_, field)) {
       if (OptionalContent_->IsVisible(annotation->Get("OC"))) RenderFieldText(field);
       continue;

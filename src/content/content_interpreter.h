@@ -49,6 +49,9 @@ class TPDFRenderer {
   void SetOptionalContent(TOptionalContent* Content) { OptionalContent_ = Content ? Content : &AllOn_; }
   // The document's catalog, whose form says how fields without appearances show.
   void SetCatalog(TPDFDictionary* Catalog);
+  // The document the page is read from: its annotations that draw nothing are
+  // told from their text, unread. Nil: every annotation is read.
+  void SetDocument(TPDFDocument* Document) { Document_ = Document; }
   // What decoding the content may cost (the document's limits).
   void SetDecodeLimits(const TDecodeLimits& Limits) { Limits_ = Limits; }
   // The page's content, then its annotation appearances, into the funnel.
@@ -90,6 +93,7 @@ class TPDFRenderer {
   TOptionalContent* OptionalContent_ = &AllOn_;
   TTextShowingScratch Scratch_;
   bool NeedAppearances_ = false;
+  TPDFDocument* Document_ = nullptr;
   TPDFDictionary* FormFonts_ = nullptr;  // /AcroForm /DR /Font
   // The record a font name selected in a set of resources, found again
   // without the lookups: pages switch fonts every few words, and every Q

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "structure/document.h"
+#include "structure/indirect_reader.h"
 #include "structure/parser.h"
 
 namespace pagelore {
@@ -73,6 +75,37 @@ TPDFDictionary* AnnotationOf(TPDFObject* Item) {
   // Writers also put annotation dictionaries straight into /Annots.
   if (TPDFIndRef* ref = As<TPDFIndRef>(Item)) return As<TPDFDictionary>(ResolveRef(ref));
   return As<TPDFDictionary>(Item);
+}
+
+bool AnnotationTextDrawsNothing(std::string_view Text) {
+  // Every name below is spelt out, so an escape could hide any of them.
+  if (Text.find('#') != std::string_view::npos) return false;
+  for (std::string_view word : {"/AP", "Widget", "FreeText", "stream"})
+    if (Text.find(word) != std::string_view::npos) return false;
+  // A subtype by reference could name a field or a note.
+  constexpr std::string_view kSubtype = "/Subtype";
+  for (size_t at = Text.find(kSubtype); at != std::string_view::npos; at = Text.find(kSubtype, at + 1)) {
+    size_t next = at + kSubtype.size();
+    while (next < Text.size() && IsPDFWhitespace(static_cast<unsigned char>(Text[next]))) ++next;
+    if (next >= Text.size() || Text[next] != '/') return false;
+  }
+  return true;
+}
+
+TPDFDictionary* AnnotationToDraw(TPDFObject* Item, TPDFDocument* Doc) {
+  TPDFIndRef* ref = As<TPDFIndRef>(Item);
+  if (Doc && ref && ref->Owner == &Doc->Objects() && Doc->Text().Held()) {
+    const TPDFIndObj* r = Doc->FindIndObj(ref->ObjNum);
+    // Only an object that a read would take from the file text as it stands:
+    // a header elsewhere sends the read looking for the object.
+    if (r && !r->Loaded && !r->Compressed && !r->Made && r->Offset > 0 && r->TextLength > 0 &&
+        r->Offset < Doc->Text().Size()) {
+      std::string unused;
+      const std::string_view text = Doc->Text().Slice(r->Offset, r->TextLength, unused);
+      if (IndirectHeaderMatches(text, r->ObjNum, r->GenNum) && AnnotationTextDrawsNothing(text)) return nullptr;
+    }
+  }
+  return AnnotationOf(Item);
 }
 
 TAnnotationAppearance AnnotationAppearance(TPDFObject* Item) {

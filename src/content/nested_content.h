@@ -21,6 +21,8 @@ constexpr int64_t kMaxFormCalls = 100000;                       // forms and app
 constexpr uint64_t kMaxInterpretedBytes = uint64_t(512) << 20;  // content text read per page
 
 // The forms and appearances being read, and what a page has spent.
+class TPDFDocument;
+
 class TNestedContentGuard {
  public:
   void Reset() {
@@ -76,5 +78,16 @@ struct TAnnotationAppearance {
 TAnnotationAppearance AnnotationAppearance(TPDFObject* Item);
 // The annotation an item of /Annots is (a reference or the dictionary itself); nil otherwise.
 TPDFDictionary* AnnotationOf(TPDFObject* Item);
+
+// True when Text, the whole of an annotation object's text, shows that the
+// object draws nothing: no appearance, and not a field or note that shows
+// its text without one. False when that cannot be told from the bytes alone
+// (escaped names, a subtype given by reference, a stream).
+bool AnnotationTextDrawsNothing(std::string_view Text);
+// As AnnotationOf, but nil without reading the object when Doc holds its
+// text unread and that text draws nothing: most annotations are links, and
+// reading each in full only to find no appearance costs more than the rest
+// of the page's annotation work together.
+TPDFDictionary* AnnotationToDraw(TPDFObject* Item, TPDFDocument* Doc);
 
 }  // namespace pagelore

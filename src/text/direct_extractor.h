@@ -16,6 +16,8 @@
 
 namespace pagelore {
 
+class TPDFDocument;
+
 class TPDFFontCollection;
 
 // A page's text stops growing at about this many UTF-16 units, and a pending
@@ -42,6 +44,10 @@ class TPDFExtractor {
   // marked content, forms and annotations; nil: everything is shown.
   void SetCatalog(TPDFDictionary* Catalog) { Catalog_ = Catalog; }
   TPDFDictionary* Catalog() const { return Catalog_; }
+  // The document the page is read from, for its annotations (see
+  // AnnotationToDraw); nil: every annotation is read.
+  void SetDocument(TPDFDocument* Document) { Document_ = Document; }
+  TPDFDocument* Document() const { return Document_; }
   // Read on first use: most pages never ask.
   TOptionalContent& OptionalContent();
 
@@ -58,6 +64,7 @@ class TPDFExtractor {
   TPDFDictionary* PageResources_;
   TPDFDictionary* Page_ = nullptr;
   TPDFDictionary* Catalog_ = nullptr;
+  TPDFDocument* Document_ = nullptr;
   std::optional<TOptionalContent> OptionalContent_;
   TPDFFontCollection& FontCollection_;
   TDirectFontRecords OwnDirectFonts_;

@@ -125,7 +125,8 @@ void TDirectScan::ScanAnnotations(TPDFDictionary* Page) {
   TFieldText field;
   for (TPDFObject* item : annots->ItemVector()) {
     if (Out.size() >= kMaxPageTextUnits) break;
-    TPDFDictionary* annotation = AnnotationOf(item);
+    TPDFDictionary* annotation = AnnotationToDraw(item, Owner.Document());
+    if (!annotation) continue;
     if (TextWithoutAppearance(annotation, needAppearances, field)) {
       if (TPDFObject* oc = annotation->Get("OC"); !oc || Owner.OptionalContent().IsVisible(oc)) FieldLines(field);
       continue;

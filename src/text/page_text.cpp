@@ -131,6 +131,7 @@ void ExtractPageText(TPDFDocument& Doc, int Mode, std::u16string& Text, TBlockRe
   TPDFExtractor extractor(tree->GetResources(), fonts.Fonts, &fonts.DirectFonts);
   extractor.SetPage(tree->CurrentPage);
   extractor.SetCatalog(Doc.GetRoot());
+  extractor.SetDocument(&Doc);
   Text = extractor.ExtractText(content, Mode);
 }
 

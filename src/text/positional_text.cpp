@@ -77,6 +77,7 @@ void ExtractPositionalText(TPDFDocument& Doc, TInterpreterFonts& Fonts, const TT
     TPDFRenderer renderer(Fonts, funnel);
     renderer.SetOptionalContent(&optionalContent);
     renderer.SetCatalog(Doc.GetRoot());
+    renderer.SetDocument(&Doc);
     renderer.SetDecodeLimits(Doc.DecodeLimits());
     renderer.RenderPage(tree->CurrentPage);
     if (Mode == 7) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "content/content_tokenizer.h"
+#include "content/nested_content.h"
 #include "filters/ascii_hex.h"
 #include "platform/unicode.h"
 #include "structure/parser.h"
@@ -259,6 +260,50 @@ TEST(ContentInterpreter, Annotations) {
   EXPECT_EQ(PageText(pdf, 8), u"Page\r\nField\r\nOff\r\n");
   // The appearance is placed by its rectangle: BBox 0 0 100 20 onto 100 500 200 520.
   EXPECT_EQ(StartsX(PageText(pdf, 3))[1], "102");
+}
+
+// Annotations that draw nothing are passed over from their bytes, unread;
+// anything the bytes cannot rule out is read in full.
+TEST(ContentInterpreter, AnnotationsToldFromTheirText) {
+  const std::string link =
+      "5 0 obj\n<< /Type /Annot /Subtype /Link /Rect [0 0 1 1] /A << /S /URI /URI (http://x) >> >>";
+  struct TCase {
+    std::string Text;
+    bool DrawsNothing;
+  } cases[] = {
+      {link + " endobj", true},
+      {"5 0 obj << /Rect [0 0 1 1] >> endobj", true},
+      {"5 0 obj << /Subtype\n/Link >> endobj", true},
+      {"5 0 obj << /Subtype /Link /AP << /N 3 0 R >> >> endobj", false},
+      {"5 0 obj << /Subtype /Widget /FT /Tx /V (a) >> endobj", false},
+      {"5 0 obj << /Subtype/FreeText /Contents (a) >> endobj", false},
+      {"5 0 obj << /Subtype 7 0 R >> endobj", false},
+      {"5 0 obj << /Subtype %x\n/Link >> endobj", false},
+      {"5 0 obj << /Subtype", false},
+      {"5 0 obj << /Subtype /Wid#67et >> endobj", false},
+      {"5 0 obj << /A#50 << /N 3 0 R >> >> endobj", false},
+      {"5 0 obj << /Subtype /Link /Length 1 >> stream\nx\nendstream endobj", false},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(AnnotationTextDrawsNothing(c.Text), c.DrawsNothing) << c.Text;
+
+  // Each of these hides what it draws from a plain look at its bytes.
+  test::TPdfBuilder b;
+  int f1 = test::AddHelvetica(b);
+  int ap = b.AddStream("/Type /XObject /Subtype /Form /BBox [0 0 100 20]", "BT /F1 10 Tf 2 5 Td (Shown) Tj ET");
+  int freeText = b.Add("/FreeText");
+  std::string annots;
+  for (const std::string& entries : {"/Subtype /Link /Rect [0 0 10 10] /A << /S /URI /URI (http://x) >>"s,
+                                     "/Subtype " + Ref(freeText) + " /Rect [100 400 300 420] /Contents (ByRef)",
+                                     "/Subtype /Wid#67et /FT /Tx /V (Escaped) /Rect [100 300 300 320]"s,
+                                     "/Subtype /Link /A#50 << /N " + Ref(ap) + " >> /Rect [100 200 200 220]"})
+    annots += Ref(b.Add("<< /Type /Annot " + entries + " >>")) + " ";
+  std::string pdf = test::OnePage(b, {"BT /F1 12 Tf 72 700 Td (Page) Tj ET"}, "/Font << /F1 " + Ref(f1) + " >>",
+                                  "/Annots [" + annots + "]");
+  for (int mode : {0, 8}) {
+    const std::string text = Utf16ToUtf8(PageText(pdf, mode));
+    for (const char* word : {"Page", "ByRef", "Escaped", "Shown"})
+      EXPECT_NE(text.find(word), std::string::npos) << mode << ": " << word << " in " << text;
+  }
 }
 
 TEST(ContentInterpreter, Type3Font) {
