@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 namespace pagelore {
@@ -13,6 +14,32 @@ namespace {
 constexpr size_t kMaxZlibSlice = size_t(1) << 30;
 // Output past this size takes the room for the rest in one step.
 constexpr size_t kReserveFrom = size_t(8) << 20;
+// A stream is inflated first into a buffer each thread keeps: it needs no
+// zero-filling, and the caller's text then grows once, to the exact size.
+// Output past it continues in the caller's text.
+constexpr size_t kMinScratch = size_t(64) << 10;
+constexpr size_t kMaxScratch = size_t(1) << 20;
+
+struct TScratch {
+  std::unique_ptr<char[]> Data;
+  size_t Size = 0;
+};
+
+thread_local TScratch tScratch;
+
+// At least Want bytes of kept room (within the bounds above).
+char* ScratchFor(size_t Want, size_t& Room) {
+  Want = std::clamp(Want, kMinScratch, kMaxScratch);
+  if (tScratch.Size < Want) {
+    tScratch.Data.reset();
+    tScratch.Size = 0;
+    // Uninitialised on purpose: every byte read back was written by zlib.
+    tScratch.Data.reset(new char[Want]);
+    tScratch.Size = Want;
+  }
+  Room = tScratch.Size;
+  return tScratch.Data.get();
+}
 
 }  // namespace
 
@@ -40,21 +67,24 @@ void InflateInto(std::string_view Bytes, std::string& out, size_t MaxSize) {
   size_t remaining = Bytes.size();
   const size_t base = out.size();
   size_t produced = 0;
-  // Content streams typically inflate to a few times their size: start there
-  // and double, so a stream is decoded in one or a few inflate calls.
-  size_t room = std::min(MaxSize, std::max<size_t>(8192, Bytes.size() <= MaxSize / 4 ? Bytes.size() * 4 : MaxSize));
+  // Content streams typically inflate to a few times their size.
+  size_t room = 0;
+  char* scratch = ScratchFor(Bytes.size() <= kMaxScratch / 8 ? Bytes.size() * 8 : kMaxScratch, room);
+  room = std::min(room, MaxSize);
+  bool inScratch = true;
   struct TGuard {
     z_stream& Z;
     std::string& Out;
     const size_t& Base;
     const size_t& Produced;
-    // Also when an allocation fails: the stream is ended and Out holds what was decoded.
+    const bool& InScratch;
+    // Also when an allocation fails: the stream is ended and Out holds what
+    // has reached it.
     ~TGuard() {
       inflateEnd(&Z);
-      Out.resize(Base + Produced);
+      if (!InScratch) Out.resize(Base + Produced);
     }
-  } guard{z, out, base, produced};
-  out.resize(base + room);
+  } guard{z, out, base, produced, inScratch};
   for (;;) {
     if (z.avail_in == 0 && remaining > 0) {
       uInt chunk = static_cast<uInt>(std::min(remaining, kMaxZlibSlice));
@@ -73,10 +103,16 @@ void InflateInto(std::string_view Bytes, std::string& out, size_t MaxSize) {
         } catch (const std::bad_alloc&) {
         }
       }
+      if (inScratch) {
+        out.reserve(base + next);
+        out.append(scratch, produced);
+        inScratch = false;
+      }
       room = next;
       out.resize(base + room);
     }
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + base + produced);
+    char* to = inScratch ? scratch : out.data() + base;
+    z.next_out = reinterpret_cast<Bytef*>(to + produced);
     z.avail_out = static_cast<uInt>(std::min(room - produced, kMaxZlibSlice));
     uInt before = z.avail_out;
     // Z_FINISH lets zlib skip its sliding window when the stream ends within
@@ -92,6 +128,10 @@ void InflateInto(std::string_view Bytes, std::string& out, size_t MaxSize) {
     if (rc == Z_MEM_ERROR) throw std::bad_alloc();
     // All input consumed while zlib still had room: nothing more will come.
     if (z.avail_in == 0 && remaining == 0 && z.avail_out > 0) break;
+  }
+  if (inScratch) {
+    out.append(scratch, produced);
+    inScratch = false;
   }
 }
 

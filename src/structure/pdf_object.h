@@ -97,6 +97,12 @@ class TPDFName final : public TPDFObject {
   void SaveToText(std::string& Text) const override;
   std::string Value;
   bool Shared = false;
+
+ private:
+  friend class TPDFStructure;
+  // The table's first name of its value: only such a name has an index
+  // entry to hand on when it is freed.
+  bool First_ = false;
 };
 
 class TPDFString final : public TPDFObject {

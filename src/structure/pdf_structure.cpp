@@ -65,7 +65,7 @@ void TPDFStructure::AddObject(std::unique_ptr<TPDFObject> Obj) {
   }
   if (Obj->Class() == TPDFClass::Name) {
     TPDFName* n = static_cast<TPDFName*>(Obj.get());
-    FirstName_.try_emplace(n->Value, n);
+    n->First_ = FirstName_.try_emplace(n->Value, n).second;
   }
   Objects_.push_back(std::move(Obj));
   ++Live_;
@@ -143,17 +143,26 @@ void TPDFStructure::RenameName(TPDFName* Name, std::string_view NewValue) {
   Name->Value = std::string(NewValue);
   if (wasFirst) {
     FirstName_.erase(it);
+    Name->First_ = false;
     // The next name of the old value in table order takes its place.
     for (size_t i = Name->Slot_ + 1; i < Objects_.size(); ++i) {
       TPDFName* other = As<TPDFName>(Objects_[i].get());
       if (other && other->Value == oldValue) {
         FirstName_.emplace(oldValue, other);
+        other->First_ = true;
         break;
       }
     }
   }
   auto jt = FirstName_.find(Name->Value);
-  if (jt == FirstName_.end() || jt->second->Slot_ > Name->Slot_) FirstName_[Name->Value] = Name;
+  if (jt == FirstName_.end()) {
+    FirstName_.emplace(Name->Value, Name);
+    Name->First_ = true;
+  } else if (jt->second->Slot_ > Name->Slot_) {
+    jt->second->First_ = false;
+    jt->second = Name;
+    Name->First_ = true;
+  }
 }
 
 void TPDFStructure::ReleaseObject(TPDFObject* Obj) {
@@ -217,7 +226,7 @@ void TPDFStructure::FreeObject(TPDFObject* Obj) {
 }
 
 void TPDFStructure::DropObject(TPDFObject* Obj) {
-  if (TPDFName* n = As<TPDFName>(Obj)) {
+  if (TPDFName* n = As<TPDFName>(Obj); n && n->First_) {
     auto it = FirstName_.find(n->Value);
     if (it != FirstName_.end() && it->second == n) {
       FirstName_.erase(it);
@@ -225,6 +234,7 @@ void TPDFStructure::DropObject(TPDFObject* Obj) {
         TPDFName* other = As<TPDFName>(Objects_[i].get());
         if (other && other->Value == n->Value && !other->Doomed_) {
           FirstName_.emplace(n->Value, other);
+          other->First_ = true;
           break;
         }
       }

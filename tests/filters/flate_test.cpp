@@ -81,5 +81,29 @@ TEST(Inflate, StopsAtTheSizeLimit) {
   EXPECT_TRUE(Inflate(z, 5'000'000) == zeros);
 }
 
+TEST(Inflate, AppendsAcrossTheKeptBufferEdge) {
+  // Outputs on both sides of the 64 KiB and 1 MiB edges of the buffer each
+  // thread keeps, appended onto earlier text, whole and cut short; after a
+  // bigger stream, a smaller one must not pick up its leftover bytes.
+  const size_t sizes[] = {size_t(10),      size_t(65535),   size_t(65536),     size_t(65537), size_t(1048575),
+                          size_t(1048576), size_t(1048577), size_t(2'500'000), size_t(77)};
+  for (size_t n : sizes) {
+    const std::string text = SampleText(n);
+    const std::string z = Deflate(text);
+    for (size_t limit : {n, n - 1, n / 2 + 1, size_t(65536), size_t(1048576)}) {
+      std::string out = "head ";
+      InflateInto(z, out, limit);
+      EXPECT_TRUE(out.starts_with("head ") && out.substr(5) == text.substr(0, std::min(n, limit))) << n << " " << limit;
+    }
+    std::string cut = "x";
+    InflateInto(z.substr(0, z.size() / 2), cut);
+    ASSERT_GT(cut.size(), 1u) << n;
+    EXPECT_TRUE(cut.starts_with("x") && text.starts_with(cut.substr(1))) << n;
+  }
+  std::string kept = "kept";
+  InflateInto("not a zlib stream", kept);
+  EXPECT_EQ(kept, "kept");
+}
+
 }  // namespace
 }  // namespace pagelore

@@ -204,6 +204,40 @@ TEST(Structure, NameInterning) {
   EXPECT_EQ(t.FindName("Bar"), nullptr);
 }
 
+TEST(Structure, FirstNameOfAValueFollowsRenamesAndFrees) {
+  TPDFStructure t;
+  TPDFName* a = t.CreateName("X");
+  TPDFName* b = t.CreateName("X");
+  TPDFName* c = t.CreateName("Y");
+  t.RenameName(a, "Y");  // a comes before c, and b is now the first X
+  EXPECT_EQ(t.FindName("X"), b);
+  EXPECT_EQ(t.FindName("Y"), a);
+  t.ReleaseObject(b);
+  EXPECT_EQ(t.FindName("X"), nullptr);
+  t.ReleaseObject(a);
+  EXPECT_EQ(t.FindName("Y"), c);
+  t.ReleaseObject(c);
+  EXPECT_EQ(t.FindName("Y"), nullptr);
+  // Page work: the first of a value goes with the page, and the kept name
+  // after it takes its place until it is freed too.
+  TPDFName* before = t.CreateName("W");
+  t.SetTransient(true);
+  t.CreateName("Z");
+  t.CreateName("Z");
+  TPDFName* kept = t.CreateName("Z");
+  t.CreateName("W");
+  t.Keep(kept);
+  t.SetTransient(false);
+  t.MarkDoomed();
+  t.FreeDoomed();
+  EXPECT_EQ(t.FindName("Z"), kept);
+  EXPECT_EQ(t.FindName("W"), before);
+  t.ReleaseObject(kept);
+  EXPECT_EQ(t.FindName("Z"), nullptr);
+  t.ReleaseObject(before);
+  EXPECT_EQ(t.FindName("W"), nullptr);
+}
+
 TEST(Structure, ReleaseKeepsHeldObjects) {
   TPDFStructure t;
   TPDFDictionary* d = t.CreateDictionary();
