@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "filters/ascii85.h"
@@ -53,7 +54,7 @@ struct TBits {
     Bytes += S;
     return *this;
   }
-  std::string Done(const std::string& Tail = "\0\0\0\0") { return Align().Bytes + Tail; }
+  std::string Done(const std::string& Tail = std::string(4, '\0')) { return Align().Bytes + Tail; }
 };
 
 // Canonical codes of a set of lengths (codes of unused symbols left 0).
@@ -215,13 +216,17 @@ std::vector<TCase> CraftedCases() {
     cases.push_back({"dynamic", b.Done(), false});
   }
   {
+    // Too many codes, though all their lengths follow.
+    std::vector<uint8_t> lit287 = lit, dist31 = dist;
+    lit287.resize(287);
+    dist31.resize(31);
+    for (const auto& [l, dd, name] :
+         {std::tuple{lit287, dist, "287 literal/length codes"}, std::tuple{lit, dist31, "31 distance codes"}}) {
+      TBits b = dynamic(DynamicOf(l, dd));
+      for (unsigned s : {97u, 98u, 256u}) Symbol(b, lit, s);
+      cases.push_back({name, b.Done(), true});
+    }
     TDynamic d = DynamicOf(lit, dist);
-    d.NLen = 287;
-    cases.push_back({"287 literal/length codes", dynamic(d).Done(), true});
-    d = DynamicOf(lit, dist);
-    d.NDist = 31;
-    cases.push_back({"31 distance codes", dynamic(d).Done(), true});
-    d = DynamicOf(lit, dist);
     d.CodeLengths[0] = 3;
     cases.push_back({"code-length code over-subscribed", dynamic(d).Done(), true});
     d.CodeLengths = std::vector<uint8_t>(19, 5);
