@@ -58,10 +58,21 @@ TEntry SymbolEntry(ETable Table, unsigned Sym) {
   return Entry(kBad, 0, 0, 0);
 }
 
-unsigned Reverse(unsigned Code, unsigned Length) {
-  unsigned r = 0;
-  for (unsigned i = 0; i < Length; ++i, Code >>= 1) r = (r << 1) | (Code & 1);
-  return r;
+// Bit reversal of a byte, for the codes, which the input holds backwards.
+struct TReverse {
+  uint8_t Byte[256];
+  constexpr TReverse() : Byte() {
+    for (unsigned b = 0; b < 256; ++b) {
+      unsigned r = 0;
+      for (unsigned i = 0; i < 8; ++i) r |= ((b >> i) & 1u) << (7 - i);
+      Byte[b] = static_cast<uint8_t>(r);
+    }
+  }
+};
+constexpr TReverse kReverse;
+
+inline unsigned Reverse(unsigned Code, unsigned Length) {
+  return ((unsigned(kReverse.Byte[Code & 255]) << 8) | kReverse.Byte[Code >> 8]) >> (16 - Length);
 }
 
 // Builds the lookup table of a canonical code from its lengths (0..15 each):
@@ -91,50 +102,52 @@ bool BuildTable(const uint8_t* Lengths, unsigned N, ETable Table, TEntry* Out, u
   const unsigned root = std::min(MaxRoot, max);
   Root = root;
   const unsigned size = 1u << root;
-  std::fill(Out, Out + size, Entry(kBad, 0, 0, root));
+  // Only the single code of one bit leaves entries unused.
+  if (left > 0) std::fill(Out, Out + size, Entry(kBad, 0, 0, root));
   unsigned next[16];
   unsigned code = 0;
   for (unsigned len = 1; len <= 15; ++len) {
     code = (code + count[len - 1]) << 1;
     next[len] = code;
   }
-  // The depth of the sub-table under each primary entry.
+  const bool deep = max > root;
+  // The depth of the sub-table under each primary entry that has one.
   uint8_t depth[1u << TInflater::kLitRoot];
   uint16_t offset[1u << TInflater::kLitRoot];
-  unsigned codes[288];
-  const bool deep = max > root;
-  if (deep) std::fill(depth, depth + size, uint8_t(0));
+  uint16_t prefixes[288];
+  unsigned nPrefixes = 0;
+  uint16_t codes[288];
+  if (deep) std::memset(depth, 0, size);
   for (unsigned s = 0; s < N; ++s) {
     const unsigned len = Lengths[s];
     if (len == 0) continue;
-    codes[s] = Reverse(next[len]++, len);
-    if (len > root) {
-      uint8_t& d = depth[codes[s] & (size - 1)];
+    const unsigned rev = Reverse(next[len]++, len);
+    codes[s] = static_cast<uint16_t>(rev);
+    if (len <= root) {
+      const TEntry e = SymbolEntry(Table, s) | len;
+      for (unsigned i = rev; i < size; i += 1u << len) Out[i] = e;
+    } else {
+      uint8_t& d = depth[rev & (size - 1)];
+      if (d == 0) prefixes[nPrefixes++] = static_cast<uint16_t>(rev & (size - 1));
       d = std::max<uint8_t>(d, static_cast<uint8_t>(len - root));
     }
   }
-  if (deep) {
-    unsigned used = size;
-    for (unsigned p = 0; p < size; ++p) {
-      if (depth[p] == 0) continue;
-      offset[p] = static_cast<uint16_t>(used);
-      Out[p] = Entry(kLink, used, depth[p], root);
-      std::fill(Out + used, Out + used + (1u << depth[p]), Entry(kBad, 0, 0, root + depth[p]));
-      used += 1u << depth[p];
-    }
+  if (!deep) return true;
+  unsigned used = size;
+  for (unsigned i = 0; i < nPrefixes; ++i) {
+    const unsigned p = prefixes[i];
+    offset[p] = static_cast<uint16_t>(used);
+    Out[p] = Entry(kLink, used, depth[p], root);
+    used += 1u << depth[p];
   }
   for (unsigned s = 0; s < N; ++s) {
     const unsigned len = Lengths[s];
-    if (len == 0) continue;
+    if (len <= root) continue;
     const TEntry e = SymbolEntry(Table, s) | len;
-    if (len <= root) {
-      for (unsigned i = codes[s]; i < size; i += 1u << len) Out[i] = e;
-    } else {
-      const unsigned p = codes[s] & (size - 1);
-      TEntry* sub = Out + offset[p];
-      const unsigned subSize = 1u << depth[p];
-      for (unsigned i = codes[s] >> root; i < subSize; i += 1u << (len - root)) sub[i] = e;
-    }
+    const unsigned p = codes[s] & (size - 1);
+    TEntry* sub = Out + offset[p];
+    const unsigned subSize = 1u << depth[p];
+    for (unsigned i = codes[s] >> root; i < subSize; i += 1u << (len - root)) sub[i] = e;
   }
   return true;
 }
@@ -191,8 +204,17 @@ void TInflater::Start(const unsigned char* In, size_t Size) {
   MatchDist_ = 0;
 }
 
-// Byte by byte: the bits above Bits_ stay zero.
+// A word at a time while eight bytes remain (the bits held above Bits_ are
+// then those of the next bytes, which a refill only writes again), else byte
+// by byte.
 void TInflater::Fill() {
+  if (Bits_ > 56) return;
+  if (End_ - In_ >= 8) {
+    Hold_ |= Load64(In_) << Bits_;
+    In_ += (63 - Bits_) >> 3;
+    Bits_ |= 56;
+    return;
+  }
   while (Bits_ <= 56 && In_ < End_) {
     Hold_ |= uint64_t(*In_++) << Bits_;
     Bits_ += 8;
