@@ -23,7 +23,7 @@ class TInflater {
   // link: the bits that index its sub-table), 12-14 its kind, 16-31 its value.
   using TEntry = uint32_t;
   // Primary table bits and the most any table holds with its sub-tables.
-  static constexpr unsigned kLitRoot = 11, kDistRoot = 8;
+  static constexpr unsigned kLitRoot = 10, kDistRoot = 8;
   static constexpr size_t kLitEntries = (size_t(1) << kLitRoot) + 286 * 16;
   static constexpr size_t kDistEntries = (size_t(1) << kDistRoot) + 30 * 128;
 
