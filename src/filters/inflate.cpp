@@ -42,21 +42,21 @@ constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5, 
 
 enum class ETable { CodeLengths, Literals, Distances };
 
-// A symbol's entry without its bit count.
-TEntry SymbolEntry(ETable Table, unsigned Sym) {
-  switch (Table) {
-    case ETable::CodeLengths: return Entry(kLiteral, Sym, 0, 0);
-    case ETable::Literals:
-      if (Sym < 256) return Entry(kLiteral, Sym, 0, 0);
-      if (Sym == 256) return Entry(kEnd, 0, 0, 0);
-      if (Sym < 286) return Entry(kBase, kLengthBase[Sym - 257], kLengthExtra[Sym - 257], 0);
-      return Entry(kBad, 0, 0, 0);
-    case ETable::Distances:
-      if (Sym < 30) return Entry(kBase, kDistBase[Sym], kDistExtra[Sym], 0);
-      return Entry(kBad, 0, 0, 0);
+// Each symbol's entry without its bit count.
+struct TSymbolEntries {
+  TEntry Codes[19], Lit[288], Dist[32];
+  constexpr TSymbolEntries() : Codes(), Lit(), Dist() {
+    for (uint32_t s = 0; s < 19; ++s) Codes[s] = Entry(kLiteral, s, 0, 0);
+    for (uint32_t s = 0; s < 288; ++s)
+      Lit[s] = s < 256    ? Entry(kLiteral, s, 0, 0)
+               : s == 256 ? Entry(kEnd, 0, 0, 0)
+               : s < 286  ? Entry(kBase, kLengthBase[s - 257], kLengthExtra[s - 257], 0)
+                          : Entry(kBad, 0, 0, 0);
+    for (uint32_t s = 0; s < 32; ++s)
+      Dist[s] = s < 30 ? Entry(kBase, kDistBase[s], kDistExtra[s], 0) : Entry(kBad, 0, 0, 0);
   }
-  return Entry(kBad, 0, 0, 0);
-}
+};
+constexpr TSymbolEntries kSymbolEntries;
 
 // Bit reversal of a byte, for the codes, which the input holds backwards.
 struct TReverse {
@@ -101,53 +101,62 @@ bool BuildTable(const uint8_t* Lengths, unsigned N, ETable Table, TEntry* Out, u
   if (left > 0 && (Table == ETable::CodeLengths || max != 1)) return false;
   const unsigned root = std::min(MaxRoot, max);
   Root = root;
-  const unsigned size = 1u << root;
-  // Only the single code of one bit leaves entries unused.
-  if (left > 0) std::fill(Out, Out + size, Entry(kBad, 0, 0, root));
-  unsigned next[16];
-  unsigned code = 0;
-  for (unsigned len = 1; len <= 15; ++len) {
-    code = (code + count[len - 1]) << 1;
-    next[len] = code;
+  const TEntry* entries = Table == ETable::CodeLengths ? kSymbolEntries.Codes
+                          : Table == ETable::Literals  ? kSymbolEntries.Lit
+                                                       : kSymbolEntries.Dist;
+  // The symbols by length, in symbol order within a length: the order of
+  // their canonical codes.
+  unsigned start[17];
+  start[1] = 0;
+  for (unsigned len = 1; len <= 15; ++len) start[len + 1] = start[len] + count[len];
+  uint16_t sorted[288];
+  {
+    unsigned at[16];
+    std::copy(start, start + 16, at);
+    for (unsigned s = 0; s < N; ++s)
+      if (Lengths[s] != 0) sorted[at[Lengths[s]]++] = static_cast<uint16_t>(s);
   }
-  const bool deep = max > root;
-  // The depth of the sub-table under each primary entry that has one.
+  // Only the single code of one bit leaves an entry unused.
+  if (left > 0) Out[0] = Out[1] = Entry(kBad, 0, 0, root);
+  // The primary table grows with the lengths: the codes of each length are
+  // written into a table of that many bits, which is then doubled. Entries
+  // not yet written are those of longer codes, written later.
+  unsigned code = 0, i = 0;
+  for (unsigned len = 1; len <= root; ++len, code <<= 1) {
+    for (; i < start[len + 1]; ++i, ++code) Out[Reverse(code, len)] = entries[sorted[i]] | len;
+    if (len < root) std::memcpy(Out + (size_t(1) << len), Out, (size_t(1) << len) * sizeof(TEntry));
+  }
+  if (max <= root) return true;
+  // Longer codes: a sub-table under each primary entry they start with, as
+  // deep as the longest of them.
+  const unsigned size = 1u << root;
   uint8_t depth[1u << TInflater::kLitRoot];
   uint16_t offset[1u << TInflater::kLitRoot];
-  uint16_t prefixes[288];
+  uint16_t prefixes[288], codes[288];
   unsigned nPrefixes = 0;
-  uint16_t codes[288];
-  if (deep) std::memset(depth, 0, size);
-  for (unsigned s = 0; s < N; ++s) {
-    const unsigned len = Lengths[s];
-    if (len == 0) continue;
-    const unsigned rev = Reverse(next[len]++, len);
-    codes[s] = static_cast<uint16_t>(rev);
-    if (len <= root) {
-      const TEntry e = SymbolEntry(Table, s) | len;
-      for (unsigned i = rev; i < size; i += 1u << len) Out[i] = e;
-    } else {
-      uint8_t& d = depth[rev & (size - 1)];
-      if (d == 0) prefixes[nPrefixes++] = static_cast<uint16_t>(rev & (size - 1));
-      d = std::max<uint8_t>(d, static_cast<uint8_t>(len - root));
+  std::memset(depth, 0, size);
+  const unsigned first = i;
+  for (unsigned len = root + 1; len <= max; ++len, code <<= 1)
+    for (; i < start[len + 1]; ++i, ++code) {
+      const unsigned rev = Reverse(code, len), p = rev & (size - 1);
+      codes[i] = static_cast<uint16_t>(rev);
+      if (depth[p] == 0) prefixes[nPrefixes++] = static_cast<uint16_t>(p);
+      // The lengths only grow: the last is the deepest.
+      depth[p] = static_cast<uint8_t>(len - root);
     }
-  }
-  if (!deep) return true;
   unsigned used = size;
-  for (unsigned i = 0; i < nPrefixes; ++i) {
-    const unsigned p = prefixes[i];
+  for (unsigned k = 0; k < nPrefixes; ++k) {
+    const unsigned p = prefixes[k];
     offset[p] = static_cast<uint16_t>(used);
     Out[p] = Entry(kLink, used, depth[p], root);
     used += 1u << depth[p];
   }
-  for (unsigned s = 0; s < N; ++s) {
-    const unsigned len = Lengths[s];
-    if (len <= root) continue;
-    const TEntry e = SymbolEntry(Table, s) | len;
-    const unsigned p = codes[s] & (size - 1);
+  for (unsigned k = first; k < i; ++k) {
+    const unsigned len = Lengths[sorted[k]];
+    const unsigned p = codes[k] & (size - 1);
     TEntry* sub = Out + offset[p];
-    const unsigned subSize = 1u << depth[p];
-    for (unsigned i = codes[s] >> root; i < subSize; i += 1u << (len - root)) sub[i] = e;
+    const TEntry e = entries[sorted[k]] | len;
+    for (unsigned j = codes[k] >> root; j < (1u << depth[p]); j += 1u << (len - root)) sub[j] = e;
   }
   return true;
 }
