@@ -9,8 +9,11 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/engine.h"
 #include "filters/ascii85.h"
+#include "filters/ascii_hex.h"
 #include "filters/flate.h"
+#include "platform/unicode.h"
 #include "support/corpus.h"
 #include "support/zlib_inflate.h"
 
@@ -415,6 +418,43 @@ TEST(InflateAgainstZlib, EveryStreamOfTheSharedFiles) {
     }
   }
   EXPECT_GT(decoded, 1000u) << streams << " streams";
+}
+
+// Every Flate stream of every shared file as the engine reads it (decrypted,
+// earlier ASCII filters undone): fonts, object streams, images, contents.
+TEST(InflateAgainstZlib, EveryFlateStreamTheEngineReads) {
+  const auto& files = test::CorpusFiles();
+  if (files.empty()) GTEST_SKIP() << "no shared corpus";
+  size_t streams = 0;
+  for (const test::TCorpusFile& f : files) {
+    TEngine engine;
+    if (engine.LoadFromFile(Utf8ToUtf16(f.Path.string()), Utf8ToUtf16(f.UserPassword)) != 1) continue;
+    TPDFDocument* doc = engine.CurrentDocument();
+    // Object numbers until a long run of absent ones.
+    for (int32_t n = 1, misses = 0; misses < 5000; ++n) {
+      TPDFStream* s = As<TPDFStream>(doc->ObjectByNumber(n));
+      misses = s || doc->FindIndObj(n) ? 0 : misses + 1;
+      if (!s) continue;
+      std::vector<std::string> names;
+      TPDFObject* filter = DictGet(s->Dictionary, "Filter", true);
+      if (TPDFName* one = As<TPDFName>(filter)) names.push_back(one->Value);
+      if (TPDFArray* list = As<TPDFArray>(filter))
+        for (TPDFObject* o : list->ItemVector())
+          if (TPDFName* one = As<TPDFName>(o)) names.push_back(one->Value);
+      std::string bytes(s->RawData());
+      for (const std::string& name : names) {
+        if (name == "FlateDecode" || name == "Fl") {
+          ++streams;
+          ASSERT_TRUE(Inflate(bytes) == ZlibInflate(bytes, kMaxDecodedStreamSize).Out) << f.Path << " object " << n;
+          break;
+        }
+        if (name == "ASCII85Decode" || name == "A85") bytes = DecodeASCII85(bytes);
+        if (name == "ASCIIHexDecode" || name == "AHx") bytes = DecodeHexString("<" + bytes + ">");
+      }
+    }
+  }
+  EXPECT_GT(streams, 1000u);
+  std::printf("%zu Flate streams compared\n", streams);
 }
 
 }  // namespace
