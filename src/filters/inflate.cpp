@@ -473,7 +473,17 @@ TInflater::EStep TInflater::Decode(unsigned char* Out, size_t& Produced, size_t 
       } else if (distance == 1) {
         std::memset(to, *from, length);
       } else {
-        for (unsigned i = 0; i < length; ++i) to[i] = from[i];
+        // A short period: the first bytes one by one, until a whole number
+        // of periods of at least 8 bytes lies behind; then 8 at a time from
+        // that far back.
+        const unsigned step = distance * ((8 + distance - 1) / distance);
+        const unsigned head = std::min(length, step - distance);
+        for (unsigned i = 0; i < head; ++i) to[i] = from[i];
+        to += head;
+        while (to < out) {
+          std::memcpy(to, to - step, 8);
+          to += 8;
+        }
       }
     }
     // Back to the careful state: only the bits counted are kept.
