@@ -22,10 +22,12 @@ class TInflater {
   // One table entry: bits 0-4 the bits it takes, 8-11 its extra bits (a
   // link: the bits that index its sub-table), 12-14 its kind, 16-31 its value.
   using TEntry = uint32_t;
-  // Primary table bits and the most any table holds with its sub-tables.
+  // Primary table bits and the most any table holds with its sub-tables:
+  // at most one sub-table per code longer than the primary bits (286 of
+  // them, or 30), none deeper than a 15-bit code.
   static constexpr unsigned kLitRoot = 10, kDistRoot = 8;
-  static constexpr size_t kLitEntries = (size_t(1) << kLitRoot) + 286 * 16;
-  static constexpr size_t kDistEntries = (size_t(1) << kDistRoot) + 30 * 128;
+  static constexpr size_t kLitEntries = (size_t(1) << kLitRoot) + 286 * (size_t(1) << (15 - kLitRoot));
+  static constexpr size_t kDistEntries = (size_t(1) << kDistRoot) + 30 * (size_t(1) << (15 - kDistRoot));
 
  private:
   enum class EMode { Header, Block, Stored, Codes, Done };
