@@ -110,7 +110,10 @@ def main():
             print(line)
         if have_floor:
             floor = subprocess.run([args.floor, pdf], capture_output=True, text=True).stdout.strip()
-            print(f"  zlib alone inflating the content streams, in one process: {floor}")
+            lines = floor.splitlines() or [""]
+            print(f"  zlib alone inflating the content streams, in one process: {lines[0]}")
+            for line in lines[1:]:
+                print(f"    {line}")
             if not rounds.check("mode 0 / whole-process floor", r.ratio(ours, "floor (whole process)"), FLOOR_TARGET,
                                 at_least=False):
                 missed.append(f"{os.path.basename(pdf)}: mode 0 against the floor")

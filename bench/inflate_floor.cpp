@@ -2,9 +2,10 @@
 // content stream of a document, and nothing else.
 //
 // Usage: pagelore_inflate_floor FILE.pdf [REPEATS]
-//   zlib alone inflating every content stream, REPEATS times (21 by default);
+//   zlib alone inflating every content stream, REPEATS times (21 by default),
+//   and the library's own decoder doing the same, the two alternately;
 //   filters before the last Flate stage (ASCII85, say) are undone beforehand
-//   and not timed. Prints the median in ms.
+//   and not timed. Prints the medians in ms and their ratio.
 // Usage: pagelore_inflate_floor --whole FILE.pdf
 //   the floor as a whole process, to be timed from outside beside the tool:
 //   the file read and its structure loaded as the tool does, then every
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "engine/engine.h"
 #include "filters/ascii85.h"
 #include "filters/ascii_hex.h"
+#include "filters/inflate.h"
 #include "pages/page_tree.h"
 #include "platform/unicode.h"
 
@@ -69,6 +72,14 @@ size_t Inflate(const std::string& In, std::vector<unsigned char>& Out) {
     produced += Out.size() - z.avail_out;
   } while (rc == Z_OK);
   inflateEnd(&z);
+  return produced;
+}
+
+// The same with the library's decoder; Out must hold a whole stream.
+size_t InflateOurs(TInflater& Inflater, const std::string& In, std::vector<unsigned char>& Out) {
+  Inflater.Start(reinterpret_cast<const unsigned char*>(In.data()), In.size());
+  size_t produced = 0;
+  Inflater.Run(Out.data(), produced, Out.size());
   return produced;
 }
 
@@ -123,19 +134,30 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::vector<unsigned char> out(1 << 20);
-  std::vector<double> times;
-  size_t produced = 0;
+  std::vector<unsigned char> out(size_t(16) << 20);
+  auto inflater = std::make_unique<TInflater>();
+  std::vector<double> times, ours, ratios;
+  size_t produced = 0, producedOurs = 0;
   for (int r = 0; r < repeats; ++r) {
     auto t0 = std::chrono::steady_clock::now();
     produced = 0;
     for (const std::string& in : inputs) produced += Inflate(in, out);
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    auto t1 = std::chrono::steady_clock::now();
+    producedOurs = 0;
+    for (const std::string& in : inputs) producedOurs += InflateOurs(*inflater, in, out);
+    auto t2 = std::chrono::steady_clock::now();
+    times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    ours.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    ratios.push_back(times.back() / ours.back());
   }
   std::sort(times.begin(), times.end());
+  std::sort(ours.begin(), ours.end());
+  std::sort(ratios.begin(), ratios.end());
   size_t in = 0;
   for (const std::string& i : inputs) in += i.size();
   std::printf("%.3f ms median over %d runs: %zu streams, %zu bytes in, %zu bytes out\n", times[times.size() / 2],
               repeats, inputs.size(), in, produced);
-  return produced == outTotal ? 0 : 1;
+  std::printf("%.3f ms median with the library's decoder, %zu bytes out: zlib / ours %.2fx (median of rounds)\n",
+              ours[ours.size() / 2], producedOurs, ratios[ratios.size() / 2]);
+  return produced == outTotal && producedOurs == outTotal ? 0 : 1;
 }

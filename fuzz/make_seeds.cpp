@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "filters/flate.h"
 #include "support/pdf_builder.h"
 
 namespace {
@@ -161,7 +162,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::filesystem::path dir = argv[1];
-  for (const char* sub : {"document", "objects", "fonts"}) std::filesystem::create_directories(dir / sub);
+  for (const char* sub : {"document", "objects", "fonts", "inflate"}) std::filesystem::create_directories(dir / sub);
   const std::string docs[] = {TextPages(), CompressedXRefStream(), CompositeFont(), PageTreeAndNames(), Filters()};
   int n = 0;
   for (const std::string& d : docs) Write(dir / "document" / ("built" + std::to_string(++n) + ".pdf"), d);
@@ -191,6 +192,13 @@ int main(int argc, char** argv) {
                                'd', 0,    1,    1,    1, 8, 0x8b, 0x8b, 0x8b, 0x8b, 0x05, 0x1d,
                                0,   0x10, 0x00, 0x11, 0, 0, 1,    1,    1,    2,    0x0e, 0x0e};
   Write(dir / "fonts" / "cff.bin", std::string(reinterpret_cast<const char*>(cff), sizeof cff));
+  // Flate streams of every kind of block: stored, fixed and dynamic codes.
+  std::string text;
+  for (int i = 0; i < 400; ++i)
+    text += "BT /F1 12 Tf 72 " + std::to_string(700 - i) + " Td (line " + std::to_string(i) + ") Tj ET\n";
+  n = 0;
+  for (const std::string& s : {text.substr(0, 40), text, std::string(3000, 'a')})
+    Write(dir / "inflate" / ("built" + std::to_string(++n) + ".bin"), pagelore::Deflate(s));
   std::printf("seeds written to %s\n", dir.string().c_str());
   return 0;
 }

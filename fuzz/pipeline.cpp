@@ -1,12 +1,15 @@
 #include "fuzz/pipeline.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "engine/engine.h"
 #include "exports/bookmark_tree.h"
 #include "filters/ascii_hex.h"
+#include "filters/flate.h"
 #include "fonts/cff_reader.h"
 #include "fonts/cmap.h"
 #include "fonts/cmap_list.h"
@@ -21,6 +24,7 @@
 #include "structure/parser.h"
 #include "structure/pdf_structure.h"
 #include "structure/text_string.h"
+#include "support/zlib_inflate.h"
 
 namespace pagelore::fuzz {
 
@@ -203,6 +207,23 @@ void RunFonts(const uint8_t* Data, size_t Size) {
     auto cff = ReadCFF(bytes);
     ReadCIDProgramText(cff.get(), bytes);
   }
+}
+
+void RunInflate(const uint8_t* Data, size_t Size) {
+  const std::string_view in(reinterpret_cast<const char*>(Data), Size);
+  const std::string ref = test::ZlibInflate(in, kMaxDecodedStreamSize).Out;
+  auto check = [](bool Same, const char* What) {
+    if (Same) return;
+    std::fprintf(stderr, "inflate differs from zlib: %s\n", What);
+    std::abort();
+  };
+  check(Inflate(in) == ref, "whole stream");
+  if (ref.empty() || Size == 0) return;
+  // A limit somewhere in the output, after bytes already in the buffer.
+  const size_t limit = 1 + (Data[Size - 1] * size_t(2654435761u) + Size) % ref.size();
+  std::string out = "kept";
+  InflateInto(in, out, limit);
+  check(out.compare(0, 4, "kept") == 0 && out.compare(4, std::string::npos, ref, 0, limit) == 0, "with a limit");
 }
 
 }  // namespace pagelore::fuzz

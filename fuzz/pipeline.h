@@ -23,4 +23,8 @@ void RunObjects(const uint8_t* Data, size_t Size);
 // The CMap parser, the ToUnicode range reader and the font-program readers.
 void RunFonts(const uint8_t* Data, size_t Size);
 
+// The Flate decoder against zlib, with no limit and with one the input
+// chooses: any difference in the bytes produced aborts.
+void RunInflate(const uint8_t* Data, size_t Size);
+
 }  // namespace pagelore::fuzz

@@ -48,12 +48,14 @@ int main(int argc, char** argv) {
       run = &pagelore::fuzz::RunWholeDocument;
     } else if (a == "--target=objects") {
       run = &pagelore::fuzz::RunObjects;
+    } else if (a == "--target=inflate") {
+      run = pagelore::fuzz::RunInflate;
     } else if (a == "--target=fonts") {
       run = &pagelore::fuzz::RunFonts;
     } else if (a == "-v") {
       verbose = true;
     } else if (a.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "usage: %s [--target=document|whole|objects|fonts] [-v] FILE|DIR...\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--target=document|whole|objects|fonts|inflate] [-v] FILE|DIR...\n", argv[0]);
       return 2;
     } else {
       Collect(a, files);

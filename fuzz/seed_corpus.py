@@ -4,6 +4,7 @@
 document/: the files themselves (up to --max-size bytes each).
 objects/:  single "n g obj ... endobj" texts cut from the files.
 fonts/:    decoded streams that are CMaps or font programs.
+inflate/:  stream data that zlib can start on (up to 64 KiB each).
 
 Usage: seed_corpus.py OUT_DIR PDF_OR_DIR...   (standard library only)
 """
@@ -50,7 +51,7 @@ def main():
     ap.add_argument("--max-size", type=int, default=1 << 20)
     ap.add_argument("--max-objects", type=int, default=40, help="objects taken per file")
     a = ap.parse_args()
-    counts = {"document": 0, "objects": 0, "fonts": 0}
+    counts = {"document": 0, "objects": 0, "fonts": 0, "inflate": 0}
     for path in pdf_files(a.inputs):
         with open(path, "rb") as f:
             data = f.read()
@@ -71,12 +72,16 @@ def main():
             raw = m.group(1)
             try:
                 decoded = zlib.decompress(raw)
+                if len(raw) <= 1 << 16 and counts["inflate"] < 2000:
+                    put(os.path.join(a.out, "inflate"), raw, ".bin")
+                    counts["inflate"] += 1
             except zlib.error:
                 decoded = raw
             if 0 < len(decoded) <= 1 << 18 and is_font_data(decoded):
                 put(os.path.join(a.out, "fonts"), decoded, ".bin")
                 counts["fonts"] += 1
-    print("seeds: %(document)d documents, %(objects)d objects, %(fonts)d font and CMap streams" % counts)
+    print("seeds: %(document)d documents, %(objects)d objects, %(fonts)d font and CMap streams, "
+          "%(inflate)d Flate streams" % counts)
 
 
 if __name__ == "__main__":

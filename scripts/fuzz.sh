@@ -17,13 +17,13 @@ clang_major=$(clang -dumpversion | cut -d. -f1)
 ensure_packages --why "libFuzzer and the sanitizer runtimes" "libclang-rt-${clang_major}-dev"
 seconds="${PAGELORE_FUZZ_SECONDS:-60}"
 jobs="${PAGELORE_JOBS:-$(nproc)}"
-targets=(document whole objects fonts)
+targets=(document whole objects fonts inflate)
 started=$(date +%s)
 
 echo "== fuzz build (clang, libFuzzer + ASan + UBSan)"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGELORE_FUZZ=ON \
   -DPAGELORE_BUILD_TESTS=OFF >/dev/null
-cmake --build build/fuzz -j"$jobs" --target pagelore_fuzz_document pagelore_fuzz_whole pagelore_fuzz_objects pagelore_fuzz_fonts \
+cmake --build build/fuzz -j"$jobs" --target pagelore_fuzz_document pagelore_fuzz_whole pagelore_fuzz_objects pagelore_fuzz_fonts pagelore_fuzz_inflate \
   pagelore_fuzz_seeds >/dev/null
 bin=build/fuzz/fuzz
 work=build/fuzz/work
@@ -41,7 +41,7 @@ fi
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 common=(-dict=fuzz/pdf.dict -timeout=10 -rss_limit_mb=2560 -artifact_prefix=build/fuzz/artifacts/)
-max_len() { case $1 in document | whole) echo 65536 ;; objects) echo 16384 ;; fonts) echo 65536 ;; esac; }
+max_len() { case $1 in document | whole) echo 65536 ;; objects) echo 16384 ;; fonts | inflate) echo 65536 ;; esac; }
 # The whole-document target starts from the document target's seeds and regressions.
 inputs() { case $1 in whole) echo document ;; *) echo "$1" ;; esac; }
 

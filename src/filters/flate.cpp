@@ -6,12 +6,12 @@
 #include <memory>
 #include <new>
 
+#include "filters/inflate.h"
+
 namespace pagelore {
 
 namespace {
 
-// zlib counts in 32-bit units; larger buffers are fed in slices.
-constexpr size_t kMaxZlibSlice = size_t(1) << 30;
 // Output past this size takes the room for the rest in one step.
 constexpr size_t kReserveFrom = size_t(8) << 20;
 // A stream is inflated first into a buffer each thread keeps: it needs no
@@ -33,12 +33,19 @@ char* ScratchFor(size_t Want, size_t& Room) {
   if (tScratch.Size < Want) {
     tScratch.Data.reset();
     tScratch.Size = 0;
-    // Uninitialised on purpose: every byte read back was written by zlib.
+    // Uninitialised on purpose: every byte read back was written by the decoder.
     tScratch.Data.reset(new char[Want]);
     tScratch.Size = Want;
   }
   Room = tScratch.Size;
   return tScratch.Data.get();
+}
+
+// The decoder's tables are large: each thread keeps one.
+TInflater& ThreadInflater() {
+  thread_local std::unique_ptr<TInflater> inflater;
+  if (!inflater) inflater.reset(new TInflater);
+  return *inflater;
 }
 
 }  // namespace
@@ -54,17 +61,8 @@ std::string Inflate(std::string_view Bytes, size_t MaxSize) {
 
 void InflateInto(std::string_view Bytes, std::string& out, size_t MaxSize) {
   if (Bytes.empty() || MaxSize == 0) return;
-  z_stream z{};
-  const int init = inflateInit(&z);
-  if (init == Z_MEM_ERROR) throw std::bad_alloc();
-  if (init != Z_OK) return;
-#if ZLIB_VERNUM >= 0x1290
-  // The checksum is only verified after the last byte is out, so skipping it
-  // changes no result; it saves a pass over the output.
-  inflateValidate(&z, 0);
-#endif
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Bytes.data()));
-  size_t remaining = Bytes.size();
+  TInflater& inflater = ThreadInflater();
+  inflater.Start(reinterpret_cast<const unsigned char*>(Bytes.data()), Bytes.size());
   const size_t base = out.size();
   size_t produced = 0;
   // Content streams typically inflate to a few times their size.
@@ -73,61 +71,36 @@ void InflateInto(std::string_view Bytes, std::string& out, size_t MaxSize) {
   room = std::min(room, MaxSize);
   bool inScratch = true;
   struct TGuard {
-    z_stream& Z;
     std::string& Out;
     const size_t& Base;
     const size_t& Produced;
     const bool& InScratch;
-    // Also when an allocation fails: the stream is ended and Out holds what
-    // has reached it.
+    // Also when an allocation fails: Out holds what has reached it.
     ~TGuard() {
-      inflateEnd(&Z);
       if (!InScratch) Out.resize(Base + Produced);
     }
-  } guard{z, out, base, produced, inScratch};
+  } guard{out, base, produced, inScratch};
   for (;;) {
-    if (z.avail_in == 0 && remaining > 0) {
-      uInt chunk = static_cast<uInt>(std::min(remaining, kMaxZlibSlice));
-      z.avail_in = chunk;
-      remaining -= chunk;
-    }
-    if (produced == room) {
-      if (room >= MaxSize) break;
-      const size_t next = room <= MaxSize / 2 ? room * 2 : MaxSize;
-      if (next >= kReserveFrom && out.capacity() < base + MaxSize) {
-        // Untouched room costs no memory; where it cannot be had at once
-        // (a crowded 32-bit address space) the buffer goes on doubling.
-        // A few bytes over, for the separator a caller appends after the stream.
-        try {
-          out.reserve(base + MaxSize + 64);
-        } catch (const std::bad_alloc&) {
-        }
-      }
-      if (inScratch) {
-        out.reserve(base + next);
-        out.append(scratch, produced);
-        inScratch = false;
-      }
-      room = next;
-      out.resize(base + room);
-    }
     char* to = inScratch ? scratch : out.data() + base;
-    z.next_out = reinterpret_cast<Bytef*>(to + produced);
-    z.avail_out = static_cast<uInt>(std::min(room - produced, kMaxZlibSlice));
-    uInt before = z.avail_out;
-    // Z_FINISH lets zlib skip its sliding window when the stream ends within
-    // this call; an unfinished call simply continues as with Z_NO_FLUSH.
-    int rc = inflate(&z, remaining == 0 ? Z_FINISH : Z_NO_FLUSH);
-    produced += before - z.avail_out;
-    if (rc == Z_STREAM_END || rc == Z_DATA_ERROR) break;
-    if (rc == Z_NEED_DICT || rc == Z_STREAM_ERROR) {
-      produced = 0;
-      break;
+    if (inflater.Run(reinterpret_cast<unsigned char*>(to), produced, room) == TInflater::EStep::Ended) break;
+    if (room >= MaxSize) break;
+    const size_t next = room <= MaxSize / 2 ? room * 2 : MaxSize;
+    if (next >= kReserveFrom && out.capacity() < base + MaxSize) {
+      // Untouched room costs no memory; where it cannot be had at once
+      // (a crowded 32-bit address space) the buffer goes on doubling.
+      // A few bytes over, for the separator a caller appends after the stream.
+      try {
+        out.reserve(base + MaxSize + 64);
+      } catch (const std::bad_alloc&) {
+      }
     }
-    // zlib's own state could not be had: that is this process's memory running out.
-    if (rc == Z_MEM_ERROR) throw std::bad_alloc();
-    // All input consumed while zlib still had room: nothing more will come.
-    if (z.avail_in == 0 && remaining == 0 && z.avail_out > 0) break;
+    if (inScratch) {
+      out.reserve(base + next);
+      out.append(scratch, produced);
+      inScratch = false;
+    }
+    room = next;
+    out.resize(base + room);
   }
   if (inScratch) {
     out.append(scratch, produced);

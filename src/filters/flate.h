@@ -12,7 +12,7 @@ namespace pagelore {
 constexpr size_t kMaxDecodedStreamSize = size_t(256) << 20;
 
 // The bytes decoded before any damage (at most MaxSize of them); empty when
-// zlib cannot start.
+// the stream cannot start (a bad header, or one that needs a preset dictionary).
 std::string Inflate(std::string_view Bytes, size_t MaxSize = kMaxDecodedStreamSize);
 // The same, appended to Out (at most MaxSize bytes added). Past a few MiB the
 // room for the rest is taken at once: a bomb then costs what it decodes to,
