@@ -1,15 +1,20 @@
-// Page text written through a small buffer of UTF-16 units and appended to
-// the result in bulk: a record is many short pieces (numbers, names, quotes),
-// and appending each unit on its own costs more than writing it.
+// Page text written through a small buffer of units and appended to the
+// result in bulk: a record is many short pieces (numbers, names, quotes), and
+// appending each unit on its own costs more than writing it. The units are
+// UTF-16 (the library's result) or UTF-8 bytes, for a caller that writes the
+// records out as they are (with the line ends it writes).
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
+#include "funnel/funnel_output.h"
 #include "structure/fixed_point_text.h"
 
 #ifdef __SSE2__
@@ -18,27 +23,70 @@
 
 namespace pagelore {
 
-class TUnitWriter {
- public:
-  explicit TUnitWriter(std::u16string& Out) : Out_(Out) {}
-  TUnitWriter(const TUnitWriter&) = delete;
-  TUnitWriter& operator=(const TUnitWriter&) = delete;
+// The text of a record number |Value x 10^4| = Magnitude below 10^8, as
+// WriteFixedPoint writes it, from eight digits worked out side by side in one
+// word. Out takes 16 bytes (more than the text).
+inline size_t WriteSmallFixed4(bool Negative, uint32_t Magnitude, char* Out) {
+  if (Magnitude == 0) {
+    Out[0] = '0';
+    return 1;
+  }
+  const uint32_t whole = Magnitude / 10000, fraction = Magnitude % 10000;
+  // Two 32-bit lanes (whole, fraction), split into four 16-bit lanes of two
+  // digits, then into eight bytes of one digit: the first digit in the lowest.
+  uint64_t x = whole | uint64_t(fraction) << 32;
+  const uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;  // lane / 100 below 10^4
+  x = hundreds | (x - hundreds * 100) << 16;
+  const uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Full;  // lane / 10 below 100
+  x = tens | (x - tens * 10) << 8;
+  const uint64_t ascii = x | 0x3030303030303030ull;
+  char* o = Out;
+  *o = '-';
+  o += Negative ? 1 : 0;
+  // The zeros before the whole part's first digit go (one digit stays).
+  const int lead = std::countr_zero(static_cast<uint32_t>(x) | 0x01000000u) / 8;
+  const uint32_t wholeText = static_cast<uint32_t>(ascii) >> (8 * lead);
+  std::memcpy(o, &wholeText, 4);
+  o += 4 - lead;
+  if (fraction != 0) {
+    // The point and the four decimals, less the zeros they end with.
+    const int trail = std::countl_zero(static_cast<uint32_t>(x >> 32)) / 8;
+    const uint64_t dotted = uint64_t('.') | (ascii >> 32) << 8;
+    std::memcpy(o, &dotted, 8);
+    o += 5 - trail;
+  }
+  return static_cast<size_t>(o - Out);
+}
 
+template <class TUnit>
+class TRecordWriter {
+  static_assert(std::is_same_v<TUnit, char16_t> || std::is_same_v<TUnit, char>);
+  static constexpr bool kUtf8 = std::is_same_v<TUnit, char>;
+
+ public:
+  using TText = std::basic_string<TUnit>;
+  using TTextView = std::basic_string_view<TUnit>;
+
+  explicit TRecordWriter(TText& Out, TUtf8RecordForm Form = {}) : Out_(Out), Form_(Form) {}
+  TRecordWriter(const TRecordWriter&) = delete;
+  TRecordWriter& operator=(const TRecordWriter&) = delete;
+
+  // An ASCII unit.
   void Unit(char16_t C) {
     if (N_ == kRoom) Flush();
-    Buffer_[N_++] = C;
+    Buffer_[N_++] = static_cast<TUnit>(C);
   }
-  // Bytes widened one to one (byte value = unit).
+  // ASCII bytes, one unit each.
   void Bytes(std::string_view B) {
     while (!B.empty()) {
       if (N_ == kRoom) Flush();
       const size_t n = B.size() < kRoom - N_ ? B.size() : kRoom - N_;
-      for (size_t i = 0; i < n; ++i) Buffer_[N_ + i] = static_cast<unsigned char>(B[i]);
+      for (size_t i = 0; i < n; ++i) Buffer_[N_ + i] = static_cast<TUnit>(static_cast<unsigned char>(B[i]));
       N_ += n;
       B.remove_prefix(n);
     }
   }
-  void Units(std::u16string_view U) {
+  void Units(TTextView U) {
     if (U.size() > kRoom - N_) {
       Flush();
       Out_.append(U);
@@ -47,11 +95,38 @@ class TUnitWriter {
     U.copy(Buffer_ + N_, U.size());
     N_ += U.size();
   }
-  // A record number (see RecordNumberText). Records repeat their numbers
-  // (the corners of upright text share their coordinates, a line its
-  // heights, a font its sizes and widths), so the texts of recent ones are
-  // kept, found by their digits: the same width summed two ways differs in
-  // its last bits only.
+  // CR LF, or LF alone where the UTF-8 form asks for it.
+  void LineEnd() {
+    if (kRoom - N_ < 2) Flush();
+    if (!kUtf8 || !Form_.UnixLineEnds) Buffer_[N_++] = TUnit('\r');
+    Buffer_[N_++] = TUnit('\n');
+  }
+  // Bytes of a name or a colour, each one a character (byte value = code
+  // point), as the writer's units at Out (room for two a byte); returns
+  // their end. With the UTF-8 form, the CR of a CR LF pair goes where lines
+  // end with LF alone, and form feeds are written as it says.
+  TUnit* WriteLatin1(std::string_view B, TUnit* Out) const {
+    if constexpr (!kUtf8) {
+      for (char c : B) *Out++ = static_cast<unsigned char>(c);
+    } else {
+      for (size_t i = 0; i < B.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(B[i]);
+        if (c >= 0x80) {
+          *Out++ = static_cast<char>(0xC0 | c >> 6);
+          *Out++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c == '\r' && Form_.UnixLineEnds && i + 1 < B.size() && B[i + 1] == '\n') {
+          continue;
+        } else {
+          *Out++ = c == '\f' && Form_.FormFeedsAsSpaces ? ' ' : static_cast<char>(c);
+        }
+      }
+    }
+    return Out;
+  }
+  // A record number (see RecordNumberText). Four decimals below 10^4 are
+  // worked out at once; other numbers repeat (a line its heights, a font its
+  // sizes), so the texts of recent ones are kept, found by their digits: the
+  // same width summed two ways differs in its last bits only.
   void Number(double V, int Decimals) {
     bool negative = false;
     uint64_t magnitude = 0;
@@ -59,9 +134,13 @@ class TUnitWriter {
       WriteUncommon(V, Decimals);
       return;
     }
+    if (kRoom - N_ < kRecentUnits) Flush();
+    if (Decimals == 4 && magnitude < kSmallFixed4) {
+      N_ += WriteSmall(negative, static_cast<uint32_t>(magnitude), Buffer_ + N_);
+      return;
+    }
     const TRecentNumber& r = Recent(negative, magnitude, Decimals);
     // The whole kept text is copied (a copy of fixed size costs less); only its length counts.
-    if (kRoom - N_ < kRecentUnits) Flush();
     std::memcpy(Buffer_ + N_, r.Text, sizeof r.Text);
     N_ += r.Length;
   }
@@ -71,7 +150,7 @@ class TUnitWriter {
     uint64_t Bits = 0;
     int Decimals = INT32_MIN;  // none yet
     uint8_t Length = 0;
-    char16_t Text[16];
+    TUnit Text[16];
   };
   // Number(V, Decimals), written from Memo when it holds V's text, else kept there too.
   void Number(double V, int Decimals, TNumberMemo& Memo) {
@@ -84,10 +163,14 @@ class TUnitWriter {
         WriteUncommon(V, Decimals);
         return;
       }
-      const TRecentNumber& r = Recent(negative, magnitude, Decimals);
-      static_assert(sizeof Memo.Text == sizeof r.Text);
-      std::memcpy(Memo.Text, r.Text, sizeof r.Text);
-      Memo.Length = r.Length;
+      static_assert(sizeof Memo.Text == kRecentUnits * sizeof(TUnit));
+      if (Decimals == 4 && magnitude < kSmallFixed4) {
+        Memo.Length = static_cast<uint8_t>(WriteSmall(negative, static_cast<uint32_t>(magnitude), Memo.Text));
+      } else {
+        const TRecentNumber& r = Recent(negative, magnitude, Decimals);
+        std::memcpy(Memo.Text, r.Text, sizeof r.Text);
+        Memo.Length = r.Length;
+      }
       Memo.Bits = bits;
       Memo.Decimals = Decimals;
     }
@@ -96,40 +179,46 @@ class TUnitWriter {
     N_ += Memo.Length;
   }
   // Appends the text Number writes for V to Text: for text made once and written many times.
-  void AppendNumber(double V, int Decimals, std::u16string& Text) {
+  void AppendNumber(double V, int Decimals, TText& Text) {
     bool negative = false;
     uint64_t magnitude = 0;
     if (!RecordNumberMagnitude(V, Decimals, negative, magnitude)) {
       char text[kMaxRecordNumberText];
       const size_t n = RecordNumberText(V, Decimals, text);
-      for (size_t i = 0; i < n; ++i) Text += static_cast<unsigned char>(text[i]);
+      for (size_t i = 0; i < n; ++i) Text += static_cast<TUnit>(static_cast<unsigned char>(text[i]));
       return;
     }
     const TRecentNumber& r = Recent(negative, magnitude, Decimals);
     Text.append(r.Text, r.Length);
   }
-  // Text with every carriage return as a space and a backslash before every double quote.
+  // Text with every carriage return as a space and a backslash before every
+  // double quote; as UTF-8, lone surrogates as U+FFFD and form feeds as the
+  // form says.
   void Escaped(std::u16string_view Text) {
-    while (!Text.empty()) {
-      if (kRoom - N_ < 2) Flush();
-      // Two units at most for each one.
-      const size_t n = Text.size() < (kRoom - N_) / 2 ? Text.size() : (kRoom - N_) / 2;
-      char16_t* o = Buffer_ + N_;
-      for (size_t i = 0; i < n; ++i) {
-        const char16_t c = Text[i];
-        if (c == u'\r') {
-          *o++ = u' ';
-        } else {
-          if (c == u'"') *o++ = u'\\';
-          *o++ = c;
+    if constexpr (kUtf8) {
+      EscapedUtf8(Text);
+    } else {
+      while (!Text.empty()) {
+        if (kRoom - N_ < 2) Flush();
+        // Two units at most for each one.
+        const size_t n = Text.size() < (kRoom - N_) / 2 ? Text.size() : (kRoom - N_) / 2;
+        char16_t* o = Buffer_ + N_;
+        for (size_t i = 0; i < n; ++i) {
+          const char16_t c = Text[i];
+          if (c == u'\r') {
+            *o++ = u' ';
+          } else {
+            if (c == u'"') *o++ = u'\\';
+            *o++ = c;
+          }
         }
+        N_ = static_cast<size_t>(o - Buffer_);
+        Text.remove_prefix(n);
       }
-      N_ = static_cast<size_t>(o - Buffer_);
-      Text.remove_prefix(n);
     }
   }
   // Text with every carriage return as a space, nothing else changed.
-  void Plain(std::u16string_view Text) {
+  void Plain(std::u16string_view Text) requires(!kUtf8) {
     while (!Text.empty()) {
       if (N_ == kRoom) Flush();
       const size_t n = Text.size() < kRoom - N_ ? Text.size() : kRoom - N_;
@@ -147,10 +236,80 @@ class TUnitWriter {
 
  private:
   struct TRecentNumber;
+  static constexpr uint64_t kSmallFixed4 = 100000000;
+
+  // WriteSmallFixed4's text as the writer's units (Out takes kRecentUnits).
+  static size_t WriteSmall(bool Negative, uint32_t Magnitude, TUnit* Out) {
+    if constexpr (kUtf8) {
+      return WriteSmallFixed4(Negative, Magnitude, Out);
+    } else {
+      char text[kRecentUnits];
+      const size_t n = WriteSmallFixed4(Negative, Magnitude, text);
+      Widen(text, Out, n);
+      return n;
+    }
+  }
+  // kRecentUnits bytes (of which N count) widened into as many units.
+  static void Widen(const char* Text, char16_t* Out, size_t N) {
+#ifdef __SSE2__
+    (void)N;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), _mm_unpacklo_epi8(first, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + 8), _mm_unpackhi_epi8(first, zero));
+#else
+    for (size_t i = 0; i < N; ++i) Out[i] = static_cast<unsigned char>(Text[i]);
+#endif
+  }
   // A halfway product, a huge or non-finite value: written as it is, not kept.
   [[gnu::noinline]] void WriteUncommon(double V, int Decimals) {
     char text[kMaxRecordNumberText];
     Bytes(std::string_view(text, RecordNumberText(V, Decimals, text)));
+  }
+  [[gnu::noinline]] void EscapedUtf8(std::u16string_view Text) {
+    const size_t n = Text.size();
+    size_t i = 0;
+    while (i < n) {
+      // Three bytes at most for each unit (four for a pair of two).
+      if (kRoom - N_ < 4) Flush();
+      const size_t end = i + std::min(n - i, (kRoom - N_) / 3);
+      char* o = Buffer_ + N_;
+      while (i < end) {
+        uint32_t u = Text[i++];
+        if (u < 0x80) {
+          if (u == '\r' || (u == '\f' && Form_.FormFeedsAsSpaces)) {
+            u = ' ';
+          } else if (u == '"') {
+            *o++ = '\\';
+          }
+          *o++ = static_cast<char>(u);
+          continue;
+        }
+        if (u >= 0xD800 && u <= 0xDBFF && i < n && Text[i] >= 0xDC00 && Text[i] <= 0xDFFF) {
+          u = 0x10000 + ((u - 0xD800) << 10) + (Text[i] - 0xDC00u);
+          ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+          u = 0xFFFD;
+        }
+        if (u < 0x800) {
+          o[0] = static_cast<char>(0xC0 | u >> 6);
+          o[1] = static_cast<char>(0x80 | (u & 0x3F));
+          o += 2;
+        } else if (u < 0x10000) {
+          o[0] = static_cast<char>(0xE0 | u >> 12);
+          o[1] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+          o[2] = static_cast<char>(0x80 | (u & 0x3F));
+          o += 3;
+        } else {
+          o[0] = static_cast<char>(0xF0 | u >> 18);
+          o[1] = static_cast<char>(0x80 | (u >> 12 & 0x3F));
+          o[2] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+          o[3] = static_cast<char>(0x80 | (u & 0x3F));
+          o += 4;
+        }
+      }
+      N_ = static_cast<size_t>(o - Buffer_);
+    }
   }
   const TRecentNumber& Recent(bool Negative, uint64_t Magnitude, int Decimals) {
     const uint64_t key = Magnitude << 1 | (Negative ? 1 : 0);  // Magnitude is below 2^41
@@ -167,15 +326,10 @@ class TUnitWriter {
     R.Key = Key;
     R.Decimals = Decimals;
     R.Length = static_cast<uint8_t>(n);
-#ifdef __SSE2__
-    // Widened sixteen bytes at a time (the buffer is longer than the text).
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(R.Text), _mm_unpacklo_epi8(first, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(R.Text + 8), _mm_unpackhi_epi8(first, zero));
-#else
-    for (size_t i = 0; i < n; ++i) R.Text[i] = static_cast<unsigned char>(text[i]);
-#endif
+    if constexpr (kUtf8)
+      std::memcpy(R.Text, text, kRecentUnits);
+    else
+      Widen(text, R.Text, n);
   }
 
   static constexpr size_t kRoom = 4096;
@@ -186,12 +340,18 @@ class TUnitWriter {
     int Decimals = -1;  // none yet
     uint8_t Length = 0;
     // Only its first Length units count: left unset, so that a writer costs no clearing.
-    char16_t Text[kRecentUnits];
+    TUnit Text[kRecentUnits];
   };
-  std::u16string& Out_;
+  TText& Out_;
+  TUtf8RecordForm Form_;
   size_t N_ = 0;
-  char16_t Buffer_[kRoom];
+  TUnit Buffer_[kRoom];
   TRecentNumber Recent_[size_t(1) << kRecentBits];
 };
+
+// The library's UTF-16 records.
+using TUnitWriter = TRecordWriter<char16_t>;
+// UTF-8 records, for a caller that writes them out as they are.
+using TUtf8Writer = TRecordWriter<char>;
 
 }  // namespace pagelore
