@@ -82,7 +82,6 @@ int RunText(TEngine& engine, TOptions& o) {
     records8.Bytes.clear();
     engine.GetPageText(o.Mode, text, utf8Records ? &records8 : nullptr);
     if (!engine.PageFailure.empty()) return PageFailed(o, page, engine.PageFailure);
-    if (searchText) MakeSearchText(text);
     if (o.Json) {
       if (!ParsePageRecords(text, o.Mode, records)) {
         std::fprintf(stderr, "pagelore: page %d: the text of mode %d could not be read back as records\n", page,
@@ -97,6 +96,8 @@ int RunText(TEngine& engine, TOptions& o) {
       if (utf8Records) {
         out.Write(records8.Bytes);
         if (!records8.Bytes.empty()) last = records8.Bytes.back();
+      } else if (searchText) {
+        last = out.WriteSearchUtf8(text, o.Eol);
       } else {
         last = out.WriteUtf8(text, o.Eol, true);
       }
