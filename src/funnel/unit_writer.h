@@ -123,10 +123,10 @@ class TRecordWriter {
     }
     return Out;
   }
-  // A record number (see RecordNumberText). Four decimals below 10^4 are
-  // worked out at once; other numbers repeat (a line its heights, a font its
-  // sizes), so the texts of recent ones are kept, found by their digits: the
-  // same width summed two ways differs in its last bits only.
+  // A record number (see RecordNumberText). Records repeat their numbers (a
+  // line its heights, a font its sizes and widths), so the texts of recent
+  // ones are kept, found by their digits: the same width summed two ways
+  // differs in its last bits only.
   void Number(double V, int Decimals) {
     bool negative = false;
     uint64_t magnitude = 0;
@@ -135,10 +135,6 @@ class TRecordWriter {
       return;
     }
     if (kRoom - N_ < kRecentUnits) Flush();
-    if (Decimals == 4 && magnitude < kSmallFixed4) {
-      N_ += WriteSmall(negative, static_cast<uint32_t>(magnitude), Buffer_ + N_);
-      return;
-    }
     const TRecentNumber& r = Recent(negative, magnitude, Decimals);
     // The whole kept text is copied (a copy of fixed size costs less); only its length counts.
     std::memcpy(Buffer_ + N_, r.Text, sizeof r.Text);
@@ -152,7 +148,9 @@ class TRecordWriter {
     uint8_t Length = 0;
     TUnit Text[16];
   };
-  // Number(V, Decimals), written from Memo when it holds V's text, else kept there too.
+  // Number(V, Decimals), written from Memo when it holds V's text, else kept
+  // there too. Coordinates mostly differ from the recent ones, so four
+  // decimals below 10^4 are worked out at once.
   void Number(double V, int Decimals, TNumberMemo& Memo) {
     const uint64_t bits = std::bit_cast<uint64_t>(V);
     if (Memo.Bits != bits || Memo.Decimals != Decimals) {
@@ -275,6 +273,29 @@ class TRecordWriter {
       const size_t end = i + std::min(n - i, (kRoom - N_) / 3);
       char* o = Buffer_ + N_;
       while (i < end) {
+#ifdef __SSE2__
+        // Printable ASCII other than a quote goes as it is, eight units at a
+        // time: tested as the bytes the units pack to, which are below 0x20
+        // as signed bytes for every unit past ASCII.
+        while (end - i >= 8) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + i));
+          const __m128i packed = _mm_packus_epi16(v, v);
+          const __m128i special =
+              _mm_or_si128(_mm_cmplt_epi8(packed, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(packed, _mm_set1_epi8('"')));
+          const unsigned stop = static_cast<unsigned>(_mm_movemask_epi8(special)) & 0xFF;
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(o), packed);
+          if (stop == 0) {
+            o += 8;
+            i += 8;
+            continue;
+          }
+          const int k = std::countr_zero(stop);
+          o += k;
+          i += k;
+          break;
+        }
+        if (i == end) break;
+#endif
         uint32_t u = Text[i++];
         if (u < 0x80) {
           if (u == '\r' || (u == '\f' && Form_.FormFeedsAsSpaces)) {
@@ -322,7 +343,9 @@ class TRecordWriter {
     // At most 13 digits, a sign and a point: the text always fits.
     char text[FixedPointRoom(9)];
     static_assert(kRecentUnits >= 16 && FixedPointRoom(9) >= 32);
-    const size_t n = WriteFixedPoint(Negative, Magnitude, Decimals, text);
+    const size_t n = Decimals == 4 && Magnitude < kSmallFixed4
+                         ? WriteSmallFixed4(Negative, static_cast<uint32_t>(Magnitude), text)
+                         : WriteFixedPoint(Negative, Magnitude, Decimals, text);
     R.Key = Key;
     R.Decimals = Decimals;
     R.Length = static_cast<uint8_t>(n);

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "output.h"
 
 namespace pagelore {
 namespace {
@@ -106,6 +109,34 @@ TEST(UnitWriter, NumbersOfEveryLengthAreTheirRecordText) {
   EXPECT_EQ(written, expected);
   EXPECT_EQ(appended, expected);
   EXPECT_EQ(memoed, twice);
+}
+
+// UTF-8 text written across the buffer's end, with long plain runs, is the
+// escaped UTF-16 text converted as the tool converts it.
+TEST(UnitWriter, Utf8EscapedTextIsTheConvertedEscapedText) {
+  std::mt19937 rng(8);
+  const char16_t specials[] = {u'"', u'\r',  u'\n',  u'\f',  u'\\',  u'\t',  0x7F, 0x80,
+                               0xE9, 0x20AC, 0xFB01, 0xD83D, 0xDE00, 0xFFFF, 0};
+  for (bool formFeeds : {false, true})
+    for (int round = 0; round < 300; ++round) {
+      std::string written;
+      std::u16string escaped;
+      TUtf8Writer out(written, TUtf8RecordForm{false, formFeeds});
+      for (int piece = 0; piece < 30; ++piece) {
+        const size_t n = rng() % 4 == 0 ? rng() % 3000 : rng() % 40;
+        std::u16string text;
+        for (size_t k = 0; k < n; ++k)
+          text += rng() % 5 == 0 ? specials[rng() % std::size(specials)] : static_cast<char16_t>(u' ' + rng() % 95);
+        out.Escaped(text);
+        escaped += EscapedOneByOne(text);
+        out.Unit(u',');
+        escaped += u',';
+      }
+      out.Flush();
+      std::string expected = cli::Utf8WithEol(escaped, cli::TEol::Dos);
+      if (formFeeds) std::replace(expected.begin(), expected.end(), '\f', ' ');
+      ASSERT_EQ(written, expected) << "round " << round;
+    }
 }
 
 std::string RecordText(double V, int Decimals) {
