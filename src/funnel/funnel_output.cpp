@@ -122,13 +122,13 @@ void WriteBlockList(TPDFTextFunnel& F, std::basic_string<TUnit>& Text, TUtf8Reco
     uint64_t Size = 0;
     std::basic_string<TUnit> Text;  // empty: none yet
   };
-  THead heads[8];
+  THead heads[32];
   for (size_t i = 0; i < F.Sorted.size(); ++i) {
     const TPDFTextFunnelBlock& b = F.SortedBlock(i);
     const uint64_t size = std::bit_cast<uint64_t>(b.FontSize);
     const uint64_t key =
         reinterpret_cast<uintptr_t>(b.FontName.data()) ^ reinterpret_cast<uintptr_t>(b.ColorText.data()) ^ size;
-    THead& h = heads[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 61)];
+    THead& h = heads[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 59)];
     if (h.Text.empty() || h.Size != size || !SameView(b.FontName, h.Font) || !SameView(b.ColorText, h.Color)) {
       h.Text.resize(2 * (b.FontName.size() + b.ColorText.size()) + 4);
       TUnit* t = h.Text.data();
