@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -23,39 +24,53 @@
 
 namespace pagelore {
 
+// The texts of 0 to 9999: the digits without leading zeros, the first in the
+// lowest byte, and the length in the top byte.
+inline constexpr auto kFourDigitTexts = [] {
+  std::array<uint64_t, 10000> t{};
+  for (uint32_t v = 0; v < 10000; ++v) {
+    uint64_t text = 0;
+    int n = 0;
+    for (uint32_t p = v >= 1000 ? 1000 : v >= 100 ? 100 : v >= 10 ? 10 : 1; p > 0; p /= 10)
+      text |= uint64_t('0' + v / p % 10) << (8 * n++);
+    t[v] = text | uint64_t(n) << 56;
+  }
+  return t;
+}();
+
 // The text of a record number |Value x 10^4| = Magnitude below 10^8, as
-// WriteFixedPoint writes it, from eight digits worked out side by side in one
-// word. Out takes 16 bytes (more than the text).
+// WriteFixedPoint writes it: the whole part from a table, the four decimals
+// worked out side by side in one word. Out takes 16 bytes (more than the
+// text).
 inline size_t WriteSmallFixed4(bool Negative, uint32_t Magnitude, char* Out) {
-  if (Magnitude == 0) {
-    Out[0] = '0';
-    return 1;
+  if constexpr (std::endian::native != std::endian::little) {
+    return WriteFixedPoint(Negative, Magnitude, 4, Out);
+  } else {
+    if (Magnitude == 0) {
+      Out[0] = '0';
+      return 1;
+    }
+    const uint32_t whole = Magnitude / 10000, fraction = Magnitude - whole * 10000;
+    char* o = Out;
+    *o = '-';
+    o += Negative ? 1 : 0;
+    const uint64_t wholeText = kFourDigitTexts[whole];
+    std::memcpy(o, &wholeText, 4);
+    o += wholeText >> 56;
+    if (fraction != 0) {
+      // Two 16-bit lanes of two digits, then four bytes of one digit: the first in the lowest.
+      const uint32_t hundreds = (fraction * 5243) >> 19;  // fraction / 100 below 43699
+      uint32_t x = hundreds | (fraction - hundreds * 100) << 16;
+      const uint32_t tens = ((x * 103) >> 10) & 0x000F000Fu;  // lane / 10 below 179
+      x = tens | (x - tens * 10) << 8;
+      // The point and the four decimals, less the zeros they end with.
+      const int trail = std::countl_zero(x) / 8;
+      const uint64_t dotted = uint64_t('.') | uint64_t(x | 0x30303030u) << 8;
+      std::memcpy(o, &dotted, 8);
+      o += 5 - trail;
+    }
+    return static_cast<size_t>(o - Out);
   }
-  const uint32_t whole = Magnitude / 10000, fraction = Magnitude % 10000;
-  // Two 32-bit lanes (whole, fraction), split into four 16-bit lanes of two
-  // digits, then into eight bytes of one digit: the first digit in the lowest.
-  uint64_t x = whole | uint64_t(fraction) << 32;
-  const uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;  // lane / 100 below 10^4
-  x = hundreds | (x - hundreds * 100) << 16;
-  const uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Full;  // lane / 10 below 100
-  x = tens | (x - tens * 10) << 8;
-  const uint64_t ascii = x | 0x3030303030303030ull;
-  char* o = Out;
-  *o = '-';
-  o += Negative ? 1 : 0;
-  // The zeros before the whole part's first digit go (one digit stays).
-  const int lead = std::countr_zero(static_cast<uint32_t>(x) | 0x01000000u) / 8;
-  const uint32_t wholeText = static_cast<uint32_t>(ascii) >> (8 * lead);
-  std::memcpy(o, &wholeText, 4);
-  o += 4 - lead;
-  if (fraction != 0) {
-    // The point and the four decimals, less the zeros they end with.
-    const int trail = std::countl_zero(static_cast<uint32_t>(x >> 32)) / 8;
-    const uint64_t dotted = uint64_t('.') | (ascii >> 32) << 8;
-    std::memcpy(o, &dotted, 8);
-    o += 5 - trail;
-  }
-  return static_cast<size_t>(o - Out);
 }
 
 template <class TUnit>
