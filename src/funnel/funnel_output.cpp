@@ -90,6 +90,27 @@ void BlockRecordWidths(TPDFTextFunnel& F, size_t I, std::vector<double>& Widths)
 
 namespace {
 
+// The four corners of a block's record, each x and y followed by a comma.
+// Mirrored coordinates run from the page box's right or top edge. The
+// corners of upright text go round in two x and two y values: each of the
+// four has its own copy of the text written for it.
+template <class TUnit>
+[[gnu::noinline]] void WriteCorners(TRecordWriter<TUnit>& Out, const TPDFTextFunnel& F, const TPDFTextFunnelBlock& B,
+                                    bool MirrorX, bool MirrorY, typename TRecordWriter<TUnit>::TNumberMemo* Memos) {
+  const TPDFPoint* corners[4] = {&B.P1, &B.P2, &B.P3, &B.P4};
+  constexpr int kMemoX[4] = {0, 2, 2, 0}, kMemoY[4] = {1, 1, 3, 3};
+  for (int k = 0; k < 4; ++k) {
+    const double x = corners[k]->x, y = corners[k]->y;
+    double X = x * F.UnitScale, Y = y * F.UnitScale;
+    if (MirrorX) X = F.HasPageBox() ? (F.BoxRight() - x) * F.UnitScale : F.PageWidth - X;
+    if (MirrorY) Y = F.HasPageBox() ? (F.BoxTop() - y) * F.UnitScale : F.PageHeight - Y;
+    Out.Number(X, 4, Memos[kMemoX[k]]);
+    Out.Unit(u',');
+    Out.Number(Y, 4, Memos[kMemoY[k]]);
+    Out.Unit(u',');
+  }
+}
+
 // The records of modes 3 to 6 in the writer's units.
 template <class TUnit>
 void WriteBlockList(TPDFTextFunnel& F, std::basic_string<TUnit>& Text, TUtf8RecordForm Form) {
@@ -100,19 +121,7 @@ void WriteBlockList(TPDFTextFunnel& F, std::basic_string<TUnit>& Text, TUtf8Reco
   using TMemo = typename TRecordWriter<TUnit>::TNumberMemo;
   const bool mirrorX = F.CoordinateOrigin == 2 || F.CoordinateOrigin == 3;
   const bool mirrorY = F.CoordinateOrigin == 1 || F.CoordinateOrigin == 2;
-  // Mirrored coordinates run from the page box's right or top edge. The
-  // corners of upright text go round in two x and two y values: each of the
-  // four has its own copy of the text written for it.
   TMemo memos[4];
-  auto coordinate = [&](double x, double y, TMemo& MemoX, TMemo& MemoY) {
-    double X = x * F.UnitScale, Y = y * F.UnitScale;
-    if (mirrorX) X = F.HasPageBox() ? (F.BoxRight() - x) * F.UnitScale : F.PageWidth - X;
-    if (mirrorY) Y = F.HasPageBox() ? (F.BoxTop() - y) * F.UnitScale : F.PageHeight - Y;
-    out.Number(X, 4, MemoX);
-    out.Unit(u',');
-    out.Number(Y, 4, MemoY);
-    out.Unit(u',');
-  };
   // A record starts with its font, colour and size, mostly those of one of
   // the records just before (labels switch between a few fonts): the texts
   // of recent ones are kept, found by the kept name and colour texts the
@@ -147,10 +156,7 @@ void WriteBlockList(TPDFTextFunnel& F, std::basic_string<TUnit>& Text, TUtf8Reco
     }
     const std::basic_string<TUnit>& head = h.Text;
     out.Units(head);
-    coordinate(b.P1.x, b.P1.y, memos[0], memos[1]);
-    coordinate(b.P2.x, b.P2.y, memos[2], memos[1]);
-    coordinate(b.P3.x, b.P3.y, memos[2], memos[3]);
-    coordinate(b.P4.x, b.P4.y, memos[0], memos[3]);
+    WriteCorners(out, F, b, mirrorX, mirrorY, memos);
     out.Unit(u'"');
     out.Escaped(b.Text());
     out.Unit(u'"');
