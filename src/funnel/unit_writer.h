@@ -310,39 +310,45 @@ class TRecordWriter {
           break;
         }
         if (i == end) break;
+        // The unit the eight-unit steps stopped at, or the few left, one by one.
+        const size_t stop = end - i >= 8 ? i + 1 : end;
+#else
+        const size_t stop = end;
 #endif
-        uint32_t u = Text[i++];
-        if (u < 0x80) {
-          if (u == '\r' || (u == '\f' && Form_.FormFeedsAsSpaces)) {
-            u = ' ';
-          } else if (u == '"') {
-            *o++ = '\\';
+        do {
+          uint32_t u = Text[i++];
+          if (u < 0x80) {
+            if (u == '\r' || (u == '\f' && Form_.FormFeedsAsSpaces)) {
+              u = ' ';
+            } else if (u == '"') {
+              *o++ = '\\';
+            }
+            *o++ = static_cast<char>(u);
+            continue;
           }
-          *o++ = static_cast<char>(u);
-          continue;
-        }
-        if (u >= 0xD800 && u <= 0xDBFF && i < n && Text[i] >= 0xDC00 && Text[i] <= 0xDFFF) {
-          u = 0x10000 + ((u - 0xD800) << 10) + (Text[i] - 0xDC00u);
-          ++i;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-          u = 0xFFFD;
-        }
-        if (u < 0x800) {
-          o[0] = static_cast<char>(0xC0 | u >> 6);
-          o[1] = static_cast<char>(0x80 | (u & 0x3F));
-          o += 2;
-        } else if (u < 0x10000) {
-          o[0] = static_cast<char>(0xE0 | u >> 12);
-          o[1] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
-          o[2] = static_cast<char>(0x80 | (u & 0x3F));
-          o += 3;
-        } else {
-          o[0] = static_cast<char>(0xF0 | u >> 18);
-          o[1] = static_cast<char>(0x80 | (u >> 12 & 0x3F));
-          o[2] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
-          o[3] = static_cast<char>(0x80 | (u & 0x3F));
-          o += 4;
-        }
+          if (u >= 0xD800 && u <= 0xDBFF && i < n && Text[i] >= 0xDC00 && Text[i] <= 0xDFFF) {
+            u = 0x10000 + ((u - 0xD800) << 10) + (Text[i] - 0xDC00u);
+            ++i;
+          } else if (u >= 0xD800 && u <= 0xDFFF) {
+            u = 0xFFFD;
+          }
+          if (u < 0x800) {
+            o[0] = static_cast<char>(0xC0 | u >> 6);
+            o[1] = static_cast<char>(0x80 | (u & 0x3F));
+            o += 2;
+          } else if (u < 0x10000) {
+            o[0] = static_cast<char>(0xE0 | u >> 12);
+            o[1] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+            o[2] = static_cast<char>(0x80 | (u & 0x3F));
+            o += 3;
+          } else {
+            o[0] = static_cast<char>(0xF0 | u >> 18);
+            o[1] = static_cast<char>(0x80 | (u >> 12 & 0x3F));
+            o[2] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+            o[3] = static_cast<char>(0x80 | (u & 0x3F));
+            o += 4;
+          }
+        } while (i < stop);
       }
       N_ = static_cast<size_t>(o - Buffer_);
     }
