@@ -104,10 +104,12 @@ template <class TUnit>
     double X = x * F.UnitScale, Y = y * F.UnitScale;
     if (MirrorX) X = F.HasPageBox() ? (F.BoxRight() - x) * F.UnitScale : F.PageWidth - X;
     if (MirrorY) Y = F.HasPageBox() ? (F.BoxTop() - y) * F.UnitScale : F.PageHeight - Y;
-    Out.Number(X, 4, Memos[kMemoX[k]]);
-    Out.Unit(u',');
-    Out.Number(Y, 4, Memos[kMemoY[k]]);
-    Out.Unit(u',');
+    TUnit* o = Out.Room(TRecordWriter<TUnit>::kPairRoom);
+    o = Out.NumberAt(o, X, 4, Memos[kMemoX[k]]);
+    *o++ = TUnit(',');
+    o = Out.NumberAt(o, Y, 4, Memos[kMemoY[k]]);
+    *o++ = TUnit(',');
+    Out.Commit(o);
   }
 }
 

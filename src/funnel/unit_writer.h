@@ -81,6 +81,8 @@ class TRecordWriter {
  public:
   using TText = std::basic_string<TUnit>;
   using TTextView = std::basic_string_view<TUnit>;
+  // The units a kept number text takes (the longest has 15).
+  static constexpr size_t kNumberRoom = 16;
 
   explicit TRecordWriter(TText& Out, TUtf8RecordForm Form = {}) : Out_(Out), Form_(Form) {}
   TRecordWriter(const TRecordWriter&) = delete;
@@ -191,6 +193,44 @@ class TRecordWriter {
     std::memcpy(Buffer_ + N_, Memo.Text, sizeof Memo.Text);
     N_ += Memo.Length;
   }
+  // Writing many short pieces at once: Room(N) is where N units can go, and
+  // Commit takes the end of what was written there. Through a local pointer,
+  // nothing of the writer is read again after each unit (a char may alias it).
+  TUnit* Room(size_t N) {
+    if (kRoom - N_ < N) Flush();
+    return Buffer_ + N_;
+  }
+  void Commit(TUnit* End) { N_ = static_cast<size_t>(End - Buffer_); }
+  // Units of a coordinate pair and its commas: the room NumberAt needs for
+  // the rest of one.
+  static constexpr size_t kPairRoom = 2 * kNumberRoom + 2;
+  // Number(V, Decimals, Memo) at O, which has kNumberRoom units of room;
+  // returns its end. A number too long for that goes through the buffer, and
+  // O is then where kPairRoom units can go.
+  TUnit* NumberAt(TUnit* O, double V, int Decimals, TNumberMemo& Memo) {
+    const uint64_t bits = std::bit_cast<uint64_t>(V);
+    if (Memo.Bits != bits || Memo.Decimals != Decimals) {
+      bool negative = false;
+      uint64_t magnitude = 0;
+      if (!RecordNumberMagnitude(V, Decimals, negative, magnitude)) {
+        Memo.Decimals = INT32_MIN;
+        Commit(O);
+        WriteUncommon(V, Decimals);
+        return Room(kPairRoom);
+      }
+      if (Decimals == 4 && magnitude < kSmallFixed4) {
+        Memo.Length = static_cast<uint8_t>(WriteSmall(negative, static_cast<uint32_t>(magnitude), Memo.Text));
+      } else {
+        const TRecentNumber& r = Recent(negative, magnitude, Decimals);
+        std::memcpy(Memo.Text, r.Text, sizeof r.Text);
+        Memo.Length = r.Length;
+      }
+      Memo.Bits = bits;
+      Memo.Decimals = Decimals;
+    }
+    std::memcpy(O, Memo.Text, sizeof Memo.Text);
+    return O + Memo.Length;
+  }
   // Appends the text Number writes for V to Text: for text made once and written many times.
   void AppendNumber(double V, int Decimals, TText& Text) {
     bool negative = false;
@@ -250,6 +290,7 @@ class TRecordWriter {
  private:
   struct TRecentNumber;
   static constexpr uint64_t kSmallFixed4 = 100000000;
+  static constexpr size_t kRecentUnits = kNumberRoom;
 
   // WriteSmallFixed4's text as the writer's units (Out takes kRecentUnits).
   static size_t WriteSmall(bool Negative, uint32_t Magnitude, TUnit* Out) {
@@ -378,7 +419,6 @@ class TRecordWriter {
 
   static constexpr size_t kRoom = 4096;
   static constexpr int kRecentBits = 8;
-  static constexpr size_t kRecentUnits = 16;  // the longest kept text has 15
   struct TRecentNumber {
     uint64_t Key = 0;
     int Decimals = -1;  // none yet

@@ -56,6 +56,9 @@ TEST(FunnelOutput, Utf8RecordsAreTheConvertedRecords) {
       {72, 560, u"Caf\u00E9 again", "Caf\xE9-Bold", &kBlue, 10.5},
       {300, 560, u"far right 12345.678", "Times", &kBlack, 14.25},
       {-20.5, -3.75, u"off the page", "Times", &kBlack, 8},
+      // Coordinates written the long way: on a half of the last decimal, and huge.
+      {100.03125, 540.15625, u"halves", "Times", &kBlack, 8},
+      {1e12, -3e11, u"far away", "Times", &kBlack, 8},
   };
   for (int widths = 0; widths < 2; ++widths)
     for (int words = 0; words < 2; ++words)
@@ -69,7 +72,12 @@ TEST(FunnelOutput, Utf8RecordsAreTheConvertedRecords) {
           f.PageWidth = 612 * scale;
           f.PageHeight = 792 * scale;
           if (origin == 3) f.SetPageBox(10, 20, 602, 772);
-          for (const TRun& r : runs) Capture(f, r);
+          // Enough records to fill the writer's buffer many times over.
+          for (int copy = 0; copy < 40; ++copy)
+            for (TRun r : runs) {
+              r.Y -= 1000.0 * copy;
+              Capture(f, r);
+            }
           std::u16string wide;
           FormatBlockList(f, wide);
           ASSERT_FALSE(wide.empty());
