@@ -44,9 +44,9 @@ size_t RecordRoom(TPDFTextFunnel& F, bool Records) {
   return room;
 }
 
-// Equal texts; the blocks of a font or colour mostly view the one kept text.
-bool Same(std::string_view A, std::string_view B) {
-  return (A.data() == B.data() && A.size() == B.size()) || A == B;
+// The same view of a kept text.
+bool SameView(std::string_view A, std::string_view B) {
+  return A.data() == B.data() && A.size() == B.size();
 }
 
 }  // namespace
@@ -88,57 +88,81 @@ void BlockRecordWidths(TPDFTextFunnel& F, size_t I, std::vector<double>& Widths)
   if (n > 0) Widths[n - 1] = (LinePosition(b, b.P2) - positions[n - 1]) * F.UnitScale;
 }
 
-void FormatBlockList(TPDFTextFunnel& F, std::u16string& Text) {
+namespace {
+
+// The four corners of a block's record, each x and y followed by a comma.
+// Mirrored coordinates run from the page box's right or top edge. The
+// corners of upright text go round in two x and two y values: each of the
+// four has its own copy of the text written for it.
+template <class TUnit>
+[[gnu::noinline]] void WriteCorners(TRecordWriter<TUnit>& Out, const TPDFTextFunnel& F, const TPDFTextFunnelBlock& B,
+                                    bool MirrorX, bool MirrorY, typename TRecordWriter<TUnit>::TNumberMemo* Memos) {
+  const TPDFPoint* corners[4] = {&B.P1, &B.P2, &B.P3, &B.P4};
+  constexpr int kMemoX[4] = {0, 2, 2, 0}, kMemoY[4] = {1, 1, 3, 3};
+  for (int k = 0; k < 4; ++k) {
+    const double x = corners[k]->x, y = corners[k]->y;
+    double X = x * F.UnitScale, Y = y * F.UnitScale;
+    if (MirrorX) X = F.HasPageBox() ? (F.BoxRight() - x) * F.UnitScale : F.PageWidth - X;
+    if (MirrorY) Y = F.HasPageBox() ? (F.BoxTop() - y) * F.UnitScale : F.PageHeight - Y;
+    TUnit* o = Out.Room(TRecordWriter<TUnit>::kPairRoom);
+    o = Out.NumberAt(o, X, 4, Memos[kMemoX[k]]);
+    *o++ = TUnit(',');
+    o = Out.NumberAt(o, Y, 4, Memos[kMemoY[k]]);
+    *o++ = TUnit(',');
+    Out.Commit(o);
+  }
+}
+
+// The records of modes 3 to 6 in the writer's units.
+template <class TUnit>
+void WriteBlockList(TPDFTextFunnel& F, std::basic_string<TUnit>& Text, TUtf8RecordForm Form) {
   Text.clear();
   OrderForOutput(F);
   Text.reserve(RecordRoom(F, true));
-  TUnitWriter out(Text);
+  TRecordWriter<TUnit> out(Text, Form);
+  using TMemo = typename TRecordWriter<TUnit>::TNumberMemo;
   const bool mirrorX = F.CoordinateOrigin == 2 || F.CoordinateOrigin == 3;
   const bool mirrorY = F.CoordinateOrigin == 1 || F.CoordinateOrigin == 2;
-  // Mirrored coordinates run from the page box's right or top edge. The
-  // corners of upright text go round in two x and two y values: each of the
-  // four has its own copy of the text written for it.
-  TUnitWriter::TNumberMemo memos[4];
-  auto coordinate = [&](double x, double y, TUnitWriter::TNumberMemo& MemoX, TUnitWriter::TNumberMemo& MemoY) {
-    double X = x * F.UnitScale, Y = y * F.UnitScale;
-    if (mirrorX) X = F.HasPageBox() ? (F.BoxRight() - x) * F.UnitScale : F.PageWidth - X;
-    if (mirrorY) Y = F.HasPageBox() ? (F.BoxTop() - y) * F.UnitScale : F.PageHeight - Y;
-    out.Number(X, 4, MemoX);
-    out.Unit(u',');
-    out.Number(Y, 4, MemoY);
-    out.Unit(u',');
+  TMemo memos[4];
+  // A record starts with its font, colour and size, mostly those of one of
+  // the records just before (labels switch between a few fonts): the texts
+  // of recent ones are kept, found by the kept name and colour texts the
+  // blocks view and the size's bits.
+  struct THead {
+    std::string_view Font, Color;
+    uint64_t Size = 0;
+    std::basic_string<TUnit> Text;  // empty: none yet
   };
-  // A record starts with its font, colour and size, mostly those of the
-  // record before: their text is made once for a run of such records.
-  std::u16string head;
-  std::string_view headFont, headColor;
-  uint64_t headSize = 0;
+  THead heads[32];
   for (size_t i = 0; i < F.Sorted.size(); ++i) {
     const TPDFTextFunnelBlock& b = F.SortedBlock(i);
     const uint64_t size = std::bit_cast<uint64_t>(b.FontSize);
-    if (head.empty() || size != headSize || !Same(b.FontName, headFont) || !Same(b.ColorText, headColor)) {
-      head.resize(b.FontName.size() + b.ColorText.size() + 4);
-      char16_t* h = head.data();
-      *h++ = u'"';
-      for (char c : b.FontName) *h++ = static_cast<unsigned char>(c);
-      *h++ = u'"';
-      *h++ = u',';
-      for (char c : b.ColorText) *h++ = static_cast<unsigned char>(c);
-      *h = u',';
-      out.AppendNumber(b.FontSize, 2, head);
-      head += u',';
-      headFont = b.FontName;
-      headColor = b.ColorText;
-      headSize = size;
+    const uint64_t key =
+        reinterpret_cast<uintptr_t>(b.FontName.data()) ^ reinterpret_cast<uintptr_t>(b.ColorText.data()) ^ size;
+    THead& h = heads[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 59)];
+    if (h.Text.empty() || h.Size != size || !SameView(b.FontName, h.Font) || !SameView(b.ColorText, h.Color)) {
+      h.Text.resize(2 * (b.FontName.size() + b.ColorText.size()) + 4);
+      TUnit* t = h.Text.data();
+      *t++ = TUnit('"');
+      t = out.WriteLatin1(b.FontName, t);
+      *t++ = TUnit('"');
+      *t++ = TUnit(',');
+      t = out.WriteLatin1(b.ColorText, t);
+      *t++ = TUnit(',');
+      h.Text.resize(static_cast<size_t>(t - h.Text.data()));
+      out.AppendNumber(b.FontSize, 2, h.Text);
+      h.Text += TUnit(',');
+      h.Font = b.FontName;
+      h.Color = b.ColorText;
+      h.Size = size;
     }
+    const std::basic_string<TUnit>& head = h.Text;
     out.Units(head);
-    coordinate(b.P1.x, b.P1.y, memos[0], memos[1]);
-    coordinate(b.P2.x, b.P2.y, memos[2], memos[1]);
-    coordinate(b.P3.x, b.P3.y, memos[2], memos[3]);
-    coordinate(b.P4.x, b.P4.y, memos[0], memos[3]);
+    WriteCorners(out, F, b, mirrorX, mirrorY, memos);
     out.Unit(u'"');
     out.Escaped(b.Text());
-    out.Units(u"\"\r\n");
+    out.Unit(u'"');
+    out.LineEnd();
     if (F.EmitCharWidths) {
       const std::span<const double> positions = b.Positions();
       const size_t n = positions.size();
@@ -148,10 +172,20 @@ void FormatBlockList(TPDFTextFunnel& F, std::u16string& Text) {
       }
       // The last character runs to the end of the baseline.
       if (n > 0) out.Number((LinePosition(b, b.P2) - positions[n - 1]) * F.UnitScale, 4);
-      out.Units(u"\r\n");
+      out.LineEnd();
     }
   }
   out.Flush();
+}
+
+}  // namespace
+
+void FormatBlockList(TPDFTextFunnel& F, std::u16string& Text) {
+  WriteBlockList(F, Text, {});
+}
+
+void FormatBlockListUtf8(TPDFTextFunnel& F, std::string& Text, TUtf8RecordForm Form) {
+  WriteBlockList(F, Text, Form);
 }
 
 void FormatPlainBlocks(TPDFTextFunnel& F, std::u16string& Text) {
@@ -162,7 +196,7 @@ void FormatPlainBlocks(TPDFTextFunnel& F, std::u16string& Text) {
   for (size_t i = 0; i < F.Sorted.size(); ++i) {
     // No quotes around the text, so none inside it are escaped.
     out.Plain(F.SortedBlock(i).Text());
-    out.Units(u"\r\n");
+    out.LineEnd();
   }
   out.Flush();
 }

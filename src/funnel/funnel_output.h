@@ -11,8 +11,18 @@ namespace pagelore {
 
 class TPDFTextFunnel;
 
+// How UTF-8 records end their lines and write form feeds.
+struct TUtf8RecordForm {
+  bool UnixLineEnds = false;       // LF alone; else CR LF
+  bool FormFeedsAsSpaces = false;  // a form feed of a name or a text as a space
+};
+
 // Modes 3 to 6.
 void FormatBlockList(TPDFTextFunnel& Funnel, std::u16string& Text);
+// The same records as UTF-8, with the line ends and form feeds Form asks for:
+// the bytes that converting FormatBlockList's text would give, for a caller
+// that writes them out as they are.
+void FormatBlockListUtf8(TPDFTextFunnel& Funnel, std::string& Text, TUtf8RecordForm Form);
 // Mode 8.
 void FormatPlainBlocks(TPDFTextFunnel& Funnel, std::u16string& Text);
 

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string>
 
+#include "output.h"
 #include "platform/unicode.h"
 #include "support/pdf_builder.h"
 #include "tools/cli_run.h"
@@ -64,6 +66,32 @@ TEST(SearchText, AgreesWithTheRuleOnRandomTexts) {
     std::u16string made = text;
     cli::MakeSearchText(made);
     ASSERT_EQ(made, rule(text)) << Utf16ToUtf8(text);
+  }
+}
+
+// The search form made while converting to UTF-8, in pieces of any size, is
+// the search form converted: spaces held back across piece ends, CR LF pairs,
+// surrogate pairs and ligatures split by them, both line ends.
+TEST(SearchText, MadeWhileConvertedIsTheFormConverted) {
+  const char16_t alphabet[] = {u'a',   u' ', u' ',   u' ', u'\r',  u'\n',  u'\f',  u'\t', 0xFB00, 0xFB03, 0xFB06,
+                               0xFB07, 0x1F, 0x20AC, 0xE9, 0xD83D, 0xDE00, 0xDC00, 0x7F,  0x80,   0,      0xFFFF};
+  uint32_t seed = 27;
+  auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 16; };
+  for (int round = 0; round < 4000; ++round) {
+    std::u16string text;
+    // Long plain stretches now and then, for the sixteen-unit steps.
+    const size_t length = next() % 3 == 0 ? next() % 400 : next() & 31;
+    for (size_t i = 0; i < length; ++i)
+      text += next() % 4 == 0 ? alphabet[next() % std::size(alphabet)] : static_cast<char16_t>(u'b' + next() % 3);
+    std::u16string form = text;
+    cli::MakeSearchText(form);
+    for (cli::TEol eol : {cli::TEol::Unix, cli::TEol::Dos}) {
+      std::string expected = cli::Utf8WithEol(form, eol);
+      std::replace(expected.begin(), expected.end(), '\f', ' ');
+      for (size_t piece : {size_t(4), size_t(5), size_t(7), size_t(16), size_t(50), size_t(64) << 10})
+        ASSERT_EQ(cli::SearchUtf8WithEol(text, eol, piece), expected)
+            << Utf16ToUtf8(text) << " in pieces of " << piece << (eol == cli::TEol::Unix ? ", LF" : ", CR LF");
+    }
   }
 }
 

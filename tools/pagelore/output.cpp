@@ -26,6 +26,9 @@ namespace {
 // Bytes of the conversion buffer: pages pass through it a piece at a time.
 constexpr size_t kConversionBytes = size_t(64) << 10;
 
+// Spaces held back between pieces are written from here.
+constexpr char kSpaces[] = "                                                                ";
+
 // Converts Text from At on into Out (Room bytes, at least 4) and returns the
 // bytes written; At moves past the units converted. Lone surrogates become
 // U+FFFD; with Unix line ends the CR of a CR LF pair is left out.
@@ -128,12 +131,166 @@ size_t ConvertUtf8(std::u16string_view Text, size_t& At, TEol Eol, bool FormFeed
   return static_cast<size_t>(o - Out);
 }
 
+// The letters of U+FB00 + i, as MakeSearchText writes them.
+constexpr const char* kLigatureBytes[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+
+// ConvertUtf8 of MakeSearchText's text, in the same pass (form feeds as
+// spaces): ligatures as their letters, and the spaces before each CR, LF and
+// the end of the text dropped (with LF line ends, a CR they came after then
+// meets its LF and goes too). Only what this piece wrote can be taken back
+// here: ReachedBy is set to the line end (CR or LF) or to 'E' for the end of
+// the text when that took back everything written, so that what the piece
+// before held back can go too.
+size_t ConvertSearchUtf8(std::u16string_view Text, size_t& At, TEol Eol, char* Out, size_t Room, char& ReachedBy) {
+  const size_t n = Text.size();
+  const bool dropCr = Eol == TEol::Unix;
+  char* o = Out;
+  const auto takeBackSpaces = [&](char By) {
+    while (o > Out && o[-1] == ' ') --o;
+    if (o == Out && ReachedBy == 0) ReachedBy = By;
+  };
+  size_t i = At;
+  // A unit gives at most three bytes (a ligature too), a pair of them four: one byte spare.
+  const size_t end = i + std::min(n - i, (Room - 1) / 3);
+  while (i < end) {
+#ifdef __SSE2__
+    // Sixteen units at a time while they are printable ASCII: the units are
+    // tested as the bytes they pack to, which are below 0x20 or past 0x7F
+    // (as signed bytes, below 0x20) for every other unit.
+    while (end - i >= 16) {
+      const __m128i packed = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + i)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text.data() + i + 8)));
+      const unsigned stop =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(packed, _mm_set1_epi8(static_cast<char>(0x20)))));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), packed);
+      if (stop == 0) {
+        o += 16;
+        i += 16;
+        continue;
+      }
+      const int k = std::countr_zero(stop);
+      o += k;
+      i += k;
+      break;
+    }
+    if (i == end) break;
+#endif
+    uint32_t u = Text[i++];
+    if (u >= 0x20 && u < 0x80) {
+      *o++ = static_cast<char>(u);
+      continue;
+    }
+    if (u == u'\r' || u == u'\n') {
+      takeBackSpaces(static_cast<char>(u));
+      if (u == u'\n' && dropCr && o > Out && o[-1] == '\r') --o;
+      // A CR LF pair at once.
+      if (u == u'\r' && i < n && Text[i] == u'\n') {
+        if (!dropCr) *o++ = '\r';
+        *o++ = '\n';
+        ++i;
+        continue;
+      }
+      *o++ = static_cast<char>(u);
+      continue;
+    }
+    if (u < 0x80) {
+      *o++ = u == u'\f' ? ' ' : static_cast<char>(u);
+      continue;
+    }
+    if (u >= 0xFB00 && u <= 0xFB06) {
+      for (const char* l = kLigatureBytes[u - 0xFB00]; *l; ++l) *o++ = *l;
+      continue;
+    }
+    if (u >= 0xD800 && u <= 0xDBFF && i < n && Text[i] >= 0xDC00 && Text[i] <= 0xDFFF) {
+      u = 0x10000 + ((u - 0xD800) << 10) + (Text[i] - 0xDC00u);
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      u = 0xFFFD;
+    }
+    if (u < 0x800) {
+      o[0] = static_cast<char>(0xC0 | u >> 6);
+      o[1] = static_cast<char>(0x80 | (u & 0x3F));
+      o += 2;
+    } else if (u < 0x10000) {
+      o[0] = static_cast<char>(0xE0 | u >> 12);
+      o[1] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+      o[2] = static_cast<char>(0x80 | (u & 0x3F));
+      o += 3;
+    } else {
+      o[0] = static_cast<char>(0xF0 | u >> 18);
+      o[1] = static_cast<char>(0x80 | (u >> 12 & 0x3F));
+      o[2] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+      o[3] = static_cast<char>(0x80 | (u & 0x3F));
+      o += 4;
+    }
+  }
+  At = i;
+  if (i == n) takeBackSpaces('E');
+  return static_cast<size_t>(o - Out);
+}
+
+// Text in its search form as UTF-8, converted a piece at a time through
+// Buffer (Room bytes) and handed to Write. The spaces a piece ends with are
+// held back until the next piece shows whether a line end follows them, and
+// so is a CR it ends with where lines end with LF alone. Returns the last
+// byte written, 0 when none was.
+template <class TWrite>
+char WriteSearchPieces(std::u16string_view Text, TEol Eol, char* Buffer, size_t Room, TWrite&& Write) {
+  char last = 0;
+  size_t spaces = 0;  // held back
+  bool cr = false;    // held back before the spaces: an LF after them drops it
+  const auto writeCr = [&] {
+    if (!cr) return;
+    Write(std::string_view("\r", 1));
+    last = '\r';
+    cr = false;
+  };
+  for (size_t at = 0; at < Text.size();) {
+    char reachedBy = 0;
+    const size_t n = ConvertSearchUtf8(Text, at, Eol, Buffer, Room, reachedBy);
+    if (reachedBy != 0) {
+      spaces = 0;
+      if (reachedBy == '\n') cr = false;
+      writeCr();
+    }
+    size_t body = n;
+    while (body > 0 && Buffer[body - 1] == ' ') --body;
+    if (body == 0) {
+      spaces += n;
+      continue;
+    }
+    writeCr();
+    for (size_t k; spaces > 0; spaces -= k) {
+      k = std::min(spaces, sizeof kSpaces - 1);
+      Write(std::string_view(kSpaces, k));
+      last = ' ';
+    }
+    const bool holdCr = Eol == TEol::Unix && Buffer[body - 1] == '\r';
+    const size_t written = body - (holdCr ? 1 : 0);
+    if (written > 0) {
+      Write(std::string_view(Buffer, written));
+      last = Buffer[written - 1];
+    }
+    cr = holdCr;
+    spaces = n - body;
+  }
+  writeCr();
+  return last;
+}
+
 }  // namespace
 
 std::string Utf8WithEol(std::u16string_view Text, TEol Eol) {
   std::string out(Text.size() * 3 + 4, '\0');
   size_t at = 0;
   out.resize(ConvertUtf8(Text, at, Eol, false, out.data(), out.size()));
+  return out;
+}
+
+std::string SearchUtf8WithEol(std::u16string_view Text, TEol Eol, size_t PieceBytes) {
+  std::string out;
+  std::string buffer(std::max<size_t>(PieceBytes, 4), '\0');
+  WriteSearchPieces(Text, Eol, buffer.data(), buffer.size(), [&](std::string_view B) { out += B; });
   return out;
 }
 
@@ -211,6 +368,11 @@ char TOutput::WriteUtf8(std::u16string_view Text, TEol Eol, bool FormFeedsAsSpac
     Write(std::string_view(Buffer_.get(), n));
   }
   return last;
+}
+
+char TOutput::WriteSearchUtf8(std::u16string_view Text, TEol Eol) {
+  if (!Buffer_) Buffer_ = std::make_unique_for_overwrite<char[]>(kConversionBytes);
+  return WriteSearchPieces(Text, Eol, Buffer_.get(), kConversionBytes, [&](std::string_view B) { Write(B); });
 }
 
 bool TOutput::Finish() {

@@ -14,6 +14,9 @@ namespace pagelore::cli {
 
 // UTF-8 of Text with its CR LF pairs as Eol asks (lone CR or LF stay as they are).
 std::string Utf8WithEol(std::u16string_view Text, TEol Eol);
+// Utf8WithEol of Text in its search form (MakeSearchText), form feeds as
+// spaces, converted in pieces of PieceBytes as TOutput::WriteSearchUtf8 does.
+std::string SearchUtf8WithEol(std::u16string_view Text, TEol Eol, size_t PieceBytes);
 // Text built with "\n" line ends, written with Eol's.
 std::string WithEol(std::string_view Text, TEol Eol);
 
@@ -31,6 +34,9 @@ class TOutput {
   // spaces when asked), converted piece by piece into a buffer kept from one
   // call to the next. Returns the last byte written, 0 when none was.
   char WriteUtf8(std::u16string_view Text, TEol Eol, bool FormFeedsAsSpaces = false);
+  // WriteUtf8(Text, Eol, true) of Text in its search form (MakeSearchText),
+  // made in the same pass.
+  char WriteSearchUtf8(std::u16string_view Text, TEol Eol);
   // Flushes and closes; false (with a message printed) when anything could not be written.
   bool Finish();
   bool ToStandardOutput() const { return File_ == stdout; }
