@@ -6,35 +6,33 @@ namespace pagelore {
 
 void TCellIndex::Clear() {
   constexpr size_t kKeptSlots = size_t(1) << 15;
-  if (Slots_.size() <= kKeptSlots)
-    std::fill(Slots_.begin(), Slots_.end(), TSlot{});
-  else
+  if (Slots_.size() > kKeptSlots) {
     Slots_ = {};
+  } else if (Used_ > 0) {
+    // A new stamp leaves every slot unused; only when the stamps come round
+    // again are the slots cleared.
+    if (++Stamp_ == 0) {
+      std::fill(Slots_.begin(), Slots_.end(), TSlot{});
+      Stamp_ = 1;
+    }
+  }
   Used_ = 0;
   Nodes_.clear();
   Free_ = -1;
-}
-
-size_t TCellIndex::Hash(const TKey& k) {
-  uint64_t h = static_cast<uint32_t>(k.Group);
-  h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(k.X);
-  h = h * 0x9E3779B97F4A7C15ull ^ static_cast<uint32_t>(k.Y);
-  h *= 0x9E3779B97F4A7C15ull;
-  return static_cast<size_t>(h ^ (h >> 32));
-}
-
-size_t TCellIndex::Find(const TKey& Key) const {
-  const size_t mask = Slots_.size() - 1;
-  for (size_t i = Hash(Key) & mask;; i = (i + 1) & mask)
-    if (!Slots_[i].Used || Slots_[i].Key == Key) return i;
 }
 
 void TCellIndex::Grow() {
   std::vector<TSlot> old;
   old.swap(Slots_);
   Slots_.assign(old.empty() ? 64 : old.size() * 2, TSlot{});
+  const uint32_t stamp = Stamp_;
+  Stamp_ = 1;
   for (const TSlot& s : old)
-    if (s.Used) Slots_[Find(s.Key)] = s;
+    if (s.Stamp == stamp) {
+      TSlot& to = Slots_[Find(s.Key)];
+      to = s;
+      to.Stamp = 1;
+    }
 }
 
 int32_t TCellIndex::NewNode(int32_t Block, int32_t Next) {
@@ -51,8 +49,9 @@ int32_t TCellIndex::NewNode(int32_t Block, int32_t Next) {
 TCellIndex::TListInfo& TCellIndex::Insert(const TKey& Key, int32_t Block) {
   if (2 * (Used_ + 1) > Slots_.size()) Grow();
   TSlot& s = Slots_[Find(Key)];
-  if (!s.Used) {
-    s.Used = true;
+  if (s.Stamp != Stamp_) {
+    s = TSlot{};
+    s.Stamp = Stamp_;
     s.Key = Key;
     ++Used_;
   }
@@ -79,16 +78,10 @@ TCellIndex::TListInfo& TCellIndex::Insert(const TKey& Key, int32_t Block) {
   return s.Info;
 }
 
-const TCellIndex::TListInfo* TCellIndex::Info(const TKey& Key) const {
-  if (Slots_.empty()) return nullptr;
-  const TSlot& s = Slots_[Find(Key)];
-  return s.Used ? &s.Info : nullptr;
-}
-
 void TCellIndex::Erase(const TKey& Key, int32_t Block) {
   if (Slots_.empty()) return;
   TSlot& s = Slots_[Find(Key)];
-  if (!s.Used) return;
+  if (s.Stamp != Stamp_) return;
   int32_t before = -1;
   for (int32_t n = s.Head; n >= 0; before = n, n = Next(n)) {
     if (BlockOf(n) != Block) continue;
@@ -103,12 +96,6 @@ void TCellIndex::Erase(const TKey& Key, int32_t Block) {
     Free_ = n;
     return;
   }
-}
-
-int32_t TCellIndex::First(const TKey& Key) const {
-  if (Slots_.empty()) return -1;
-  const TSlot& s = Slots_[Find(Key)];
-  return s.Used ? s.Head : -1;
 }
 
 }  // namespace pagelore

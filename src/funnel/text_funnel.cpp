@@ -418,19 +418,20 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   }
   TKeyEntry& key = Keys_[static_cast<size_t>(CurrentKey_)];
   const std::string& blockKey = key.Text;
-  // 2. Positions relative to the first character.
+  // 2. Positions relative to the first character (of Positions, from
+  // which the area may cut some off).
   if (Positions.size() < Text.size()) Text = Text.substr(0, Positions.size());
   const size_t n = Text.size();
-  Rel_.resize(n);
-  for (size_t i = 0; i < n; ++i) Rel_[i] = Positions[i] - Positions[0];
   // 3. and 4. The capture area.
-  TPDFPoint S = Apply(M, X, Y);
   if (AreaEnabled) {
+    const TPDFPoint S = Apply(M, X, Y);
     if (S.y > AreaTop || S.y < AreaBottom) return;
     if (!TrimToArea) {
       if (S.x < AreaLeft || S.x > AreaRight) return;
     } else {
       if (!(AreaBottom < S.y && S.y < AreaTop)) return;
+      Rel_.resize(n);
+      for (size_t i = 0; i < n; ++i) Rel_[i] = Positions[i] - Positions[0];
       size_t first = n, last = 0;
       for (size_t i = 0; i < n; ++i) {
         double x = Rel_[i] * M.a + S.x;
@@ -444,8 +445,7 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
       X += Rel_[first];
       Cut_.assign(Text.substr(first, last - first + 1));
       Text = Cut_;
-      Rel_.resize(last - first + 1);
-      for (size_t k = 0; k < Rel_.size(); ++k) Rel_[k] = Positions[first + k] - Positions[first];
+      Positions = Positions.subspan(first);
     }
   }
   const size_t count = Text.size();
@@ -518,7 +518,7 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   const TPDFPoint dir = key.Dir;
   int32_t match = -1;
   bool spaced = false, close = false;
-  S = Apply(M, X, Y);
+  const TPDFPoint S = P1;
   if (MergeAllowed) {
     const double reach = E * SpaceGapRatio / 0.7;
     int32_t touching, continuing;
@@ -539,12 +539,12 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   const TPDFTextFunnelBlock* line = joins ? &Blocks_[static_cast<size_t>(match)] : nullptr;
   N_.resize(count);
   if (alongX && (!line || line->AlongX)) {
-    for (size_t i = 0; i < count; ++i) N_[i] = Rel_[i] * M.a + P1.x;
+    for (size_t i = 0; i < count; ++i) N_[i] = (Positions[i] - Positions[0]) * M.a + P1.x;
   } else {
     const TPDFPoint lineDir = line ? line->Dir : dir;
     const double start = line ? LinePosition(*line, P1) : P1.x;
     const double step = scale * (dir.x * lineDir.x + dir.y * lineDir.y);
-    for (size_t i = 0; i < count; ++i) N_[i] = start + Rel_[i] * step;
+    for (size_t i = 0; i < count; ++i) N_[i] = start + (Positions[i] - Positions[0]) * step;
   }
   // 8. Joining.
   int32_t kept = -1;
