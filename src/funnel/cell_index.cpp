@@ -35,47 +35,15 @@ void TCellIndex::Grow() {
     }
 }
 
-int32_t TCellIndex::NewNode(int32_t Block, int32_t Next) {
-  if (Free_ >= 0) {
-    const int32_t n = Free_;
-    Free_ = Nodes_[static_cast<size_t>(n)].Next;
-    Nodes_[static_cast<size_t>(n)] = {Block, Next};
-    return n;
-  }
-  Nodes_.push_back({Block, Next});
-  return static_cast<int32_t>(Nodes_.size() - 1);
-}
-
-TCellIndex::TListInfo& TCellIndex::Insert(const TKey& Key, int32_t Block) {
-  if (2 * (Used_ + 1) > Slots_.size()) Grow();
-  TSlot& s = Slots_[Find(Key)];
-  if (s.Stamp != Stamp_) {
-    s = TSlot{};
-    s.Stamp = Stamp_;
-    s.Key = Key;
-    ++Used_;
-  }
-  ++s.Info.Count;
-  if (s.Head < 0) {
-    s.Head = s.Tail = NewNode(Block, -1);
-    return s.Info;
-  }
-  // New blocks come last; a block filed again after it moved may not.
-  if (BlockOf(s.Tail) < Block) {
-    const int32_t n = NewNode(Block, -1);
-    Nodes_[static_cast<size_t>(s.Tail)].Next = n;
-    s.Tail = n;
-    return s.Info;
-  }
+void TCellIndex::InsertInside(TSlot& s, int32_t Block) {
   if (Block < BlockOf(s.Head)) {
     s.Head = NewNode(Block, s.Head);
-    return s.Info;
+    return;
   }
   int32_t at = s.Head;
   while (Next(at) >= 0 && BlockOf(Next(at)) < Block) at = Next(at);
   const int32_t n = NewNode(Block, Next(at));
   Nodes_[static_cast<size_t>(at)].Next = n;
-  return s.Info;
 }
 
 void TCellIndex::Erase(const TKey& Key, int32_t Block) {

@@ -32,7 +32,29 @@ class TCellIndex {
   };
 
   // Files Block under Key (it is not filed there yet); Key's list's info.
-  TListInfo& Insert(const TKey& Key, int32_t Block);
+  TListInfo& Insert(const TKey& Key, int32_t Block) {
+    if (2 * (Used_ + 1) > Slots_.size()) Grow();
+    TSlot& s = Slots_[Find(Key)];
+    if (s.Stamp != Stamp_) {
+      s = TSlot{};
+      s.Stamp = Stamp_;
+      s.Key = Key;
+      ++Used_;
+    }
+    ++s.Info.Count;
+    // New blocks come last; a block filed again after it moved may not.
+    if (s.Head >= 0 && !(BlockOf(s.Tail) < Block)) {
+      InsertInside(s, Block);
+      return s.Info;
+    }
+    const int32_t n = NewNode(Block, -1);
+    if (s.Head < 0)
+      s.Head = n;
+    else
+      Nodes_[static_cast<size_t>(s.Tail)].Next = n;
+    s.Tail = n;
+    return s.Info;
+  }
   // Takes Block out of Key's list, when it is there.
   void Erase(const TKey& Key, int32_t Block);
   // Key's list's info; nil when nothing was ever filed under Key.
@@ -75,7 +97,18 @@ class TCellIndex {
       if (Slots_[i].Stamp != Stamp_ || Slots_[i].Key == Key) return i;
   }
   void Grow();
-  int32_t NewNode(int32_t Block, int32_t Next);
+  // Files Block inside or before s's list, in its order.
+  void InsertInside(TSlot& s, int32_t Block);
+  int32_t NewNode(int32_t Block, int32_t Next) {
+    if (Free_ >= 0) {
+      const int32_t n = Free_;
+      Free_ = Nodes_[static_cast<size_t>(n)].Next;
+      Nodes_[static_cast<size_t>(n)] = {Block, Next};
+      return n;
+    }
+    Nodes_.push_back({Block, Next});
+    return static_cast<int32_t>(Nodes_.size() - 1);
+  }
 
   std::vector<TSlot> Slots_;  // a power of two in size, at most half used
   size_t Used_ = 0;

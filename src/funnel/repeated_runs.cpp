@@ -34,18 +34,14 @@ void TRepeatedRuns::Reset(double Left, double Bottom, double Right, double Top) 
   PerRow_ = Rows_ / height;
 }
 
-void TRepeatedRuns::Keep(double X, double Y, const TRun& Run) {
-  if (Heads_.empty()) {
-    Heads_.assign(size_t(Columns_) * size_t(Rows_), -1);
-    Runs_.reserve(256);
-    Next_.reserve(256);
-  }
-  const int64_t column = Column(X), row = Row(Y);
-  int32_t& head = InGrid(column, row) ? Heads_[size_t(row) * size_t(Columns_) + size_t(column)]
-                                      : Outside_.try_emplace(OutsideKey(column, row), -1).first->second;
-  Next_.push_back(head);
-  head = static_cast<int32_t>(Runs_.size());
-  Runs_.push_back(Run);
+void TRepeatedRuns::MakeHeads() {
+  Heads_.assign(size_t(Columns_) * size_t(Rows_), -1);
+  Runs_.reserve(256);
+  Next_.reserve(256);
+}
+
+int32_t& TRepeatedRuns::OutsideHead(int64_t Column, int64_t Row) {
+  return Outside_.try_emplace(OutsideKey(Column, Row), -1).first->second;
 }
 
 }  // namespace pagelore

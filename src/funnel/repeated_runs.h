@@ -29,7 +29,15 @@ class TRepeatedRuns {
     return Runs_.capacity() * sizeof(TRun) + (Heads_.capacity() + Next_.capacity()) * sizeof(int32_t);
   }
   // Files a run that starts at (X, Y).
-  void Keep(double X, double Y, const TRun& Run);
+  void Keep(double X, double Y, const TRun& Run) {
+    if (Heads_.empty()) MakeHeads();
+    const int64_t column = Column(X), row = Row(Y);
+    int32_t& head =
+        InGrid(column, row) ? Heads_[size_t(row) * size_t(Columns_) + size_t(column)] : OutsideHead(column, row);
+    Next_.push_back(head);
+    head = static_cast<int32_t>(Runs_.size());
+    Runs_.push_back(Run);
+  }
   // Whether a kept run of Length characters has both ends within Tolerance
   // of the given ones and Same(run) accepts it (Same compares the text).
   // Every run looked at spends one step of Budget; none left, none is found
@@ -43,7 +51,8 @@ class TRepeatedRuns {
   // Cell numbers, also outside the grid; bounded so that they pack into a key.
   static int64_t CellNumber(double V) {
     constexpr double kLimit = 1 << 30;
-    if (!(V > -kLimit)) return -(int64_t(1) << 30);  // also NaN
+    if (V >= 0 && V < kLimit) return static_cast<int64_t>(V);  // most: truncation is the floor
+    if (!(V > -kLimit)) return -(int64_t(1) << 30);            // also NaN
     if (V >= kLimit) return int64_t(1) << 30;
     // floor without the library call: truncation, one less below zero.
     const int64_t t = static_cast<int64_t>(V);
@@ -55,6 +64,8 @@ class TRepeatedRuns {
   static uint64_t OutsideKey(int64_t Column, int64_t Row) {
     return (uint64_t(Column + (int64_t(1) << 31)) << 32) | uint32_t(Row + (int64_t(1) << 31));
   }
+  void MakeHeads();
+  int32_t& OutsideHead(int64_t Column, int64_t Row);
   // The newest run of a cell, -1 for none.
   int32_t Head(int64_t Column, int64_t Row) const {
     if (InGrid(Column, Row)) return Heads_[size_t(Row) * size_t(Columns_) + size_t(Column)];
@@ -95,6 +106,15 @@ bool TRepeatedRuns::Find(uint32_t Length, double StartX, double StartY, double E
       if (Budget == 0) return false;
       --Budget;
       if (accept(static_cast<int32_t>(i))) return true;
+    }
+    return false;
+  }
+  if (x0 == x1 && y0 == y1) {
+    // Most runs are small against a cell: one to look through.
+    for (int32_t i = Head(x0, y0); i >= 0; i = Next_[static_cast<size_t>(i)]) {
+      if (Budget == 0) return false;
+      --Budget;
+      if (accept(i)) return true;
     }
     return false;
   }

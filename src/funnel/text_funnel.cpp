@@ -19,7 +19,7 @@ constexpr double kRepeatTolerance = 0.1;
 // ordinary size looks at a handful of cells around its start.
 constexpr double kCellSize = 32.0;
 // A query wider than this many cells (huge text) walks the group instead.
-constexpr double kMaxQueryCells = 1024;
+constexpr int64_t kMaxQueryCells = 1024;
 
 double Distance(const TPDFPoint& A, const TPDFPoint& B) {
   double dx = A.x - B.x, dy = A.y - B.y;
@@ -32,12 +32,11 @@ TPDFPoint Apply(const TPDFMatrix& M, double u, double v) {
 
 int32_t CellCoordinate(double v) {
   constexpr int32_t kLimit = 1 << 30;
-  const double q = v / kCellSize;
-  if (!(q > -0x1p31 && q < 0x1p31)) return q > 0 ? kLimit : -kLimit;  // also NaN
+  const double q = v * (1 / kCellSize);                               // exact: the size is a power of two
+  if (!(q > -0x1p30 && q < 0x1p30)) return q > 0 ? kLimit : -kLimit;  // also NaN
   // The floor without a call: toward zero, then one down below zero.
   const int32_t t = static_cast<int32_t>(q);
-  const int32_t c = t - (static_cast<double>(t) > q ? 1 : 0);
-  return std::clamp(c, -kLimit, kLimit);
+  return t - (static_cast<double>(t) > q ? 1 : 0);
 }
 
 // -0 and 0 are one height.
@@ -241,7 +240,7 @@ void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, do
   const int32_t x0 = CellCoordinate(S.x - rx - ex), x1 = CellCoordinate(S.x + rx + ex);
   const int32_t y0 = CellCoordinate(S.y - ry - ey), y1 = CellCoordinate(S.y + ry + ey);
   int32_t bestTouch = INT32_MAX, bestSpaced = INT32_MAX;
-  if ((double(x1) - x0 + 1) * (double(y1) - y0 + 1) > kMaxQueryCells) {
+  if ((int64_t(x1) - x0 + 1) * (int64_t(y1) - y0 + 1) > kMaxQueryCells) {
     // Huge text: the group in capture order.
     const std::vector<int32_t>& group = GroupBlocks_[static_cast<size_t>(Group)];
     if (ScanSteps_ + group.size() > kMaxFunnelScanSteps) return;
@@ -495,8 +494,17 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   };
   const bool same = holds(GroupEntries_[LastGroupEntry_]);
   if (!same) {
-    uint64_t colorBits = 0;
-    std::memcpy(&colorBits, Color.Text.data(), std::min<size_t>(Color.Text.size(), sizeof colorBits));
+    // The colour text's first and last four bytes (most are "#RRGGBB").
+    const std::string_view c = Color.Text;
+    uint64_t colorBits = c.size();
+    if (c.size() >= 4) {
+      uint32_t head, tail;
+      std::memcpy(&head, c.data(), 4);
+      std::memcpy(&tail, c.data() + c.size() - 4, 4);
+      colorBits ^= uint64_t(head) << 32 ^ uint64_t(tail) << 8;
+    } else {
+      for (char ch : c) colorBits = colorBits << 8 ^ static_cast<unsigned char>(ch);
+    }
     const uint64_t hash = ((key.Generation * 2 + Vertical) ^ reinterpret_cast<uintptr_t>(FontName.data()) ^
                            uint64_t(FontName.size()) << 48 ^ colorBits) *
                           0x9E3779B97F4A7C15ull;
