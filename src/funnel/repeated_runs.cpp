@@ -16,7 +16,11 @@ constexpr double kMaxCellsPerSide = 64;
 void TRepeatedRuns::Reset(double Left, double Bottom, double Right, double Top) {
   Runs_.clear();
   Next_.clear();
-  Heads_.clear();
+  // Every cell's head is left for the next stamp; when the stamps come round the grid is made afresh.
+  if (++Stamp_ == 0) {
+    Heads_.clear();
+    Stamp_ = 1;
+  }
   Outside_.clear();
   const double width = Right - Left, height = Top - Bottom;
   if (!(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height))) {
@@ -35,7 +39,8 @@ void TRepeatedRuns::Reset(double Left, double Bottom, double Right, double Top) 
 }
 
 void TRepeatedRuns::MakeHeads() {
-  Heads_.assign(size_t(Columns_) * size_t(Rows_), -1);
+  const size_t cells = size_t(Columns_) * size_t(Rows_);
+  if (Heads_.size() != cells) Heads_.assign(cells, THead{});
   Runs_.reserve(256);
   Next_.reserve(256);
 }

@@ -26,14 +26,21 @@ class TRepeatedRuns {
   // page spreads over cells as text on it does.
   void Reset(double Left, double Bottom, double Right, double Top);
   size_t KeptBytes() const {
-    return Runs_.capacity() * sizeof(TRun) + (Heads_.capacity() + Next_.capacity()) * sizeof(int32_t);
+    return Runs_.capacity() * sizeof(TRun) + Heads_.capacity() * sizeof(THead) + Next_.capacity() * sizeof(int32_t);
   }
   // Files a run that starts at (X, Y).
   void Keep(double X, double Y, const TRun& Run) {
-    if (Heads_.empty()) MakeHeads();
+    if (Runs_.empty()) MakeHeads();
     const int64_t column = Column(X), row = Row(Y);
-    int32_t& head =
-        InGrid(column, row) ? Heads_[size_t(row) * size_t(Columns_) + size_t(column)] : OutsideHead(column, row);
+    int32_t* cell;
+    if (InGrid(column, row)) {
+      THead& h = Heads_[size_t(row) * size_t(Columns_) + size_t(column)];
+      if (h.Stamp != Stamp_) h = {Stamp_, -1};
+      cell = &h.Run;
+    } else {
+      cell = &OutsideHead(column, row);
+    }
+    int32_t& head = *cell;
     Next_.push_back(head);
     head = static_cast<int32_t>(Runs_.size());
     Runs_.push_back(Run);
@@ -68,7 +75,10 @@ class TRepeatedRuns {
   int32_t& OutsideHead(int64_t Column, int64_t Row);
   // The newest run of a cell, -1 for none.
   int32_t Head(int64_t Column, int64_t Row) const {
-    if (InGrid(Column, Row)) return Heads_[size_t(Row) * size_t(Columns_) + size_t(Column)];
+    if (InGrid(Column, Row)) {
+      const THead& h = Heads_[size_t(Row) * size_t(Columns_) + size_t(Column)];
+      return h.Stamp == Stamp_ ? h.Run : -1;
+    }
     auto it = Outside_.find(OutsideKey(Column, Row));
     return it == Outside_.end() ? -1 : it->second;
   }
@@ -82,7 +92,15 @@ class TRepeatedRuns {
 
   double Left_ = 0, Bottom_ = 0, PerColumn_ = 0, PerRow_ = 0;  // cells per unit
   int32_t Columns_ = 1, Rows_ = 1;
-  std::vector<int32_t> Heads_;                     // newest run of each cell, made on first use
+  // The newest run of each cell, made on first use: a cell holds one of
+  // this page's runs when it bears this page's stamp, so that a new page
+  // needs no filling of the grid.
+  struct THead {
+    uint32_t Stamp = 0;
+    int32_t Run = -1;
+  };
+  std::vector<THead> Heads_;
+  uint32_t Stamp_ = 1;
   std::unordered_map<uint64_t, int32_t> Outside_;  // the same for cells off the grid
   std::vector<TRun> Runs_;
   std::vector<int32_t> Next_;  // the older run of the same cell
