@@ -145,7 +145,8 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
   }
   const TPDFTextColor* color = nullptr;  // made at the first capture
   const bool replaced = Span && Span->Active;
-  auto capture = [&](std::u16string_view Text, std::span<const double> Positions, double X, double Width) {
+  auto capture = [&](std::u16string_view Text, std::span<const double> Positions, double X, double Width)
+      __attribute__((always_inline)) {
     if (!Visible) return;
     if (replaced) {
       MeasureForSpan(*Span, W, X, boxY, Width, boxHeight, E, *font, State, Funnel.ColourAsCMYK, vertical);

@@ -22,6 +22,7 @@ void TRepeatedRuns::Reset(double Left, double Bottom, double Right, double Top) 
     Stamp_ = 1;
   }
   Outside_.clear();
+  Asked_ = false;
   const double width = Right - Left, height = Top - Bottom;
   if (!(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height))) {
     Left = Bottom = 0;

@@ -31,7 +31,9 @@ class TRepeatedRuns {
   // Files a run that starts at (X, Y).
   void Keep(double X, double Y, const TRun& Run) {
     if (Runs_.empty()) MakeHeads();
-    const int64_t column = Column(X), row = Row(Y);
+    // The cell of the start the last search looked in alone, when it is this one.
+    const bool asked = Asked_ && X == AskedX_ && Y == AskedY_;
+    const int64_t column = asked ? AskedColumn_ : Column(X), row = asked ? AskedRow_ : Row(Y);
     int32_t* cell;
     if (InGrid(column, row)) {
       THead& h = Heads_[size_t(row) * size_t(Columns_) + size_t(column)];
@@ -101,6 +103,11 @@ class TRepeatedRuns {
   };
   std::vector<THead> Heads_;
   uint32_t Stamp_ = 1;
+  // The start of the last search that looked in one cell, and that cell:
+  // the cells of its start within the tolerance either side, so its own.
+  mutable bool Asked_ = false;
+  mutable double AskedX_ = 0, AskedY_ = 0;
+  mutable int64_t AskedColumn_ = 0, AskedRow_ = 0;
   std::unordered_map<uint64_t, int32_t> Outside_;  // the same for cells off the grid
   std::vector<TRun> Runs_;
   std::vector<int32_t> Next_;  // the older run of the same cell
@@ -110,6 +117,7 @@ template <class TSame>
 bool TRepeatedRuns::Find(uint32_t Length, double StartX, double StartY, double EndX, double EndY, double Tolerance,
                          size_t& Budget, TSame Same) const {
   constexpr int64_t kMaxCells = 64;
+  Asked_ = false;
   if (Runs_.empty()) return false;
   if (Heads_.empty()) return false;
   auto accept = [&](int32_t I) {
@@ -118,21 +126,26 @@ bool TRepeatedRuns::Find(uint32_t Length, double StartX, double StartY, double E
   };
   const int64_t x0 = Column(StartX - Tolerance), x1 = Column(StartX + Tolerance);
   const int64_t y0 = Row(StartY - Tolerance), y1 = Row(StartY + Tolerance);
+  if (x0 == x1 && y0 == y1) {
+    // Most runs are small against a cell: one to look through.
+    Asked_ = Tolerance >= 0;
+    AskedX_ = StartX;
+    AskedY_ = StartY;
+    AskedColumn_ = x0;
+    AskedRow_ = y0;
+    for (int32_t i = Head(x0, y0); i >= 0; i = Next_[static_cast<size_t>(i)]) {
+      if (Budget == 0) return false;
+      --Budget;
+      if (accept(i)) return true;
+    }
+    return false;
+  }
   if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCells) {
     // Huge text: a plain walk.
     for (size_t i = 0; i < Runs_.size(); ++i) {
       if (Budget == 0) return false;
       --Budget;
       if (accept(static_cast<int32_t>(i))) return true;
-    }
-    return false;
-  }
-  if (x0 == x1 && y0 == y1) {
-    // Most runs are small against a cell: one to look through.
-    for (int32_t i = Head(x0, y0); i >= 0; i = Next_[static_cast<size_t>(i)]) {
-      if (Budget == 0) return false;
-      --Budget;
-      if (accept(i)) return true;
     }
     return false;
   }

@@ -39,6 +39,30 @@ int32_t CellCoordinate(double v) {
   return t - (static_cast<double>(t) > q ? 1 : 0);
 }
 
+// Equal texts; those of 4 to 16 bytes (most font names and colour texts)
+// compared as two overlapping words each, without a call.
+bool SameText(std::string_view A, std::string_view B) {
+  const size_t n = A.size();
+  if (n != B.size()) return false;
+  if (n >= 4 && n <= 8) {
+    uint32_t a0, a1, b0, b1;
+    std::memcpy(&a0, A.data(), 4);
+    std::memcpy(&a1, A.data() + n - 4, 4);
+    std::memcpy(&b0, B.data(), 4);
+    std::memcpy(&b1, B.data() + n - 4, 4);
+    return a0 == b0 && a1 == b1;
+  }
+  if (n > 8 && n <= 16) {
+    uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, A.data(), 8);
+    std::memcpy(&a1, A.data() + n - 8, 8);
+    std::memcpy(&b0, B.data(), 8);
+    std::memcpy(&b1, B.data() + n - 8, 8);
+    return a0 == b0 && a1 == b1;
+  }
+  return A == B;
+}
+
 // -0 and 0 are one height.
 double LineY(double y) {
   return y == 0 ? 0.0 : y;
@@ -489,8 +513,8 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   // direction. The font name is the record's own text, whose place tells
   // the entry; the colour text is short.
   auto holds = [&](const TGroupEntry& e) {
-    return e.Group >= 0 && e.KeyGeneration == key.Generation && e.Vertical == Vertical && e.Font == FontName &&
-           e.Color == Color.Text;
+    return e.Group >= 0 && e.KeyGeneration == key.Generation && e.Vertical == Vertical && SameText(e.Font, FontName) &&
+           SameText(e.Color, Color.Text);
   };
   const bool same = holds(GroupEntries_[LastGroupEntry_]);
   if (!same) {
