@@ -606,7 +606,9 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
       groupEntry.KeptFont = Keep(FontName);
       groupEntry.KeptColor = Keep(Color.Text);
     }
-    TPDFTextFunnelBlock& b = Blocks_.emplace_back();
+    // Copied from a made block: clearing one in place takes a string instruction whose start costs more.
+    static const TPDFTextFunnelBlock kFresh{};
+    TPDFTextFunnelBlock& b = Blocks_.emplace_back(kFresh);
     b.P1 = P1;
     b.P2 = P2;
     b.P3 = P3;
