@@ -103,8 +103,9 @@ class TRepeatedRuns {
   };
   std::vector<THead> Heads_;
   uint32_t Stamp_ = 1;
-  // The start of the last search that looked in one cell, and that cell:
-  // the cells of its start within the tolerance either side, so its own.
+  // The start of the last search whose tolerance either side fell in one
+  // cell, and that cell: the start's own, since a point's cell never
+  // decreases along either axis.
   mutable bool Asked_ = false;
   mutable double AskedX_ = 0, AskedY_ = 0;
   mutable int64_t AskedColumn_ = 0, AskedRow_ = 0;
