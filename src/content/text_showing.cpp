@@ -143,19 +143,29 @@ bool ShowTextCapture(std::span<const std::string_view> Operands, TPDFGraphicsSta
     const double space = font->Unicode[32] == u" " && font->Widths[32] > 0 ? font->Widths[32] : 280.0;
     wordGaps = charSpacing >= space * (1 - 1e-9);
   }
-  bool haveColor = false;
+  const TPDFTextColor* color = nullptr;  // made at the first capture
   const bool replaced = Span && Span->Active;
-  auto capture = [&](std::u16string_view Text, std::span<const double> Positions, double X, double Width) {
+  auto capture = [&](std::u16string_view Text, std::span<const double> Positions, double X, double Width)
+      __attribute__((always_inline)) {
     if (!Visible) return;
     if (replaced) {
       MeasureForSpan(*Span, W, X, boxY, Width, boxHeight, E, *font, State, Funnel.ColourAsCMYK, vertical);
       return;
     }
-    if (!haveColor) {
-      MakeTextColor(State, Funnel.ColourAsCMYK, S.Color);
-      haveColor = true;
+    if (!color) {
+      if (Funnel.ColourAsCMYK) {
+        MakeTextColor(State, true, S.Color);
+        color = &S.Color;
+      } else {
+        if (!S.HaveFillText || S.FillTextOf != State.FillColor) {
+          MakeTextColor(State, false, S.FillText);
+          S.FillTextOf = State.FillColor;
+          S.HaveFillText = true;
+        }
+        color = &S.FillText;
+      }
     }
-    Funnel.CaptureText(W, Text, Positions, X, boxY, Width, boxHeight, E, font->FontName, S.Color, vertical);
+    Funnel.CaptureText(W, Text, Positions, X, boxY, Width, boxHeight, E, font->FontName, *color, vertical);
   };
 
   auto allowMerge = [&](bool Allowed) {

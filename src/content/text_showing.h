@@ -29,6 +29,11 @@ struct TTextShowingScratch {
   std::vector<double> Positions, One;
   size_t RunLength = 0;
   TPDFTextColor Color;
+  // The colour text of FillTextOf, kept while shown text keeps its fill
+  // colour (the RGB form, which is the fill colour's alone).
+  TPDFTextColor FillText;
+  uint32_t FillTextOf = 0;
+  bool HaveFillText = false;
 };
 
 // What a marked span says its glyphs read (/ActualText). While the span is

@@ -98,13 +98,20 @@ void AnalyseLayout(TPDFTextFunnel& F) {
   });
   const int32_t n = static_cast<int32_t>(F.Sorted.size());
   auto B = [&](int32_t i) -> TPDFTextFunnelBlock& { return F.SortedBlock(static_cast<size_t>(i)); };
-  // Seeds: blocks that own most of the rows they cover.
-  std::vector<int32_t> owner(kOwnedRows, -1);
+  // Seeds: blocks that own most of the rows they cover. Columns of vertical
+  // writing are lines of their own; only the rows blocks cover are made.
+  auto mayOwn = [&](const TPDFTextFunnelBlock& b) { return !b.Vertical && b.Height <= kMaxSeedHeight; };
+  int64_t rows = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const TPDFTextFunnelBlock& b = B(i);
+    if (mayOwn(b) && b.Top < kOwnedRows)
+      rows = std::max<int64_t>(rows, std::min<int64_t>(b.Bottom, kOwnedRows - 1) + 1);
+  }
+  std::vector<int32_t> owner(static_cast<size_t>(rows), -1);
   std::vector<std::pair<int32_t, int32_t>> seeds;
   for (int32_t i = 0; i < n; ++i) {
     const TPDFTextFunnelBlock& b = B(i);
-    // Columns of vertical writing are lines of their own.
-    if (b.Vertical || b.Height > kMaxSeedHeight) continue;
+    if (!mayOwn(b)) continue;
     int64_t claimed = 0;
     for (int64_t y = std::max<int64_t>(b.Top, 0); y <= std::min<int64_t>(b.Bottom, kOwnedRows - 1); ++y) {
       if (owner[static_cast<size_t>(y)] != -1) continue;

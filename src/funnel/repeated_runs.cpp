@@ -16,8 +16,13 @@ constexpr double kMaxCellsPerSide = 64;
 void TRepeatedRuns::Reset(double Left, double Bottom, double Right, double Top) {
   Runs_.clear();
   Next_.clear();
-  Heads_.clear();
+  // Every cell's head is left for the next stamp; when the stamps come round the grid is made afresh.
+  if (++Stamp_ == 0) {
+    Heads_.clear();
+    Stamp_ = 1;
+  }
   Outside_.clear();
+  Asked_ = false;
   const double width = Right - Left, height = Top - Bottom;
   if (!(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height))) {
     Left = Bottom = 0;
@@ -34,18 +39,15 @@ void TRepeatedRuns::Reset(double Left, double Bottom, double Right, double Top) 
   PerRow_ = Rows_ / height;
 }
 
-void TRepeatedRuns::Keep(double X, double Y, const TRun& Run) {
-  if (Heads_.empty()) {
-    Heads_.assign(size_t(Columns_) * size_t(Rows_), -1);
-    Runs_.reserve(256);
-    Next_.reserve(256);
-  }
-  const int64_t column = Column(X), row = Row(Y);
-  int32_t& head = InGrid(column, row) ? Heads_[size_t(row) * size_t(Columns_) + size_t(column)]
-                                      : Outside_.try_emplace(OutsideKey(column, row), -1).first->second;
-  Next_.push_back(head);
-  head = static_cast<int32_t>(Runs_.size());
-  Runs_.push_back(Run);
+void TRepeatedRuns::MakeHeads() {
+  const size_t cells = size_t(Columns_) * size_t(Rows_);
+  if (Heads_.size() != cells) Heads_.assign(cells, THead{});
+  Runs_.reserve(256);
+  Next_.reserve(256);
+}
+
+int32_t& TRepeatedRuns::OutsideHead(int64_t Column, int64_t Row) {
+  return Outside_.try_emplace(OutsideKey(Column, Row), -1).first->second;
 }
 
 }  // namespace pagelore

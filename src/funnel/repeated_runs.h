@@ -26,10 +26,27 @@ class TRepeatedRuns {
   // page spreads over cells as text on it does.
   void Reset(double Left, double Bottom, double Right, double Top);
   size_t KeptBytes() const {
-    return Runs_.capacity() * sizeof(TRun) + (Heads_.capacity() + Next_.capacity()) * sizeof(int32_t);
+    return Runs_.capacity() * sizeof(TRun) + Heads_.capacity() * sizeof(THead) + Next_.capacity() * sizeof(int32_t);
   }
   // Files a run that starts at (X, Y).
-  void Keep(double X, double Y, const TRun& Run);
+  void Keep(double X, double Y, const TRun& Run) {
+    if (Runs_.empty()) MakeHeads();
+    // The cell of the start the last search looked in alone, when it is this one.
+    const bool asked = Asked_ && X == AskedX_ && Y == AskedY_;
+    const int64_t column = asked ? AskedColumn_ : Column(X), row = asked ? AskedRow_ : Row(Y);
+    int32_t* cell;
+    if (InGrid(column, row)) {
+      THead& h = Heads_[size_t(row) * size_t(Columns_) + size_t(column)];
+      if (h.Stamp != Stamp_) h = {Stamp_, -1};
+      cell = &h.Run;
+    } else {
+      cell = &OutsideHead(column, row);
+    }
+    int32_t& head = *cell;
+    Next_.push_back(head);
+    head = static_cast<int32_t>(Runs_.size());
+    Runs_.push_back(Run);
+  }
   // Whether a kept run of Length characters has both ends within Tolerance
   // of the given ones and Same(run) accepts it (Same compares the text).
   // Every run looked at spends one step of Budget; none left, none is found
@@ -43,7 +60,8 @@ class TRepeatedRuns {
   // Cell numbers, also outside the grid; bounded so that they pack into a key.
   static int64_t CellNumber(double V) {
     constexpr double kLimit = 1 << 30;
-    if (!(V > -kLimit)) return -(int64_t(1) << 30);  // also NaN
+    if (V >= 0 && V < kLimit) return static_cast<int64_t>(V);  // most: truncation is the floor
+    if (!(V > -kLimit)) return -(int64_t(1) << 30);            // also NaN
     if (V >= kLimit) return int64_t(1) << 30;
     // floor without the library call: truncation, one less below zero.
     const int64_t t = static_cast<int64_t>(V);
@@ -55,9 +73,14 @@ class TRepeatedRuns {
   static uint64_t OutsideKey(int64_t Column, int64_t Row) {
     return (uint64_t(Column + (int64_t(1) << 31)) << 32) | uint32_t(Row + (int64_t(1) << 31));
   }
+  void MakeHeads();
+  int32_t& OutsideHead(int64_t Column, int64_t Row);
   // The newest run of a cell, -1 for none.
   int32_t Head(int64_t Column, int64_t Row) const {
-    if (InGrid(Column, Row)) return Heads_[size_t(Row) * size_t(Columns_) + size_t(Column)];
+    if (InGrid(Column, Row)) {
+      const THead& h = Heads_[size_t(Row) * size_t(Columns_) + size_t(Column)];
+      return h.Stamp == Stamp_ ? h.Run : -1;
+    }
     auto it = Outside_.find(OutsideKey(Column, Row));
     return it == Outside_.end() ? -1 : it->second;
   }
@@ -71,7 +94,21 @@ class TRepeatedRuns {
 
   double Left_ = 0, Bottom_ = 0, PerColumn_ = 0, PerRow_ = 0;  // cells per unit
   int32_t Columns_ = 1, Rows_ = 1;
-  std::vector<int32_t> Heads_;                     // newest run of each cell, made on first use
+  // The newest run of each cell, made on first use: a cell holds one of
+  // this page's runs when it bears this page's stamp, so that a new page
+  // needs no filling of the grid.
+  struct THead {
+    uint32_t Stamp = 0;
+    int32_t Run = -1;
+  };
+  std::vector<THead> Heads_;
+  uint32_t Stamp_ = 1;
+  // The start of the last search whose tolerance either side fell in one
+  // cell, and that cell: the start's own, since a point's cell never
+  // decreases along either axis.
+  mutable bool Asked_ = false;
+  mutable double AskedX_ = 0, AskedY_ = 0;
+  mutable int64_t AskedColumn_ = 0, AskedRow_ = 0;
   std::unordered_map<uint64_t, int32_t> Outside_;  // the same for cells off the grid
   std::vector<TRun> Runs_;
   std::vector<int32_t> Next_;  // the older run of the same cell
@@ -81,6 +118,7 @@ template <class TSame>
 bool TRepeatedRuns::Find(uint32_t Length, double StartX, double StartY, double EndX, double EndY, double Tolerance,
                          size_t& Budget, TSame Same) const {
   constexpr int64_t kMaxCells = 64;
+  Asked_ = false;
   if (Runs_.empty()) return false;
   if (Heads_.empty()) return false;
   auto accept = [&](int32_t I) {
@@ -89,6 +127,20 @@ bool TRepeatedRuns::Find(uint32_t Length, double StartX, double StartY, double E
   };
   const int64_t x0 = Column(StartX - Tolerance), x1 = Column(StartX + Tolerance);
   const int64_t y0 = Row(StartY - Tolerance), y1 = Row(StartY + Tolerance);
+  if (x0 == x1 && y0 == y1) {
+    // Most runs are small against a cell: one to look through.
+    Asked_ = Tolerance >= 0;
+    AskedX_ = StartX;
+    AskedY_ = StartY;
+    AskedColumn_ = x0;
+    AskedRow_ = y0;
+    for (int32_t i = Head(x0, y0); i >= 0; i = Next_[static_cast<size_t>(i)]) {
+      if (Budget == 0) return false;
+      --Budget;
+      if (accept(i)) return true;
+    }
+    return false;
+  }
   if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCells) {
     // Huge text: a plain walk.
     for (size_t i = 0; i < Runs_.size(); ++i) {

@@ -19,7 +19,7 @@ constexpr double kRepeatTolerance = 0.1;
 // ordinary size looks at a handful of cells around its start.
 constexpr double kCellSize = 32.0;
 // A query wider than this many cells (huge text) walks the group instead.
-constexpr double kMaxQueryCells = 1024;
+constexpr int64_t kMaxQueryCells = 1024;
 
 double Distance(const TPDFPoint& A, const TPDFPoint& B) {
   double dx = A.x - B.x, dy = A.y - B.y;
@@ -32,12 +32,35 @@ TPDFPoint Apply(const TPDFMatrix& M, double u, double v) {
 
 int32_t CellCoordinate(double v) {
   constexpr int32_t kLimit = 1 << 30;
-  const double q = v / kCellSize;
-  if (!(q > -0x1p31 && q < 0x1p31)) return q > 0 ? kLimit : -kLimit;  // also NaN
+  const double q = v * (1 / kCellSize);                               // exact: the size is a power of two
+  if (!(q > -0x1p30 && q < 0x1p30)) return q > 0 ? kLimit : -kLimit;  // also NaN
   // The floor without a call: toward zero, then one down below zero.
   const int32_t t = static_cast<int32_t>(q);
-  const int32_t c = t - (static_cast<double>(t) > q ? 1 : 0);
-  return std::clamp(c, -kLimit, kLimit);
+  return t - (static_cast<double>(t) > q ? 1 : 0);
+}
+
+// Equal texts; those of 4 to 16 bytes (most font names and colour texts)
+// compared as two overlapping words each, without a call.
+bool SameText(std::string_view A, std::string_view B) {
+  const size_t n = A.size();
+  if (n != B.size()) return false;
+  if (n >= 4 && n <= 8) {
+    uint32_t a0, a1, b0, b1;
+    std::memcpy(&a0, A.data(), 4);
+    std::memcpy(&a1, A.data() + n - 4, 4);
+    std::memcpy(&b0, B.data(), 4);
+    std::memcpy(&b1, B.data() + n - 4, 4);
+    return a0 == b0 && a1 == b1;
+  }
+  if (n > 8 && n <= 16) {
+    uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, A.data(), 8);
+    std::memcpy(&a1, A.data() + n - 8, 8);
+    std::memcpy(&b0, B.data(), 8);
+    std::memcpy(&b1, B.data() + n - 8, 8);
+    return a0 == b0 && a1 == b1;
+  }
+  return A == B;
 }
 
 // -0 and 0 are one height.
@@ -241,7 +264,7 @@ void TPDFTextFunnel::FindMatches(int32_t Group, const TPDFPoint& S, double E, do
   const int32_t x0 = CellCoordinate(S.x - rx - ex), x1 = CellCoordinate(S.x + rx + ex);
   const int32_t y0 = CellCoordinate(S.y - ry - ey), y1 = CellCoordinate(S.y + ry + ey);
   int32_t bestTouch = INT32_MAX, bestSpaced = INT32_MAX;
-  if ((double(x1) - x0 + 1) * (double(y1) - y0 + 1) > kMaxQueryCells) {
+  if ((int64_t(x1) - x0 + 1) * (int64_t(y1) - y0 + 1) > kMaxQueryCells) {
     // Huge text: the group in capture order.
     const std::vector<int32_t>& group = GroupBlocks_[static_cast<size_t>(Group)];
     if (ScanSteps_ + group.size() > kMaxFunnelScanSteps) return;
@@ -418,19 +441,20 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   }
   TKeyEntry& key = Keys_[static_cast<size_t>(CurrentKey_)];
   const std::string& blockKey = key.Text;
-  // 2. Positions relative to the first character.
+  // 2. Positions relative to the first character (of Positions, from
+  // which the area may cut some off).
   if (Positions.size() < Text.size()) Text = Text.substr(0, Positions.size());
   const size_t n = Text.size();
-  Rel_.resize(n);
-  for (size_t i = 0; i < n; ++i) Rel_[i] = Positions[i] - Positions[0];
   // 3. and 4. The capture area.
-  TPDFPoint S = Apply(M, X, Y);
   if (AreaEnabled) {
+    const TPDFPoint S = Apply(M, X, Y);
     if (S.y > AreaTop || S.y < AreaBottom) return;
     if (!TrimToArea) {
       if (S.x < AreaLeft || S.x > AreaRight) return;
     } else {
       if (!(AreaBottom < S.y && S.y < AreaTop)) return;
+      Rel_.resize(n);
+      for (size_t i = 0; i < n; ++i) Rel_[i] = Positions[i] - Positions[0];
       size_t first = n, last = 0;
       for (size_t i = 0; i < n; ++i) {
         double x = Rel_[i] * M.a + S.x;
@@ -444,8 +468,7 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
       X += Rel_[first];
       Cut_.assign(Text.substr(first, last - first + 1));
       Text = Cut_;
-      Rel_.resize(last - first + 1);
-      for (size_t k = 0; k < Rel_.size(); ++k) Rel_[k] = Positions[first + k] - Positions[first];
+      Positions = Positions.subspan(first);
     }
   }
   const size_t count = Text.size();
@@ -490,13 +513,22 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   // direction. The font name is the record's own text, whose place tells
   // the entry; the colour text is short.
   auto holds = [&](const TGroupEntry& e) {
-    return e.Group >= 0 && e.KeyGeneration == key.Generation && e.Vertical == Vertical && e.Font == FontName &&
-           e.Color == Color.Text;
+    return e.Group >= 0 && e.KeyGeneration == key.Generation && e.Vertical == Vertical && SameText(e.Font, FontName) &&
+           SameText(e.Color, Color.Text);
   };
   const bool same = holds(GroupEntries_[LastGroupEntry_]);
   if (!same) {
-    uint64_t colorBits = 0;
-    std::memcpy(&colorBits, Color.Text.data(), std::min<size_t>(Color.Text.size(), sizeof colorBits));
+    // The colour text's first and last four bytes (most are "#RRGGBB").
+    const std::string_view c = Color.Text;
+    uint64_t colorBits = c.size();
+    if (c.size() >= 4) {
+      uint32_t head, tail;
+      std::memcpy(&head, c.data(), 4);
+      std::memcpy(&tail, c.data() + c.size() - 4, 4);
+      colorBits ^= uint64_t(head) << 32 ^ uint64_t(tail) << 8;
+    } else {
+      for (char ch : c) colorBits = colorBits << 8 ^ static_cast<unsigned char>(ch);
+    }
     const uint64_t hash = ((key.Generation * 2 + Vertical) ^ reinterpret_cast<uintptr_t>(FontName.data()) ^
                            uint64_t(FontName.size()) << 48 ^ colorBits) *
                           0x9E3779B97F4A7C15ull;
@@ -518,7 +550,7 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   const TPDFPoint dir = key.Dir;
   int32_t match = -1;
   bool spaced = false, close = false;
-  S = Apply(M, X, Y);
+  const TPDFPoint S = P1;
   if (MergeAllowed) {
     const double reach = E * SpaceGapRatio / 0.7;
     int32_t touching, continuing;
@@ -539,12 +571,12 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
   const TPDFTextFunnelBlock* line = joins ? &Blocks_[static_cast<size_t>(match)] : nullptr;
   N_.resize(count);
   if (alongX && (!line || line->AlongX)) {
-    for (size_t i = 0; i < count; ++i) N_[i] = Rel_[i] * M.a + P1.x;
+    for (size_t i = 0; i < count; ++i) N_[i] = (Positions[i] - Positions[0]) * M.a + P1.x;
   } else {
     const TPDFPoint lineDir = line ? line->Dir : dir;
     const double start = line ? LinePosition(*line, P1) : P1.x;
     const double step = scale * (dir.x * lineDir.x + dir.y * lineDir.y);
-    for (size_t i = 0; i < count; ++i) N_[i] = start + Rel_[i] * step;
+    for (size_t i = 0; i < count; ++i) N_[i] = start + (Positions[i] - Positions[0]) * step;
   }
   // 8. Joining.
   int32_t kept = -1;
@@ -574,7 +606,9 @@ void TPDFTextFunnel::CaptureText(const TPDFMatrix& M, std::u16string_view Text, 
       groupEntry.KeptFont = Keep(FontName);
       groupEntry.KeptColor = Keep(Color.Text);
     }
-    TPDFTextFunnelBlock& b = Blocks_.emplace_back();
+    // Copied from a made block: clearing one in place takes a string instruction whose start costs more.
+    static const TPDFTextFunnelBlock kFresh{};
+    TPDFTextFunnelBlock& b = Blocks_.emplace_back(kFresh);
     b.P1 = P1;
     b.P2 = P2;
     b.P3 = P3;

@@ -418,8 +418,16 @@ struct TReferenceFunnel {
 
 TEST(TextFunnel, IndexedSearchMatchesThePlainSearch) {
   std::mt19937 rng(20240611);
+  // One funnel for every round, as for the pages of a document: what the
+  // last round filed must be gone, whichever way the funnel was emptied.
+  TPDFTextFunnel f;
   for (int round = 0; round < 60; ++round) {
-    TPDFTextFunnel f;
+    if (round % 2)
+      f.Reset();
+    else
+      f.ClearCapture();
+    f.SpaceGapRatio = 0.7;
+    f.SetMergeAllowed(true);
     TReferenceFunnel ref;
     f.OneItemPerWord = ref.Words = round % 3 == 0;
     if (round % 5 == 1) f.SpaceGapRatio = ref.Ratio = 1.4;
