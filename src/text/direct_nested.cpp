@@ -175,8 +175,7 @@ void TDirectScan::Nested(TPDFStream& Stream, TPDFDictionary* Inherited, const TP
   TPDFFontCollectionData* font = Fonts.CurrentFont;
   const std::string_view outerC = C;
   const size_t outerPos = Pos;
-  std::string_view outerH[6];
-  std::copy(std::begin(H), std::end(H), outerH);
+  const THistory outerH = H;
   TPDFDictionary* const outerResources = Resources;
   TPDFDictionary* const outerFontDict = FontDict;
   std::string outerShown;
@@ -206,7 +205,7 @@ void TDirectScan::Nested(TPDFStream& Stream, TPDFDictionary* Inherited, const TP
   C = data;
   L = data.size();
   Pos = 0;
-  std::fill(std::begin(H), std::end(H), std::string_view());
+  H = THistory{};
   Resources = NestedResources(Stream, Inherited);
   FontDict = As<TPDFDictionary>(DictGet(Resources, "Font", true));
   BreakPending = true;
@@ -219,7 +218,7 @@ void TDirectScan::Nested(TPDFStream& Stream, TPDFDictionary* Inherited, const TP
   C = outerC;
   L = C.size();
   Pos = outerPos;
-  std::copy(std::begin(outerH), std::end(outerH), H);
+  H = outerH;
   Resources = outerResources;
   FontDict = outerFontDict;
   ShownBytes.swap(outerShown);

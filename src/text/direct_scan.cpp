@@ -89,8 +89,7 @@ void TDirectScan::ScanContent() {
     // operator starts so.
     if (const char c = tok[0]; (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+' || c == '/') {
       if (Out.size() >= kMaxPageTextUnits) break;
-      for (int i = 5; i > 0; --i) H[i] = H[i - 1];
-      H[0] = tok;
+      H.Push(tok);
       PrevX = X;
       PrevY = Y;
       continue;
@@ -109,8 +108,7 @@ void TDirectScan::ScanContent() {
         !(tok[0] >= '0' && tok[0] <= '9') && tok[0] != '-' && tok[0] != '.' && tok[0] != '+')
       DictOpen = std::string_view::npos;
     if (!handled) continue;  // a failed token leaves history and the previous position alone
-    for (int i = 5; i > 0; --i) H[i] = H[i - 1];
-    H[0] = tok;
+    H.Push(tok);
     PrevX = X;
     PrevY = Y;
   }

@@ -158,7 +158,14 @@ class TDirectScan : TDirectScanState {
   size_t L;
   int Mode;
   size_t Pos = 0;
-  std::string_view H[6];
+  // The last tokens that count (numbers, names and the operators handled),
+  // H[0] the latest, up to H[5]: a ring, so a token costs one store.
+  struct THistory {
+    std::string_view R[8];
+    unsigned Top = 0;
+    const std::string_view& operator[](unsigned K) const { return R[(Top - K) & 7]; }
+    void Push(std::string_view Token) { R[++Top & 7] = Token; }
+  } H;
   // The resources of the content being scanned, and their /Font.
   TPDFDictionary* Resources = nullptr;
   TPDFDictionary* FontDict = nullptr;
@@ -226,21 +233,24 @@ bool DirectNumber(std::string_view Token, double& Value);
 // The next token of the content being scanned; empty at its end. Inline: every token passes here.
 inline std::string_view TDirectScan::NextToken() {
   if (L == 0 || Pos + 1 >= L) return {};
-  Pos = SkipWhiteAndComments(C, Pos);
-  if (Pos == L - 1) {
-    ++Pos;
-    return C.substr(L - 1, 1);
+  const char* const d = C.data();
+  uint8_t kind = 0;
+  const size_t start = NextTokenStart(d, L, Pos, kind);
+  if (start >= L) {
+    Pos = L;
+    return {};
   }
-  if (Pos >= L) return {};
-  size_t start = Pos;
-  char c = C[Pos];
-  if (c == '(')
-    Pos = LiteralStringEnd(C, Pos);
-  else if (c == '<')
-    Pos = HexStringEnd(C, Pos);
-  else
-    Pos = PlainTokenEnd(C, Pos);
-  return C.substr(start, Pos - start);
+  size_t p = start + 1;
+  switch (kind) {
+    case kTokenLiteral: p = LiteralStringEnd(C, start); break;
+    case kTokenHex: p = HexStringEnd(C, start); break;
+    case kTokenDelimiter: break;
+    default:
+      // A "'" runs on as a plain token here.
+      while (p < L && kContentByteClass[static_cast<unsigned char>(d[p])] == kContentRegular) ++p;
+  }
+  Pos = p;
+  return {d + start, p - start};
 }
 
 inline bool SameMatrix(const TPDFMatrix& A, const TPDFMatrix& B) {
