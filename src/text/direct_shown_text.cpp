@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "content/font_resource.h"
 #include "graphics/operand_stack.h"
 #include "platform/platform.h"
@@ -12,6 +16,44 @@
 #include "text/direct_scan.h"
 
 namespace pagelore {
+
+namespace {
+
+// How many of the N bytes are 32.
+size_t CountSpaces(const unsigned char* B, size_t N) {
+  size_t count = 0, i = 0;
+#ifdef __SSE2__
+  const __m128i space = _mm_set1_epi8(32);
+  while (N - i >= 16) {
+    // Byte counters, summed before they can overflow.
+    const size_t rounds = std::min<size_t>((N - i) / 16, 255);
+    __m128i counts = _mm_setzero_si128();
+    for (size_t r = 0; r < rounds; ++r, i += 16)
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(B + i)), space));
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; i < N; ++i) count += B[i] == 32;
+  return count;
+}
+
+// Whether any of the N units is kMultiUnit.
+bool HasMultiUnit(const char16_t* U, size_t N) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i multi = _mm_set1_epi16(static_cast<short>(TPDFFontCollectionData::kMultiUnit));
+  __m128i seen = _mm_setzero_si128();
+  for (; N - i >= 8; i += 8)
+    seen = _mm_or_si128(seen, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(U + i)), multi));
+  if (_mm_movemask_epi8(seen) != 0) return true;
+#endif
+  for (; i < N; ++i)
+    if (U[i] == TPDFFontCollectionData::kMultiUnit) return true;
+  return false;
+}
+
+}  // namespace
 
 bool TDirectScan::SelectFont() {
   const std::string_view token = H[1];
@@ -164,35 +206,26 @@ double TDirectScan::TextAdvance(std::string_view bytes) {
     return (glyphs / 1000 * FontSize + spacing) * HScale;
   }
   const std::array<double, 256>& widths = W();
-  if (WholeWidths && bytes.size() >= 16 && bytes.size() <= (size_t(1) << 22)) {
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  if (WholeWidths && n >= 16 && n <= (size_t(1) << 22)) {
     // Whole widths below 2^30, fewer than 2^22 of them: every partial sum is
     // exact, so four running sums give the one sum (and the adds of a long
     // string do not each wait on the one before).
     double sum[4] = {0, 0, 0, 0};
-    size_t spaces = 0, i = 0;
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t n = bytes.size();
     for (; i + 4 <= n; i += 4) {
       sum[0] += widths[b[i]];
       sum[1] += widths[b[i + 1]];
       sum[2] += widths[b[i + 2]];
       sum[3] += widths[b[i + 3]];
-      spaces += (b[i] == 32) + (b[i + 1] == 32) + (b[i + 2] == 32) + (b[i + 3] == 32);
     }
-    for (; i < n; ++i) {
-      sum[0] += widths[b[i]];
-      spaces += b[i] == 32;
-    }
+    for (; i < n; ++i) sum[0] += widths[b[i]];
     glyphs = (sum[0] + sum[1]) + (sum[2] + sum[3]);
-    AddWordSpacing(spacing, spaces);
   } else {
-    size_t spaces = 0;
-    for (unsigned char b : bytes) {
-      glyphs += widths[b];
-      spaces += b == 32;
-    }
-    AddWordSpacing(spacing, spaces);
+    for (; i < n; ++i) glyphs += widths[b[i]];
   }
+  AddWordSpacing(spacing, Tw != 0 ? CountSpaces(b, n) : 0);
   spacing += static_cast<double>(bytes.size()) * Tc;
   return (glyphs * GlyphUnit * FontSize + spacing) * HScale;
 }
@@ -206,15 +239,9 @@ double TDirectScan::DecodingAdvance(std::string_view bytes, bool& Complete) {
   if (Decoded.size() < n) Decoded.resize(std::max(n, 2 * Decoded.size()));
   char16_t* out = Decoded.data();
   double glyphs = 0, spacing = 0;
-  bool multi = false;
-  size_t spaces = 0, i = 0;
+  size_t i = 0;
   const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
-  auto decode = [&](size_t k) {
-    const char16_t u = f.SingleUnit[b[k]];
-    multi |= u == TPDFFontCollectionData::kMultiUnit;
-    out[k] = u;
-    spaces += b[k] == 32;
-  };
+  const std::array<char16_t, 256>& units = f.SingleUnit;
   if (WholeWidths && n >= 16 && n <= (size_t(1) << 22)) {
     // Four running sums give the one sum of whole widths (as in TextAdvance).
     double sum[4] = {0, 0, 0, 0};
@@ -223,24 +250,36 @@ double TDirectScan::DecodingAdvance(std::string_view bytes, bool& Complete) {
       sum[1] += widths[b[i + 1]];
       sum[2] += widths[b[i + 2]];
       sum[3] += widths[b[i + 3]];
-      decode(i);
-      decode(i + 1);
-      decode(i + 2);
-      decode(i + 3);
+      out[i] = units[b[i]];
+      out[i + 1] = units[b[i + 1]];
+      out[i + 2] = units[b[i + 2]];
+      out[i + 3] = units[b[i + 3]];
     }
     for (; i < n; ++i) {
       sum[0] += widths[b[i]];
-      decode(i);
+      out[i] = units[b[i]];
     }
     glyphs = (sum[0] + sum[1]) + (sum[2] + sum[3]);
   } else {
+    // One sum in the text's order, four bytes a round.
+    for (; i + 4 <= n; i += 4) {
+      glyphs += widths[b[i]];
+      glyphs += widths[b[i + 1]];
+      glyphs += widths[b[i + 2]];
+      glyphs += widths[b[i + 3]];
+      out[i] = units[b[i]];
+      out[i + 1] = units[b[i + 1]];
+      out[i + 2] = units[b[i + 2]];
+      out[i + 3] = units[b[i + 3]];
+    }
     for (; i < n; ++i) {
       glyphs += widths[b[i]];
-      decode(i);
+      out[i] = units[b[i]];
     }
   }
-  Complete = !multi;
-  AddWordSpacing(spacing, spaces);
+  // The codes of more than one unit and the spaces are counted apart, many at a time.
+  Complete = !HasMultiUnit(out, n);
+  AddWordSpacing(spacing, Tw != 0 ? CountSpaces(b, n) : 0);
   spacing += static_cast<double>(n) * Tc;
   return (glyphs * GlyphUnit * FontSize + spacing) * HScale;
 }
