@@ -86,6 +86,18 @@ inline size_t NextTokenStart(const char* D, size_t L, size_t Pos, uint8_t& Kind)
   }
 }
 
+// Where the run of regular bytes (neither white space, nor a delimiter, nor
+// "%") from P ends, at most at L. Eight bytes a round without a test of the
+// length while eight remain: most plain tokens are short.
+inline size_t RegularRunEnd(const char* D, size_t L, size_t P) {
+  while (L - P >= 8) {
+    for (int k = 0; k < 8; ++k, ++P)
+      if (kContentByteClass[static_cast<unsigned char>(D[P])] != kContentRegular) return P;
+  }
+  while (P < L && kContentByteClass[static_cast<unsigned char>(D[P])] == kContentRegular) ++P;
+  return P;
+}
+
 // The content interpreter's tokenizer: one pass over the content text, each
 // token a view into it; a "'" that starts a token stands alone as well.
 class TContentTokenizer {
@@ -111,7 +123,7 @@ class TContentTokenizer {
         if (Terminated_) {
           while (kContentByteClass[static_cast<unsigned char>(d[p])] == kContentRegular) ++p;
         } else {
-          while (p < L && kContentByteClass[static_cast<unsigned char>(d[p])] == kContentRegular) ++p;
+          p = RegularRunEnd(d, L, p);
         }
         break;
       case kTokenLiteral: p = LiteralStringEnd(C_, start); break;

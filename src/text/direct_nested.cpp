@@ -196,7 +196,7 @@ void TDirectScan::Nested(TPDFStream& Stream, TPDFDictionary* Inherited, const TP
   const size_t outerDictOpen = DictOpen;
   DictOpen = std::string_view::npos;
 
-  X = Y = LineX = LineY = PrevX = PrevY = TJStartX = 0;
+  X = Y = LineX = LineY = TJStartX = 0;
   TmScale = 1.0;
   YSign = 1.0;
   CTM = Placement;

@@ -18,6 +18,15 @@ std::array<double, 256> DefaultWidths() {
   return w;
 }
 
+// The bytes a number or a name starts with.
+constexpr std::array<bool, 256> MakeNumberOrNameStarts() {
+  std::array<bool, 256> t{};
+  for (unsigned c = '0'; c <= '9'; ++c) t[c] = true;
+  for (unsigned c : {'-', '.', '+', '/'}) t[c] = true;
+  return t;
+}
+constexpr std::array<bool, 256> kNumberOrNameStart = MakeNumberOrNameStarts();
+
 }  // namespace
 
 const std::array<double, 256> kDirectDefaultWidths = DefaultWidths();
@@ -87,11 +96,9 @@ void TDirectScan::ScanContent() {
     if (tok.empty()) break;
     // Numbers and names (most tokens) only wait for their operator: no
     // operator starts so.
-    if (const char c = tok[0]; (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+' || c == '/') {
+    if (kNumberOrNameStart[static_cast<unsigned char>(tok[0])]) {
       if (Out.size() >= kMaxPageTextUnits) break;
       H.Push(tok);
-      PrevX = X;
-      PrevY = Y;
       continue;
     }
     bool handled;
@@ -109,8 +116,6 @@ void TDirectScan::ScanContent() {
       DictOpen = std::string_view::npos;
     if (!handled) continue;  // a failed token leaves history and the previous position alone
     H.Push(tok);
-    PrevX = X;
-    PrevY = Y;
   }
 }
 

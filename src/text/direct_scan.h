@@ -31,7 +31,7 @@ extern const std::u16string kDirectNoName;
 // appearance starts from and gives back, as the graphics state would.
 struct TDirectScanState {
   // Mode 2's record positions: text space, scaled as the last plain Tm says.
-  double X = 0, Y = 0, LineX = 0, LineY = 0, PrevX = 0, PrevY = 0, TJStartX = 0;
+  double X = 0, Y = 0, LineX = 0, LineY = 0, TJStartX = 0;
   double TmScale = 1.0, FontSize = 12.0, Leading = 0, WordSpacing = 0, CharSpacing = 0;
   // -1 under a text matrix mirrored top to bottom: a line below is further up in the matrix.
   double YSign = 1.0;
@@ -245,9 +245,7 @@ inline std::string_view TDirectScan::NextToken() {
     case kTokenLiteral: p = LiteralStringEnd(C, start); break;
     case kTokenHex: p = HexStringEnd(C, start); break;
     case kTokenDelimiter: break;
-    default:
-      // A "'" runs on as a plain token here.
-      while (p < L && kContentByteClass[static_cast<unsigned char>(d[p])] == kContentRegular) ++p;
+    default: p = RegularRunEnd(d, L, p);  // a "'" runs on as a plain token here
   }
   Pos = p;
   return {d + start, p - start};

@@ -43,6 +43,10 @@ TEST(ContentTokenizer, TokensAsTheRuleSplitsThem) {
       {"q Q\n", {"q", "Q"}},
       {"Tj)", {"Tj", ")"}},
       {"n", {"n"}},
+      // Plain tokens longer than the eight-byte rounds, one of them running to the end.
+      {"/AVeryLongFontName12 -1234.56789012 Tf abcdefghijklmnopq",
+       {"/AVeryLongFontName12", "-1234.56789012", "Tf", "abcdefghijklmnopq"}},
+      {"12345678/ABCDEFG(x)", {"12345678", "/ABCDEFG", "(x)"}},
       {"  (", {"("}},
       {"", {}},
   };
