@@ -179,9 +179,9 @@ void TDirectScan::Nested(TPDFStream& Stream, TPDFDictionary* Inherited, const TP
   TPDFDictionary* const outerResources = Resources;
   TPDFDictionary* const outerFontDict = FontDict;
   std::string outerShown;
-  std::vector<TJPart> outerParts;
+  TJPartList outerParts;
   outerShown.swap(ShownBytes);
-  outerParts.swap(TJParts);
+  std::swap(outerParts, TJParts);
   const bool outerBreak = BreakPending;
   const size_t before = Out.size();
   // Marked sections, replacement text and q and Q pair up within one content.
@@ -222,7 +222,7 @@ void TDirectScan::Nested(TPDFStream& Stream, TPDFDictionary* Inherited, const TP
   Resources = outerResources;
   FontDict = outerFontDict;
   ShownBytes.swap(outerShown);
-  TJParts.swap(outerParts);
+  std::swap(TJParts, outerParts);
   // A section left open hides nothing past the content's end.
   if (Hidden && HiddenFrom < Out.size()) Out.resize(HiddenFrom);
   Hidden = false;

@@ -198,7 +198,32 @@ class TDirectScan : TDirectScanState {
   size_t WrittenEnd = 0;
   uint64_t InlineInflateBudget = kMaxInlineInflatePerPage;
   std::string ShownBytes;
-  std::vector<TJPart> TJParts;
+  // The parts of the last array: the room of their strings serves array
+  // after array.
+  class TJPartList {
+   public:
+    size_t size() const { return Count_; }
+    void clear() { Count_ = 0; }
+    const TJPart* begin() const { return Items_.data(); }
+    const TJPart* end() const { return Items_.data() + Count_; }
+    // A part at the end, its bytes empty.
+    TJPart& Add(bool Space, bool LetterSpaced) {
+      if (Count_ == Items_.size()) Items_.emplace_back();
+      TJPart& part = Items_[Count_++];
+      part.Space = Space;
+      part.LetterSpaced = LetterSpaced;
+      part.Bytes.clear();
+      return part;
+    }
+    TJPart& Last() { return Items_[Count_ - 1]; }
+
+   private:
+    std::vector<TJPart> Items_;
+    size_t Count_ = 0;
+  };
+  TJPartList TJParts;
+  // An array's string past kMaxTJParts parts.
+  std::string ArrayBytes;
   // The last array's strings lie off the page.
   bool TJOffPage = false;
   // Decoding puts a space after a byte 32 that the font draws as another glyph (wide word spacing).

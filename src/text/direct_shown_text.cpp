@@ -475,7 +475,9 @@ bool TDirectScan::ReadArray() {
         SetRunStart();
       }
       strings = true;
-      std::string bytes = t[0] == '(' ? DecodeLiteralString(t) : DecodeHexString(t);
+      const bool kept = TJParts.size() < kMaxTJParts;
+      std::string& bytes = kept ? TJParts.Add(false, false).Bytes : ArrayBytes;
+      StringTokenInto(t, bytes);
       bool spaced = LetterSpaced() && bytes.size() > 1;
       const double advance = TextAdvance(bytes);
       lastStart = x;
@@ -491,10 +493,9 @@ bool TDirectScan::ReadArray() {
         }
         X += width;
       }
-      if (TJParts.size() < kMaxTJParts) TJParts.push_back({false, spaced, std::move(bytes)});
+      if (kept) TJParts.Last().LetterSpaced = spaced;
       x += advance;
-    } else if (IsDirectNumberToken(t)) {
-      double v = ContentNumber(t);
+    } else if (double v; DirectNumber(t, v)) {
       endsAtInk = false;
       x -= v * FontSize / 1000.0 * HScale;
       X -= v * TmScale * FontSize / 1000.0;
@@ -502,7 +503,7 @@ bool TDirectScan::ReadArray() {
       // back less) goes to another place on the line: as much a gap as one forward.
       const bool elsewhere = Mode == 0 ? x < lastStart - 2 * std::fabs(FontSize * HScale)
                                        : X < lastStartX - 2 * std::fabs(FontSize * TmScale);
-      if ((PartsWords(-v) || elsewhere) && TJParts.size() < kMaxTJParts) TJParts.push_back({true, false, {}});
+      if ((PartsWords(-v) || elsewhere) && TJParts.size() < kMaxTJParts) TJParts.Add(true, false);
     }
     low = std::min(low, x);
     high = std::max(high, x);
