@@ -131,8 +131,11 @@ bool TDirectScan::Handle(std::string_view t) {
   switch (t.size()) {
     case 1:
       if (c == 'g') {
-        double v = DirectNumberOf(H[0]);
-        SetColor(v, v, v);
+        // Only mode 2's records carry the colour.
+        if (Mode == 2) {
+          const double v = DirectNumberOf(H[0]);
+          SetColor(v, v, v);
+        }
       } else if (c == '\'' || c == '"') {
         return ShowOnNextLine(c == '"');
       } else if (c == 'q') {
@@ -154,7 +157,7 @@ bool TDirectScan::Handle(std::string_view t) {
   char d = t[1];
   if (c == 'T') return HandleTextOperator(d);
   if (c == 'r' && d == 'g') {
-    SetColor(DirectNumberOf(H[2]), DirectNumberOf(H[1]), DirectNumberOf(H[0]));
+    if (Mode == 2) SetColor(DirectNumberOf(H[2]), DirectNumberOf(H[1]), DirectNumberOf(H[0]));
   } else if (c == 'B' && d == 'T') {
     LineX = 0;
     LineY = 0;
