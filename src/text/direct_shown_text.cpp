@@ -74,7 +74,9 @@ void TDirectScan::SelectSpace() {
 void TDirectScan::ChooseSpace(TPDFFontCollectionData* f) {
   auto isSpace = [&](int c) {
     if (c == 255 && f->LastChar < 255) return true;  // code 255 stands in as a space then
-    return f->Unicode[c] == u" ";
+    // The text " ", looked at in place: every code of a font may be asked.
+    const std::u16string& u = f->Unicode[static_cast<size_t>(c)];
+    return u.size() == 1 && u[0] == u' ';
   };
   if (f->Unicode[32] == u" ") {
     SpaceCode = 32;
