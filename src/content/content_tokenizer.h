@@ -114,22 +114,21 @@ class TContentTokenizer {
     uint8_t kind = 0;
     const size_t start = NextTokenStart(d, L, Pos_, kind);
     if (start >= L) {
-      Pos_ = start;
+      Pos_ = L;
       return {};
     }
     size_t p = start + 1;
-    switch (kind) {
-      case kTokenPlain:
-        if (Terminated_) {
-          while (kContentByteClass[static_cast<unsigned char>(d[p])] == kContentRegular) ++p;
-        } else {
-          p = RegularRunEnd(d, L, p);
-        }
-        break;
-      case kTokenLiteral: p = LiteralStringEnd(C_, start); break;
-      case kTokenHex: p = HexStringEnd(C_, start); break;
-      default: break;  // a delimiter or a "'" alone
-    }
+    if (kind == kTokenPlain) {
+      if (Terminated_) {
+        while (kContentByteClass[static_cast<unsigned char>(d[p])] == kContentRegular) ++p;
+      } else {
+        p = RegularRunEnd(d, L, p);
+      }
+    } else if (kind == kTokenLiteral) {
+      p = LiteralStringEnd(C_, start);
+    } else if (kind == kTokenHex) {
+      p = HexStringEnd(C_, start);
+    }  // else a delimiter or a "'" alone
     Pos_ = p;
     return {d + start, p - start};
   }

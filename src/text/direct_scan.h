@@ -266,12 +266,13 @@ inline std::string_view TDirectScan::NextToken() {
     return {};
   }
   size_t p = start + 1;
-  switch (kind) {
-    case kTokenLiteral: p = LiteralStringEnd(C, start); break;
-    case kTokenHex: p = HexStringEnd(C, start); break;
-    case kTokenDelimiter: break;
-    default: p = RegularRunEnd(d, L, p);  // a "'" runs on as a plain token here
-  }
+  if (kind == kTokenPlain || kind == kTokenQuote) {
+    p = RegularRunEnd(d, L, p);  // a "'" runs on as a plain token here
+  } else if (kind == kTokenLiteral) {
+    p = LiteralStringEnd(C, start);
+  } else if (kind == kTokenHex) {
+    p = HexStringEnd(C, start);
+  }  // else a delimiter alone
   Pos = p;
   return {d + start, p - start};
 }
