@@ -53,6 +53,20 @@ bool IsOperandStart(char C) {
   return kOperandStart[static_cast<unsigned char>(C)];
 }
 
+// How many operands a one-letter path construction or painting operator
+// takes away (-1: another operator). Text capture draws none of them.
+constexpr std::array<int8_t, 256> MakePathOperands() {
+  std::array<int8_t, 256> t{};
+  for (auto& n : t) n = -1;
+  t['m'] = t['l'] = 2;
+  t['c'] = 6;
+  t['v'] = t['y'] = 4;
+  t['w'] = t['J'] = t['j'] = t['M'] = 1;
+  for (unsigned c : {'h', 'S', 's', 'F', 'f', 'B', 'b', 'n', 'W'}) t[c] = 0;
+  return t;
+}
+constexpr std::array<int8_t, 256> kPathOperands = MakePathOperands();
+
 }  // namespace
 
 // Content inside hidden content stays hidden.
@@ -152,6 +166,13 @@ void TPDFRenderer::Run(TInterpretation& I) {
       I.Ops.Push(tok);
       continue;
     }
+    // Path construction and painting (most operators of a drawing) only
+    // take their operands away.
+    if (tok.size() == 1)
+      if (const int8_t n = kPathOperands[static_cast<unsigned char>(tok[0])]; n >= 0) {
+        I.Ops.Pop(static_cast<size_t>(n));
+        continue;
+      }
     Dispatch(I, tok);
   }
 }
@@ -369,12 +390,16 @@ void TPDFRenderer::Dispatch(TInterpretation& I, std::string_view t) {
   };
   auto fill = [&](TColorSpaceKind Kind) {
     if (I.ColorLocked) return;
-    st.FillSpace = {Kind, 0, {}};
+    st.FillSpace.Kind = Kind;
+    st.FillSpace.Handle = 0;
+    st.FillSpace.Pattern.clear();
     ColorSpaces_.SetFillColor(st, ops, I.Resources);
   };
   auto stroke = [&](TColorSpaceKind Kind) {
     if (I.ColorLocked) return;
-    st.StrokeSpace = {Kind, 0, {}};
+    st.StrokeSpace.Kind = Kind;
+    st.StrokeSpace.Handle = 0;
+    st.StrokeSpace.Pattern.clear();
     ColorSpaces_.SetStrokeColor(st, ops, I.Resources);
   };
   auto setColor = [&](bool Fill) {
@@ -419,26 +444,8 @@ void TPDFRenderer::Dispatch(TInterpretation& I, std::string_view t) {
         case 'k': fill(TColorSpaceKind::DeviceCMYK); return;
         case 'G': stroke(TColorSpaceKind::DeviceGray); return;
         case 'K': stroke(TColorSpaceKind::DeviceCMYK); return;
-        case 'm':
-        case 'l': ops.Pop(2); return;
-        case 'c': ops.Pop(6); return;
-        case 'v':
-        case 'y': ops.Pop(4); return;
-        case 'w':
-        case 'J':
-        case 'j':
-        case 'M': ops.Pop(1); return;
         case 'd': ops.Pop(1 + I.ShowCount); return;
-        case 'h':
-        case 'S':
-        case 's':
-        case 'F':
-        case 'f':
-        case 'B':
-        case 'b':
-        case 'n':
-        case 'W': return;
-        default: break;
+        default: break;  // path operators never come here: Run takes them
       }
       break;
     case 2: {

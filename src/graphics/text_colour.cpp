@@ -20,6 +20,14 @@ double Clamp01(double v) {
 }
 
 int64_t Byte255(double v) {
+  if (v >= 0 && v <= 1) {
+    // The usual component: v * 255 rounded half to even without the
+    // general rounding (the fraction below is exact).
+    const double x = v * 255.0;
+    const int64_t w = static_cast<int64_t>(x);
+    const double fraction = x - static_cast<double>(w);
+    return w + (fraction > 0.5 || (fraction == 0.5 && (w & 1) != 0));
+  }
   return RoundToInt64(v * 255.0);
 }
 
@@ -406,6 +414,16 @@ bool TPDFColorSpaces::ComputeFrom(const TColorSpaceName& Space, const std::vecto
 void TPDFColorSpaces::SetFillColor(TPDFGraphicsState& State, TContentOperands& Ops, TPDFDictionary* Resources) {
   if (State.GroupFlag) return;
   State.SeparationAlternateCMYK = false;
+  // The device spaces most colours are set in, as Compute reads them.
+  if (State.FillSpace.Kind == TColorSpaceKind::DeviceGray) {
+    State.FillColor = GrayValue(Ops.PopNumber());
+    return;
+  }
+  if (State.FillSpace.Kind == TColorSpaceKind::DeviceRGB) {
+    const double b = Ops.PopNumber(), g = Ops.PopNumber(), r = Ops.PopNumber();
+    State.FillColor = RGBValue(r, g, b);
+    return;
+  }
   TColour c;
   if (!Compute(State.FillSpace, Ops, Resources, c)) return;
   State.FillColor = c.Value;

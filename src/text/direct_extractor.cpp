@@ -1,6 +1,7 @@
 #include "text/direct_extractor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,10 @@
 #include "structure/fixed_point_text.h"
 #include "structure/numbers.h"
 #include "text/direct_scan.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace pagelore {
 
@@ -79,10 +84,19 @@ constexpr uint64_t Units4(char16_t A, char16_t B, char16_t C, char16_t D) {
 }
 
 // The first unit from From on that is a line feed or U+0000; End when none is.
-// Four units at a time: most text runs long between line feeds.
+// Eight units at a time with SSE2, else four: most text runs long between line feeds.
 size_t NextLineFeedOrNul(const char16_t* d, size_t From, size_t End) {
   constexpr uint64_t kOnes = 0x0001000100010001ull, kHigh = 0x8000800080008000ull, kLf = 0x000A000A000A000Aull;
   size_t i = From;
+#ifdef __SSE2__
+  const __m128i lineFeed = _mm_set1_epi16(u'\n'), nul = _mm_setzero_si128();
+  for (; End - i >= 8; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const unsigned found =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lineFeed), _mm_cmpeq_epi16(v, nul))));
+    if (found != 0) return i + static_cast<size_t>(std::countr_zero(found) / 2);
+  }
+#endif
   for (; i + 4 <= End; i += 4) {
     uint64_t v;
     std::memcpy(&v, d + i, sizeof v);

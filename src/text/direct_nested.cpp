@@ -175,14 +175,13 @@ void TDirectScan::Nested(TPDFStream& Stream, TPDFDictionary* Inherited, const TP
   TPDFFontCollectionData* font = Fonts.CurrentFont;
   const std::string_view outerC = C;
   const size_t outerPos = Pos;
-  std::string_view outerH[6];
-  std::copy(std::begin(H), std::end(H), outerH);
+  const THistory outerH = H;
   TPDFDictionary* const outerResources = Resources;
   TPDFDictionary* const outerFontDict = FontDict;
   std::string outerShown;
-  std::vector<TJPart> outerParts;
+  TJPartList outerParts;
   outerShown.swap(ShownBytes);
-  outerParts.swap(TJParts);
+  std::swap(outerParts, TJParts);
   const bool outerBreak = BreakPending;
   const size_t before = Out.size();
   // Marked sections, replacement text and q and Q pair up within one content.
@@ -197,7 +196,7 @@ void TDirectScan::Nested(TPDFStream& Stream, TPDFDictionary* Inherited, const TP
   const size_t outerDictOpen = DictOpen;
   DictOpen = std::string_view::npos;
 
-  X = Y = LineX = LineY = PrevX = PrevY = TJStartX = 0;
+  X = Y = LineX = LineY = TJStartX = 0;
   TmScale = 1.0;
   YSign = 1.0;
   CTM = Placement;
@@ -206,7 +205,7 @@ void TDirectScan::Nested(TPDFStream& Stream, TPDFDictionary* Inherited, const TP
   C = data;
   L = data.size();
   Pos = 0;
-  std::fill(std::begin(H), std::end(H), std::string_view());
+  H = THistory{};
   Resources = NestedResources(Stream, Inherited);
   FontDict = As<TPDFDictionary>(DictGet(Resources, "Font", true));
   BreakPending = true;
@@ -219,11 +218,11 @@ void TDirectScan::Nested(TPDFStream& Stream, TPDFDictionary* Inherited, const TP
   C = outerC;
   L = C.size();
   Pos = outerPos;
-  std::copy(std::begin(outerH), std::end(outerH), H);
+  H = outerH;
   Resources = outerResources;
   FontDict = outerFontDict;
   ShownBytes.swap(outerShown);
-  TJParts.swap(outerParts);
+  std::swap(TJParts, outerParts);
   // A section left open hides nothing past the content's end.
   if (Hidden && HiddenFrom < Out.size()) Out.resize(HiddenFrom);
   Hidden = false;

@@ -18,6 +18,15 @@ std::array<double, 256> DefaultWidths() {
   return w;
 }
 
+// The bytes a number or a name starts with.
+constexpr std::array<bool, 256> MakeNumberOrNameStarts() {
+  std::array<bool, 256> t{};
+  for (unsigned c = '0'; c <= '9'; ++c) t[c] = true;
+  for (unsigned c : {'-', '.', '+', '/'}) t[c] = true;
+  return t;
+}
+constexpr std::array<bool, 256> kNumberOrNameStart = MakeNumberOrNameStarts();
+
 }  // namespace
 
 const std::array<double, 256> kDirectDefaultWidths = DefaultWidths();
@@ -87,12 +96,9 @@ void TDirectScan::ScanContent() {
     if (tok.empty()) break;
     // Numbers and names (most tokens) only wait for their operator: no
     // operator starts so.
-    if (const char c = tok[0]; (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '+' || c == '/') {
+    if (kNumberOrNameStart[static_cast<unsigned char>(tok[0])]) {
       if (Out.size() >= kMaxPageTextUnits) break;
-      for (int i = 5; i > 0; --i) H[i] = H[i - 1];
-      H[0] = tok;
-      PrevX = X;
-      PrevY = Y;
+      H.Push(tok);
       continue;
     }
     bool handled;
@@ -109,10 +115,7 @@ void TDirectScan::ScanContent() {
         !(tok[0] >= '0' && tok[0] <= '9') && tok[0] != '-' && tok[0] != '.' && tok[0] != '+')
       DictOpen = std::string_view::npos;
     if (!handled) continue;  // a failed token leaves history and the previous position alone
-    for (int i = 5; i > 0; --i) H[i] = H[i - 1];
-    H[0] = tok;
-    PrevX = X;
-    PrevY = Y;
+    H.Push(tok);
   }
 }
 
@@ -128,8 +131,11 @@ bool TDirectScan::Handle(std::string_view t) {
   switch (t.size()) {
     case 1:
       if (c == 'g') {
-        double v = DirectNumberOf(H[0]);
-        SetColor(v, v, v);
+        // Only mode 2's records carry the colour.
+        if (Mode == 2) {
+          const double v = DirectNumberOf(H[0]);
+          SetColor(v, v, v);
+        }
       } else if (c == '\'' || c == '"') {
         return ShowOnNextLine(c == '"');
       } else if (c == 'q') {
@@ -151,7 +157,7 @@ bool TDirectScan::Handle(std::string_view t) {
   char d = t[1];
   if (c == 'T') return HandleTextOperator(d);
   if (c == 'r' && d == 'g') {
-    SetColor(DirectNumberOf(H[2]), DirectNumberOf(H[1]), DirectNumberOf(H[0]));
+    if (Mode == 2) SetColor(DirectNumberOf(H[2]), DirectNumberOf(H[1]), DirectNumberOf(H[0]));
   } else if (c == 'B' && d == 'T') {
     LineX = 0;
     LineY = 0;

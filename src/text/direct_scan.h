@@ -31,7 +31,7 @@ extern const std::u16string kDirectNoName;
 // appearance starts from and gives back, as the graphics state would.
 struct TDirectScanState {
   // Mode 2's record positions: text space, scaled as the last plain Tm says.
-  double X = 0, Y = 0, LineX = 0, LineY = 0, PrevX = 0, PrevY = 0, TJStartX = 0;
+  double X = 0, Y = 0, LineX = 0, LineY = 0, TJStartX = 0;
   double TmScale = 1.0, FontSize = 12.0, Leading = 0, WordSpacing = 0, CharSpacing = 0;
   // -1 under a text matrix mirrored top to bottom: a line below is further up in the matrix.
   double YSign = 1.0;
@@ -158,7 +158,14 @@ class TDirectScan : TDirectScanState {
   size_t L;
   int Mode;
   size_t Pos = 0;
-  std::string_view H[6];
+  // The last tokens that count (numbers, names and the operators handled),
+  // H[0] the latest, up to H[5]: a ring, so a token costs one store.
+  struct THistory {
+    std::string_view R[8];
+    unsigned Top = 0;
+    const std::string_view& operator[](unsigned K) const { return R[(Top - K) & 7]; }
+    void Push(std::string_view Token) { R[++Top & 7] = Token; }
+  } H;
   // The resources of the content being scanned, and their /Font.
   TPDFDictionary* Resources = nullptr;
   TPDFDictionary* FontDict = nullptr;
@@ -191,7 +198,32 @@ class TDirectScan : TDirectScanState {
   size_t WrittenEnd = 0;
   uint64_t InlineInflateBudget = kMaxInlineInflatePerPage;
   std::string ShownBytes;
-  std::vector<TJPart> TJParts;
+  // The parts of the last array: the room of their strings serves array
+  // after array.
+  class TJPartList {
+   public:
+    size_t size() const { return Count_; }
+    void clear() { Count_ = 0; }
+    const TJPart* begin() const { return Items_.data(); }
+    const TJPart* end() const { return Items_.data() + Count_; }
+    // A part at the end, its bytes empty.
+    TJPart& Add(bool Space, bool LetterSpaced) {
+      if (Count_ == Items_.size()) Items_.emplace_back();
+      TJPart& part = Items_[Count_++];
+      part.Space = Space;
+      part.LetterSpaced = LetterSpaced;
+      part.Bytes.clear();
+      return part;
+    }
+    TJPart& Last() { return Items_[Count_ - 1]; }
+
+   private:
+    std::vector<TJPart> Items_;
+    size_t Count_ = 0;
+  };
+  TJPartList TJParts;
+  // An array's string past kMaxTJParts parts.
+  std::string ArrayBytes;
   // The last array's strings lie off the page.
   bool TJOffPage = false;
   // Decoding puts a space after a byte 32 that the font draws as another glyph (wide word spacing).
@@ -226,21 +258,23 @@ bool DirectNumber(std::string_view Token, double& Value);
 // The next token of the content being scanned; empty at its end. Inline: every token passes here.
 inline std::string_view TDirectScan::NextToken() {
   if (L == 0 || Pos + 1 >= L) return {};
-  Pos = SkipWhiteAndComments(C, Pos);
-  if (Pos == L - 1) {
-    ++Pos;
-    return C.substr(L - 1, 1);
+  const char* const d = C.data();
+  uint8_t kind = 0;
+  const size_t start = NextTokenStart(d, L, Pos, kind);
+  if (start >= L) {
+    Pos = L;
+    return {};
   }
-  if (Pos >= L) return {};
-  size_t start = Pos;
-  char c = C[Pos];
-  if (c == '(')
-    Pos = LiteralStringEnd(C, Pos);
-  else if (c == '<')
-    Pos = HexStringEnd(C, Pos);
-  else
-    Pos = PlainTokenEnd(C, Pos);
-  return C.substr(start, Pos - start);
+  size_t p = start + 1;
+  if (kind == kTokenPlain || kind == kTokenQuote) {
+    p = RegularRunEnd(d, L, p);  // a "'" runs on as a plain token here
+  } else if (kind == kTokenLiteral) {
+    p = LiteralStringEnd(C, start);
+  } else if (kind == kTokenHex) {
+    p = HexStringEnd(C, start);
+  }  // else a delimiter alone
+  Pos = p;
+  return {d + start, p - start};
 }
 
 inline bool SameMatrix(const TPDFMatrix& A, const TPDFMatrix& B) {

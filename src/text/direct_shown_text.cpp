@@ -10,6 +10,7 @@
 #include "structure/numbers.h"
 #include "structure/parser.h"
 #include "text/direct_scan.h"
+#include "text/unit_counts.h"
 
 namespace pagelore {
 
@@ -73,7 +74,9 @@ void TDirectScan::SelectSpace() {
 void TDirectScan::ChooseSpace(TPDFFontCollectionData* f) {
   auto isSpace = [&](int c) {
     if (c == 255 && f->LastChar < 255) return true;  // code 255 stands in as a space then
-    return f->Unicode[c] == u" ";
+    // The text " ", looked at in place: every code of a font may be asked.
+    const std::u16string& u = f->Unicode[static_cast<size_t>(c)];
+    return u.size() == 1 && u[0] == u' ';
   };
   if (f->Unicode[32] == u" ") {
     SpaceCode = 32;
@@ -164,35 +167,26 @@ double TDirectScan::TextAdvance(std::string_view bytes) {
     return (glyphs / 1000 * FontSize + spacing) * HScale;
   }
   const std::array<double, 256>& widths = W();
-  if (WholeWidths && bytes.size() >= 16 && bytes.size() <= (size_t(1) << 22)) {
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  if (WholeWidths && n >= 16 && n <= (size_t(1) << 22)) {
     // Whole widths below 2^30, fewer than 2^22 of them: every partial sum is
     // exact, so four running sums give the one sum (and the adds of a long
     // string do not each wait on the one before).
     double sum[4] = {0, 0, 0, 0};
-    size_t spaces = 0, i = 0;
-    const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t n = bytes.size();
     for (; i + 4 <= n; i += 4) {
       sum[0] += widths[b[i]];
       sum[1] += widths[b[i + 1]];
       sum[2] += widths[b[i + 2]];
       sum[3] += widths[b[i + 3]];
-      spaces += (b[i] == 32) + (b[i + 1] == 32) + (b[i + 2] == 32) + (b[i + 3] == 32);
     }
-    for (; i < n; ++i) {
-      sum[0] += widths[b[i]];
-      spaces += b[i] == 32;
-    }
+    for (; i < n; ++i) sum[0] += widths[b[i]];
     glyphs = (sum[0] + sum[1]) + (sum[2] + sum[3]);
-    AddWordSpacing(spacing, spaces);
   } else {
-    size_t spaces = 0;
-    for (unsigned char b : bytes) {
-      glyphs += widths[b];
-      spaces += b == 32;
-    }
-    AddWordSpacing(spacing, spaces);
+    for (; i < n; ++i) glyphs += widths[b[i]];
   }
+  AddWordSpacing(spacing, Tw != 0 ? CountSpaces(b, n) : 0);
   spacing += static_cast<double>(bytes.size()) * Tc;
   return (glyphs * GlyphUnit * FontSize + spacing) * HScale;
 }
@@ -206,15 +200,9 @@ double TDirectScan::DecodingAdvance(std::string_view bytes, bool& Complete) {
   if (Decoded.size() < n) Decoded.resize(std::max(n, 2 * Decoded.size()));
   char16_t* out = Decoded.data();
   double glyphs = 0, spacing = 0;
-  bool multi = false;
-  size_t spaces = 0, i = 0;
+  size_t i = 0;
   const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data());
-  auto decode = [&](size_t k) {
-    const char16_t u = f.SingleUnit[b[k]];
-    multi |= u == TPDFFontCollectionData::kMultiUnit;
-    out[k] = u;
-    spaces += b[k] == 32;
-  };
+  const std::array<char16_t, 256>& units = f.SingleUnit;
   if (WholeWidths && n >= 16 && n <= (size_t(1) << 22)) {
     // Four running sums give the one sum of whole widths (as in TextAdvance).
     double sum[4] = {0, 0, 0, 0};
@@ -223,24 +211,36 @@ double TDirectScan::DecodingAdvance(std::string_view bytes, bool& Complete) {
       sum[1] += widths[b[i + 1]];
       sum[2] += widths[b[i + 2]];
       sum[3] += widths[b[i + 3]];
-      decode(i);
-      decode(i + 1);
-      decode(i + 2);
-      decode(i + 3);
+      out[i] = units[b[i]];
+      out[i + 1] = units[b[i + 1]];
+      out[i + 2] = units[b[i + 2]];
+      out[i + 3] = units[b[i + 3]];
     }
     for (; i < n; ++i) {
       sum[0] += widths[b[i]];
-      decode(i);
+      out[i] = units[b[i]];
     }
     glyphs = (sum[0] + sum[1]) + (sum[2] + sum[3]);
   } else {
+    // One sum in the text's order, four bytes a round.
+    for (; i + 4 <= n; i += 4) {
+      glyphs += widths[b[i]];
+      glyphs += widths[b[i + 1]];
+      glyphs += widths[b[i + 2]];
+      glyphs += widths[b[i + 3]];
+      out[i] = units[b[i]];
+      out[i + 1] = units[b[i + 1]];
+      out[i + 2] = units[b[i + 2]];
+      out[i + 3] = units[b[i + 3]];
+    }
     for (; i < n; ++i) {
       glyphs += widths[b[i]];
-      decode(i);
+      out[i] = units[b[i]];
     }
   }
-  Complete = !multi;
-  AddWordSpacing(spacing, spaces);
+  // The codes of more than one unit and the spaces are counted apart, many at a time.
+  Complete = !ContainsUnit(out, n, TPDFFontCollectionData::kMultiUnit);
+  AddWordSpacing(spacing, Tw != 0 ? CountSpaces(b, n) : 0);
   spacing += static_cast<double>(n) * Tc;
   return (glyphs * GlyphUnit * FontSize + spacing) * HScale;
 }
@@ -477,7 +477,9 @@ bool TDirectScan::ReadArray() {
         SetRunStart();
       }
       strings = true;
-      std::string bytes = t[0] == '(' ? DecodeLiteralString(t) : DecodeHexString(t);
+      const bool kept = TJParts.size() < kMaxTJParts;
+      std::string& bytes = kept ? TJParts.Add(false, false).Bytes : ArrayBytes;
+      StringTokenInto(t, bytes);
       bool spaced = LetterSpaced() && bytes.size() > 1;
       const double advance = TextAdvance(bytes);
       lastStart = x;
@@ -493,10 +495,9 @@ bool TDirectScan::ReadArray() {
         }
         X += width;
       }
-      if (TJParts.size() < kMaxTJParts) TJParts.push_back({false, spaced, std::move(bytes)});
+      if (kept) TJParts.Last().LetterSpaced = spaced;
       x += advance;
-    } else if (IsDirectNumberToken(t)) {
-      double v = ContentNumber(t);
+    } else if (double v; DirectNumber(t, v)) {
       endsAtInk = false;
       x -= v * FontSize / 1000.0 * HScale;
       X -= v * TmScale * FontSize / 1000.0;
@@ -504,7 +505,7 @@ bool TDirectScan::ReadArray() {
       // back less) goes to another place on the line: as much a gap as one forward.
       const bool elsewhere = Mode == 0 ? x < lastStart - 2 * std::fabs(FontSize * HScale)
                                        : X < lastStartX - 2 * std::fabs(FontSize * TmScale);
-      if ((PartsWords(-v) || elsewhere) && TJParts.size() < kMaxTJParts) TJParts.push_back({true, false, {}});
+      if ((PartsWords(-v) || elsewhere) && TJParts.size() < kMaxTJParts) TJParts.Add(true, false);
     }
     low = std::min(low, x);
     high = std::max(high, x);

@@ -1,10 +1,17 @@
 // Run colour on built pages: the device spaces, colour spaces from the
 // resources with their tint transforms, patterns, the CMYK form and d1; and
 // the function types a tint transform can be.
+#include "graphics/text_colour.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
 
 #include "graphics/pdf_function.h"
 #include "platform/unicode.h"
+#include "structure/numbers.h"
 #include "structure/pdf_structure.h"
 #include "support/positional_pages.h"
 
@@ -106,6 +113,26 @@ TEST(TextColour, FillColours) {
   for (auto& c : cases) EXPECT_EQ(ColourOf(test::PageText(ColourPage(c.prefix), 3)), c.colour) << c.prefix;
 }
 
+// A component from 0 to 1 becomes its byte by the one rounding, halves to
+// even, whichever way it is computed: every step of 1/510 (the halves),
+// its neighbours, and values at random.
+TEST(TextColour, ComponentBytesRoundAsTheGeneralRounding) {
+  std::vector<double> values = {0.0, -0.0, 1.0, 0.5, std::nextafter(1.0, 0.0), 1e-300};
+  for (int k = 0; k <= 510; ++k) {
+    const double v = k / 510.0;
+    values.insert(values.end(), {v, std::nextafter(v, 0.0), std::nextafter(v, 1.0), (k / 2 + 0.5) / 255.0});
+  }
+  std::mt19937_64 rng(27);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int i = 0; i < 100000; ++i) values.push_back(unit(rng));
+  for (double v : values) {
+    if (v < 0 || v > 1) continue;
+    const auto byte = static_cast<uint32_t>(RoundToInt64(v * 255.0));
+    ASSERT_EQ(RGBValue(v, 0, 0), byte) << v;
+    ASSERT_EQ(RGBValue(0, 0, v), byte << 16) << v;
+  }
+}
+
 TEST(TextColour, SpacesOfAFormAreTheFormsOwn) {
   // The page's /CS0 is red and the form's /CS0 blue: the same name, two spaces.
   test::TPdfBuilder b;
@@ -132,7 +159,8 @@ TEST(TextColour, CMYKForm) {
     const char* prefix;
     const char* colour;
   } cases[] = {
-      {"0 0 0 1 k", "000000FF"},        {"1 0 0.5 0 k", "FF008000"},
+      {"0 0 0 1 k", "000000FF"},
+      {"1 0 0.5 0 k", "FF008000"},
       {"/Cyan cs 1 scn", "FF000000"},    // a Separation with a DeviceCMYK alternate
       {"0 0 0 1 k 0.5 g", "#808080"},    // a later grey is written as RGB
       {"0.2 0.3 0.4 0.5 K", "#000000"},  // stroke CMYK is not kept

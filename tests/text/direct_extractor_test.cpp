@@ -442,13 +442,13 @@ TEST(DirectExtractor, FinishingMatchesTheRepeatedEdits) {
   for (int round = 0; round < 40000; ++round) {
     std::u16string t;
     // Short texts of the pattern characters, then longer ones with runs of
-    // letters (read four units at a time) and U+0000 anywhere.
+    // letters (read several units at a time) and U+0000 anywhere.
     const bool longer = round >= 20000;
     size_t len = next() % (longer ? 80 : 24);
     for (size_t i = 0; i < len; ++i) {
       const uint32_t k = next();
       if (longer && k % 3 == 0)
-        t.append(k / 3 % 9, u'a');
+        t.append(k / 3 % 21, u'a');
       else
         t += alphabet[longer ? k % 5 : k & 3];
     }
