@@ -256,20 +256,35 @@ class TObjectParser {
     return S.substr(start, Pos - start);
   }
 
+  // The value ParseRealToken gives the token (a leading or trailing point
+  // read as "0." and ".0"), read in place.
   static double TokenValue(std::string_view token, bool hasPoint) {
-    std::string norm;
-    if (!token.empty() && token.front() == '.') {
-      norm = "0";
-      norm += token;
-    } else {
-      norm = token;
+    const bool negative = token.front() == '-';
+    if (!hasPoint) {
+      int64_t v = 0;
+      if (token.size() > 8) return ParseInt64(token, v) ? static_cast<double>(v) : 0.0;
+      size_t i = negative ? 1 : 0;
+      if (i == token.size()) return 0;
+      for (; i < token.size(); ++i) v = v * 10 + (token[i] - '0');
+      return static_cast<double>(negative ? -v : v);
     }
-    if (!norm.empty() && norm.back() == '.') norm += '0';
-    if (!hasPoint && norm.size() <= 8) {
-      int64_t v;
-      return ParseInt64(norm, v) ? static_cast<double>(v) : 0.0;
+    const size_t dot = token.find('.');
+    std::string_view intPart = token.substr(0, dot);
+    if (negative) intPart.remove_prefix(1);
+    int64_t ip = 0;
+    if (!intPart.empty() && !ParseInt64(intPart, ip)) ip = 0;
+    std::string_view frac = token.substr(dot + 1);
+    if (frac.size() > 9) frac = frac.substr(0, 9);
+    double value = static_cast<double>(ip < 0 ? -ip : ip);
+    if (!frac.empty()) {
+      int64_t f = 0;
+      if (ParseInt64(frac, f)) {
+        double div = 1;
+        for (size_t i = 0; i < frac.size(); ++i) div *= 10;
+        value += static_cast<double>(f) / div;
+      }
     }
-    return ParseRealToken(norm);
+    return negative ? -value : value;
   }
 
   TPDFObject* ScanNumberOrReference() {

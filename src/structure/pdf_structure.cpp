@@ -20,18 +20,37 @@ constexpr std::string_view kCommonNameList =
     "[Text][ImageB][ImageC][ImageI][Resources][ProcSet][ExtGState][Type1][TrueType][WinAnsiEncoding]"
     "[Filter][FlateDecode][Annot][URI][Goto][XYZ][iMRB]";
 
-}  // namespace
-
-bool IsCommonName(std::string_view Name) {
-  // Membership is a substring test of "[" + Name + "]" against the list; since
-  // the brackets delimit whole entries this equals an exact match, but a name
-  // holding "][" could match across entries, so keep the substring form.
-  if (Name.size() + 2 > kCommonNameList.size()) return false;
-  if (Name.find(']') == std::string_view::npos && Name.find('[') == std::string_view::npos) {
-    for (std::string_view n : kCommonNames)
-      if (n == Name) return true;
-    return false;
+// kCommonNames in order of length, and where each length starts: a name is
+// compared only with the common names of its length.
+constexpr size_t kLongestCommonName = 15;
+constexpr auto kCommonByLength = [] {
+  std::array<uint8_t, kCommonNames.size()> order{};
+  size_t n = 0;
+  for (size_t len = 0; len <= kLongestCommonName; ++len)
+    for (size_t i = 0; i < kCommonNames.size(); ++i)
+      if (kCommonNames[i].size() == len) order[n++] = static_cast<uint8_t>(i);
+  return order;
+}();
+constexpr auto kCommonLengthStart = [] {
+  std::array<uint8_t, kLongestCommonName + 2> start{};
+  for (size_t len = 0; len <= kLongestCommonName + 1; ++len) {
+    uint8_t n = 0;
+    for (std::string_view c : kCommonNames)
+      if (c.size() < len) ++n;
+    start[len] = n;
   }
+  return start;
+}();
+static_assert(kCommonLengthStart[kLongestCommonName + 1] == kCommonNames.size());
+static_assert(kCommonNames.size() == kCommonNameCount);
+
+// A name that is common only by the substring test (it holds a bracket).
+bool IsOddCommonName(std::string_view Name) {
+  if (Name.size() + 2 > kCommonNameList.size()) return false;
+  // Across entries the name holds "][", so a closing bracket at least.
+  bool closing = false;
+  for (char c : Name) closing |= c == ']';
+  if (!closing) return false;
   std::string probe;
   probe.reserve(Name.size() + 2);
   probe += '[';
@@ -40,12 +59,32 @@ bool IsCommonName(std::string_view Name) {
   return kCommonNameList.find(probe) != std::string_view::npos;
 }
 
+}  // namespace
+
+int CommonNameIndex(std::string_view Name) {
+  if (Name.size() > kLongestCommonName) return -1;
+  if (Name.empty()) return -1;
+  for (size_t i = kCommonLengthStart[Name.size()]; i < kCommonLengthStart[Name.size() + 1]; ++i) {
+    std::string_view c = kCommonNames[kCommonByLength[i]];
+    if (c.front() == Name.front() && c.back() == Name.back() && c == Name) return kCommonByLength[i];
+  }
+  return -1;
+}
+
+bool IsCommonName(std::string_view Name) {
+  // Membership is a substring test of "[" + Name + "]" against the list; since
+  // the brackets delimit whole entries this equals an exact match, but a name
+  // holding "][" could match across entries, so keep the substring form.
+  return CommonNameIndex(Name) >= 0 || IsOddCommonName(Name);
+}
+
 TPDFStructure::TPDFStructure() {
   Clear();
 }
 
 TPDFStructure::~TPDFStructure() {
-  FirstName_.clear();
+  FirstCommon_.fill(nullptr);
+  FirstOdd_.clear();
   Objects_.clear();
 }
 
@@ -65,7 +104,13 @@ void TPDFStructure::AddObject(std::unique_ptr<TPDFObject> Obj) {
   }
   if (Obj->Class() == TPDFClass::Name) {
     TPDFName* n = static_cast<TPDFName*>(Obj.get());
-    n->First_ = FirstName_.try_emplace(n->Value, n).second;
+    if (int id = CommonNameIndex(n->Value); id >= 0) {
+      TPDFName*& first = FirstCommon_[static_cast<size_t>(id)];
+      if (!first) first = n;
+      n->First_ = first == n;
+    } else if (IsOddCommonName(n->Value)) {
+      n->First_ = FirstOdd_.try_emplace(n->Value, n).second;
+    }
   }
   Objects_.push_back(std::move(Obj));
   ++Live_;
@@ -131,36 +176,48 @@ TPDFName* TPDFStructure::GetName(std::string_view Bytes) {
 }
 
 TPDFName* TPDFStructure::FindName(std::string_view Bytes) const {
-  auto it = FirstName_.find(std::string(Bytes));
-  return it == FirstName_.end() ? nullptr : it->second;
+  if (int id = CommonNameIndex(Bytes); id >= 0) return FirstCommon_[static_cast<size_t>(id)];
+  if (!IsOddCommonName(Bytes)) return nullptr;
+  auto it = FirstOdd_.find(std::string(Bytes));
+  return it == FirstOdd_.end() ? nullptr : it->second;
+}
+
+void TPDFStructure::SetFirstName(std::string_view Value, TPDFName* Name) {
+  if (int id = CommonNameIndex(Value); id >= 0) {
+    FirstCommon_[static_cast<size_t>(id)] = Name;
+  } else if (Name) {
+    FirstOdd_.insert_or_assign(std::string(Value), Name);
+  } else {
+    FirstOdd_.erase(std::string(Value));
+  }
 }
 
 void TPDFStructure::RenameName(TPDFName* Name, std::string_view NewValue) {
   if (!Name || Name->Owner != this) return;
-  auto it = FirstName_.find(Name->Value);
-  bool wasFirst = it != FirstName_.end() && it->second == Name;
+  bool wasFirst = FindName(Name->Value) == Name;
   std::string oldValue = Name->Value;
   Name->Value = std::string(NewValue);
   if (wasFirst) {
-    FirstName_.erase(it);
+    SetFirstName(oldValue, nullptr);
     Name->First_ = false;
     // The next name of the old value in table order takes its place.
     for (size_t i = Name->Slot_ + 1; i < Objects_.size(); ++i) {
       TPDFName* other = As<TPDFName>(Objects_[i].get());
       if (other && other->Value == oldValue) {
-        FirstName_.emplace(oldValue, other);
+        SetFirstName(oldValue, other);
         other->First_ = true;
         break;
       }
     }
   }
-  auto jt = FirstName_.find(Name->Value);
-  if (jt == FirstName_.end()) {
-    FirstName_.emplace(Name->Value, Name);
+  if (!IsCommonName(Name->Value)) return;
+  TPDFName* first = FindName(Name->Value);
+  if (!first) {
+    SetFirstName(Name->Value, Name);
     Name->First_ = true;
-  } else if (jt->second->Slot_ > Name->Slot_) {
-    jt->second->First_ = false;
-    jt->second = Name;
+  } else if (first->Slot_ > Name->Slot_) {
+    first->First_ = false;
+    SetFirstName(Name->Value, Name);
     Name->First_ = true;
   }
 }
@@ -227,13 +284,12 @@ void TPDFStructure::FreeObject(TPDFObject* Obj) {
 
 void TPDFStructure::DropObject(TPDFObject* Obj) {
   if (TPDFName* n = As<TPDFName>(Obj); n && n->First_) {
-    auto it = FirstName_.find(n->Value);
-    if (it != FirstName_.end() && it->second == n) {
-      FirstName_.erase(it);
+    if (FindName(n->Value) == n) {
+      SetFirstName(n->Value, nullptr);
       for (size_t i = n->Slot_ + 1; i < Objects_.size(); ++i) {
         TPDFName* other = As<TPDFName>(Objects_[i].get());
         if (other && other->Value == n->Value && !other->Doomed_) {
-          FirstName_.emplace(n->Value, other);
+          SetFirstName(n->Value, other);
           other->First_ = true;
           break;
         }
@@ -340,7 +396,8 @@ void TPDFStructure::Clear() {
   LowestTransient_ = SIZE_MAX;
   DecimalPlaces = 4;
   MultiLineDictionaries = true;
-  FirstName_.clear();
+  FirstCommon_.fill(nullptr);
+  FirstOdd_.clear();
   Objects_.clear();
   Live_ = 0;
 }

@@ -200,42 +200,58 @@ TEST(Structure, NameInterning) {
   TPDFName* f2 = t.GetName("Foo");
   EXPECT_NE(f1, f2);
   EXPECT_TRUE(f1->Shared && f2->Shared);
-  EXPECT_EQ(t.FindName("Foo"), f1);
+  // Only the values GetName shares are indexed.
+  EXPECT_EQ(t.FindName("Foo"), nullptr);
   EXPECT_EQ(t.FindName("Bar"), nullptr);
+  // Common by the substring test alone (a name can hold brackets through #5B and #5D).
+  TPDFName* odd = t.CreateName("Type][Subtype");
+  EXPECT_EQ(t.FindName("Type][Subtype"), odd);
+  EXPECT_EQ(t.GetName("Type][Subtype"), odd);
+  TPDFName* first = t.CreateName("MediaBox");
+  t.CreateName("WinAnsiEncoding");
+  EXPECT_EQ(t.GetName("MediaBox"), first);
+  EXPECT_EQ(t.FindName("WinAnsiEncodin"), nullptr);
+  EXPECT_NE(t.FindName("WinAnsiEncoding"), nullptr);
 }
 
 TEST(Structure, FirstNameOfAValueFollowsRenamesAndFrees) {
   TPDFStructure t;
-  TPDFName* a = t.CreateName("X");
-  TPDFName* b = t.CreateName("X");
-  TPDFName* c = t.CreateName("Y");
-  t.RenameName(a, "Y");  // a comes before c, and b is now the first X
-  EXPECT_EQ(t.FindName("X"), b);
-  EXPECT_EQ(t.FindName("Y"), a);
+  TPDFName* a = t.CreateName("Font");
+  TPDFName* b = t.CreateName("Font");
+  TPDFName* c = t.CreateName("Type");
+  TPDFName* plain = t.CreateName("Plain");
+  t.RenameName(a, "Type");  // a comes before c, and b is now the first Font
+  EXPECT_EQ(t.FindName("Font"), b);
+  EXPECT_EQ(t.FindName("Type"), a);
   t.ReleaseObject(b);
-  EXPECT_EQ(t.FindName("X"), nullptr);
+  EXPECT_EQ(t.FindName("Font"), nullptr);
   t.ReleaseObject(a);
-  EXPECT_EQ(t.FindName("Y"), c);
+  EXPECT_EQ(t.FindName("Type"), c);
   t.ReleaseObject(c);
-  EXPECT_EQ(t.FindName("Y"), nullptr);
+  EXPECT_EQ(t.FindName("Type"), nullptr);
+  // A name renamed into and out of the shared values.
+  t.RenameName(plain, "Type");
+  EXPECT_EQ(t.FindName("Type"), plain);
+  t.RenameName(plain, "Plainer");
+  EXPECT_EQ(t.FindName("Type"), nullptr);
   // Page work: the first of a value goes with the page, and the kept name
   // after it takes its place until it is freed too.
-  TPDFName* before = t.CreateName("W");
+  TPDFName* before = t.CreateName("Pages");
   t.SetTransient(true);
-  t.CreateName("Z");
-  t.CreateName("Z");
-  TPDFName* kept = t.CreateName("Z");
-  t.CreateName("W");
+  t.CreateName("Page");
+  t.CreateName("Page");
+  TPDFName* kept = t.CreateName("Page");
+  t.CreateName("Pages");
   t.Keep(kept);
   t.SetTransient(false);
   t.MarkDoomed();
   t.FreeDoomed();
-  EXPECT_EQ(t.FindName("Z"), kept);
-  EXPECT_EQ(t.FindName("W"), before);
+  EXPECT_EQ(t.FindName("Page"), kept);
+  EXPECT_EQ(t.FindName("Pages"), before);
   t.ReleaseObject(kept);
-  EXPECT_EQ(t.FindName("Z"), nullptr);
+  EXPECT_EQ(t.FindName("Page"), nullptr);
   t.ReleaseObject(before);
-  EXPECT_EQ(t.FindName("W"), nullptr);
+  EXPECT_EQ(t.FindName("Pages"), nullptr);
 }
 
 TEST(Structure, ReleaseKeepsHeldObjects) {
