@@ -2,6 +2,7 @@
 // TPDFStructure (its object table); containers only point at what they hold.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +24,10 @@ class TPDFObject {
   virtual ~TPDFObject() = default;
   TPDFObject(const TPDFObject&) = delete;
   TPDFObject& operator=(const TPDFObject&) = delete;
+  // Objects come and go by the thousand with each page: their blocks are
+  // kept for the next ones (object_memory.cpp).
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
 
   // The object's PDF source text, appended to Text.
   virtual void SaveToText(std::string& Text) const = 0;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "structure/pdf_structure.h"
@@ -252,6 +254,45 @@ TEST(Structure, FirstNameOfAValueFollowsRenamesAndFrees) {
   EXPECT_EQ(t.FindName("Page"), nullptr);
   t.ReleaseObject(before);
   EXPECT_EQ(t.FindName("Pages"), nullptr);
+}
+
+// Freed objects' blocks serve the next objects of any class of their size,
+// on whatever thread frees or makes them.
+TEST(Structure, ObjectMemoryIsReusedWhole) {
+  auto fill = [](TPDFStructure& t, int n, int salt) {
+    TPDFArray* all = t.CreateArray();
+    for (int i = 0; i < n; ++i) {
+      TPDFDictionary* d = t.CreateDictionary();
+      d->SetValue("N", t.CreateNumeric(i + salt));
+      d->SetValue("Name", t.CreateName("a name longer than its inline room " + std::to_string(i + salt)));
+      d->SetValue("R", t.CreateIndRef(i, salt));
+      all->Add(i % 2 ? static_cast<TPDFObject*>(d) : t.CreateString(std::string(40, 'x'), false));
+    }
+    return all;
+  };
+  auto check = [](TPDFArray* all, int n, int salt) {
+    ASSERT_EQ(all->Count(), n);
+    for (int i = 1; i < n; i += 2) {
+      TPDFDictionary* d = As<TPDFDictionary>(all->Items(i));
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(As<TPDFNumeric>(d->Get("N"))->Value, i + salt);
+      EXPECT_EQ(As<TPDFName>(d->Get("Name"))->Value, "a name longer than its inline room " + std::to_string(i + salt));
+      EXPECT_EQ(As<TPDFIndRef>(d->Get("R"))->GenNum, salt);
+    }
+  };
+  TPDFStructure t;
+  for (int round = 0; round < 3; ++round) {
+    TPDFArray* all = fill(t, 6000, round);
+    check(all, 6000, round);
+    t.Clear();
+  }
+  // Made on one thread, freed on another after the first has ended.
+  auto made = std::make_unique<TPDFStructure>();
+  TPDFArray* all = nullptr;
+  std::thread([&] { all = fill(*made, 3000, 7); }).join();
+  check(all, 3000, 7);
+  made.reset();
+  check(fill(t, 3000, 9), 3000, 9);
 }
 
 TEST(Structure, ReleaseKeepsHeldObjects) {
