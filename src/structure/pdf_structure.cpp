@@ -20,28 +20,34 @@ constexpr std::string_view kCommonNameList =
     "[Text][ImageB][ImageC][ImageI][Resources][ProcSet][ExtGState][Type1][TrueType][WinAnsiEncoding]"
     "[Filter][FlateDecode][Annot][URI][Goto][XYZ][iMRB]";
 
-// kCommonNames in order of length, and where each length starts: a name is
-// compared only with the common names of its length.
+// Each common name has a slot of its own by its length and end bytes, so a
+// name is compared with one common name at most.
 constexpr size_t kLongestCommonName = 15;
-constexpr auto kCommonByLength = [] {
-  std::array<uint8_t, kCommonNames.size()> order{};
-  size_t n = 0;
-  for (size_t len = 0; len <= kLongestCommonName; ++len)
-    for (size_t i = 0; i < kCommonNames.size(); ++i)
-      if (kCommonNames[i].size() == len) order[n++] = static_cast<uint8_t>(i);
-  return order;
-}();
-constexpr auto kCommonLengthStart = [] {
-  std::array<uint8_t, kLongestCommonName + 2> start{};
-  for (size_t len = 0; len <= kLongestCommonName + 1; ++len) {
-    uint8_t n = 0;
-    for (std::string_view c : kCommonNames)
-      if (c.size() < len) ++n;
-    start[len] = n;
+constexpr size_t kNameSlots = 64;
+constexpr size_t NameSlot(size_t Size, unsigned char Front, unsigned char Back) {
+  return (Size * 5 + Front * 8 + Back * 27) % kNameSlots;
+}
+constexpr auto kCommonBySlot = [] {
+  std::array<int8_t, kNameSlots> slots{};
+  slots.fill(-1);
+  for (size_t i = 0; i < kCommonNames.size(); ++i) {
+    std::string_view n = kCommonNames[i];
+    slots[NameSlot(n.size(), static_cast<unsigned char>(n.front()), static_cast<unsigned char>(n.back()))] =
+        static_cast<int8_t>(i);
   }
-  return start;
+  return slots;
 }();
-static_assert(kCommonLengthStart[kLongestCommonName + 1] == kCommonNames.size());
+constexpr bool EverySlotHeld() {
+  for (size_t i = 0; i < kCommonNames.size(); ++i) {
+    std::string_view n = kCommonNames[i];
+    if (n.size() > kLongestCommonName ||
+        kCommonBySlot[NameSlot(n.size(), static_cast<unsigned char>(n.front()),
+                               static_cast<unsigned char>(n.back()))] != static_cast<int8_t>(i))
+      return false;
+  }
+  return true;
+}
+static_assert(EverySlotHeld(), "two common names share a slot");
 static_assert(kCommonNames.size() == kCommonNameCount);
 
 // A name that is common only by the substring test (it holds a bracket).
@@ -62,13 +68,10 @@ bool IsOddCommonName(std::string_view Name) {
 }  // namespace
 
 int CommonNameIndex(std::string_view Name) {
-  if (Name.size() > kLongestCommonName) return -1;
-  if (Name.empty()) return -1;
-  for (size_t i = kCommonLengthStart[Name.size()]; i < kCommonLengthStart[Name.size() + 1]; ++i) {
-    std::string_view c = kCommonNames[kCommonByLength[i]];
-    if (c.front() == Name.front() && c.back() == Name.back() && c == Name) return kCommonByLength[i];
-  }
-  return -1;
+  if (Name.empty() || Name.size() > kLongestCommonName) return -1;
+  const int id = kCommonBySlot[NameSlot(Name.size(), static_cast<unsigned char>(Name.front()),
+                                        static_cast<unsigned char>(Name.back()))];
+  return id >= 0 && kCommonNames[static_cast<size_t>(id)] == Name ? id : -1;
 }
 
 bool IsCommonName(std::string_view Name) {

@@ -214,6 +214,11 @@ TEST(Structure, NameInterning) {
   EXPECT_EQ(t.GetName("MediaBox"), first);
   EXPECT_EQ(t.FindName("WinAnsiEncodin"), nullptr);
   EXPECT_NE(t.FindName("WinAnsiEncoding"), nullptr);
+  // Names of a common name's length and ends that are not one.
+  for (std::string_view n : {"Txxe", "ImagxB", "IOageC", "Pbges", "MbdiaBox", "F", "iMRb", "Type0"})
+    EXPECT_EQ(CommonNameIndex(n), -1) << n;
+  EXPECT_GE(CommonNameIndex("ImageC"), 0);
+  EXPECT_NE(CommonNameIndex("ImageC"), CommonNameIndex("ImageI"));
 }
 
 TEST(Structure, FirstNameOfAValueFollowsRenamesAndFrees) {
