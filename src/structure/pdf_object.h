@@ -185,6 +185,7 @@ class TPDFDictionary final : public TPDFObject {
   void DeleteKey(std::string_view Key);
   void ClearEntries();
   void AssignEntries(const TPDFDictionary* Source);
+  void ReserveEntries(size_t N) { Entries_.reserve(Entries_.size() + N); }
   int32_t EntryCount() const { return static_cast<int32_t>(Entries_.size()); }
   void EntryAt(int32_t Index, TPDFName*& Key, TPDFObject*& Value) const;
   const std::vector<Entry>& EntryVector() const { return Entries_; }
