@@ -430,8 +430,7 @@ std::unique_ptr<TPDFType1Decoder> TPDFFontCollection::ReadCFFProgram(const TPDFS
 void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentType0, int Depth) {
   auto rec = std::make_unique<TPDFFontCollectionData>();
   TPDFFontCollectionData& r = *rec;
-  // 1. Start values.
-  r.GlyphNames = StandardEncodingNames();
+  // 1. Start values (the names only where nothing replaces them: step 5 names every code).
   TEncodingKind baseKind = TEncodingKind::StandardEncoding;
   bool encodingNamed = false;
   TPDFArray* differences = nullptr;
@@ -447,6 +446,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
   TPDFDictionary* font = As<TPDFDictionary>(ResolveOnce(FontObj));
   if (!font || Depth > kMaxFontDepth) {
     // 2. Not a font dictionary: the start values make the record.
+    r.GlyphNames = StandardEncodingNames();
     if (ref) r.ObjNum = ref->ObjNum;
     UnicodeFromGlyphNames(r);
     r.IndexUnicode();
