@@ -170,6 +170,10 @@ TPDFStream* TPDFStructure::CreateStream(std::string Bytes, bool Compress) {
   return s;
 }
 
+TPDFStream* TPDFStructure::CreateStreamOf(TPDFDictionary* Dict) {
+  return Make<TPDFStream>(Dict);
+}
+
 TPDFName* TPDFStructure::GetName(std::string_view Bytes) {
   TPDFName* n = nullptr;
   if (IsCommonName(Bytes)) n = FindName(Bytes);

@@ -46,6 +46,8 @@ class TPDFStructure {
   TPDFString* CreateString(std::string Bytes, bool HexForm);
   TPDFIndRef* CreateIndRef(int32_t ObjNum, int32_t GenNum);
   TPDFStream* CreateStream(std::string Bytes, bool Compress);
+  // A stream, without bytes yet, whose dictionary is Dict itself.
+  TPDFStream* CreateStreamOf(TPDFDictionary* Dict);
 
   // A shared name: common names reuse the first registered object of that value.
   TPDFName* GetName(std::string_view Bytes);
