@@ -16,20 +16,22 @@ namespace {
 class TCFFIndex {
  public:
   // False when the INDEX header or its offset array does not fit in Data.
-  bool Read(std::string_view Data, size_t At) {
+  // Short, when given, is set whenever the end of Data decided something.
+  bool Read(std::string_view Data, size_t At, bool* Short = nullptr) {
     D_ = Data;
-    if (At > D_.size() || D_.size() - At < 2) return false;
+    Short_ = Short;
+    if (At > D_.size() || D_.size() - At < 2) return Cut();
     Count_ = U16(At);
     if (Count_ == 0) {
       End_ = At + 2;
       return true;
     }
-    if (D_.size() - At < 3) return false;
+    if (D_.size() - At < 3) return Cut();
     OffSize_ = Byte(At + 2);
     if (OffSize_ < 1 || OffSize_ > 4) return false;
     OffsetsAt_ = At + 3;
     size_t offsetBytes = (size_t(Count_) + 1) * OffSize_;
-    if (D_.size() - OffsetsAt_ < offsetBytes) return false;
+    if (D_.size() - OffsetsAt_ < offsetBytes) return Cut();
     DataBase_ = OffsetsAt_ + offsetBytes - 1;  // offsets count from 1
     End_ = DataBase_ + Offset(Count_);
     return true;
@@ -42,7 +44,11 @@ class TCFFIndex {
   std::string_view Item(uint32_t I) const {
     if (I >= Count_) return {};
     size_t a = DataBase_ + Offset(I), b = DataBase_ + Offset(I + 1);
-    if (Offset(I) < 1 || b < a || b > D_.size()) return {};
+    if (Offset(I) < 1 || b < a) return {};
+    if (b > D_.size()) {
+      Cut();
+      return {};
+    }
     return D_.substr(a, b - a);
   }
 
@@ -56,7 +62,13 @@ class TCFFIndex {
     return v;
   }
 
+  bool Cut() const {
+    if (Short_) *Short_ = true;
+    return false;
+  }
+
   std::string_view D_;
+  bool* Short_ = nullptr;
   uint32_t Count_ = 0;
   unsigned OffSize_ = 0;
   size_t OffsetsAt_ = 0;
@@ -150,14 +162,17 @@ std::optional<size_t> OffsetOf(double V, size_t Size) {
 
 class TCFFRead {
  public:
-  TCFFRead(std::string_view Data, TPDFType1Decoder& Program) : D_(Data), P_(Program) {}
+  TCFFRead(std::string_view Data, TPDFType1Decoder& Program, bool& Short) : D_(Data), P_(Program), Short_(Short) {}
 
   void Run() {
-    if (D_.size() < 4) return;
+    if (D_.size() < 4) {
+      Short_ = true;
+      return;
+    }
     TCFFIndex names, tops;
-    if (!names.Read(D_, Byte(2)) || !tops.Read(D_, names.End()) || tops.Count() == 0) return;
+    if (!names.Read(D_, Byte(2), &Short_) || !tops.Read(D_, names.End(), &Short_) || tops.Count() == 0) return;
     // A damaged String INDEX only costs the custom glyph names.
-    if (!Strings_.Read(D_, tops.End())) Strings_ = TCFFIndex();
+    if (!Strings_.Read(D_, tops.End(), &Short_)) Strings_ = TCFFIndex();
     TTopDict top = ReadTopDict(tops.Item(0));
     P_.Readable = true;
     P_.IsCIDKeyed = top.HasROS;
@@ -167,17 +182,29 @@ class TCFFRead {
     }
     uint32_t glyphs = 0;
     if (top.CharStrings)
-      if (std::optional<size_t> at = OffsetOf(*top.CharStrings, D_.size())) {
+      if (std::optional<size_t> at = Offset(*top.CharStrings)) {
         TCFFIndex charStrings;
-        if (charStrings.Read(D_, *at)) glyphs = charStrings.Count();
+        if (charStrings.Read(D_, *at, &Short_)) glyphs = charStrings.Count();
       }
     ReadCharset(top.Charset.value_or(0), glyphs);
     ReadEncoding(top.Encoding.value_or(0));
   }
 
  private:
-  unsigned Byte(size_t At) const { return At < D_.size() ? static_cast<unsigned char>(D_[At]) : 0; }
-  bool Has(size_t At, size_t N) const { return At <= D_.size() && D_.size() - At >= N; }
+  unsigned Byte(size_t At) const {
+    if (At < D_.size()) return static_cast<unsigned char>(D_[At]);
+    Short_ = true;
+    return 0;
+  }
+  bool Has(size_t At, size_t N) const {
+    if (At <= D_.size() && D_.size() - At >= N) return true;
+    Short_ = true;
+    return false;
+  }
+  std::optional<size_t> Offset(double V) const {
+    if (V >= double(D_.size())) Short_ = true;
+    return OffsetOf(V, D_.size());
+  }
   uint32_t U16(size_t At) const { return Byte(At) << 8 | Byte(At + 1); }
 
   std::string SIDName(uint32_t SID) const {
@@ -206,7 +233,7 @@ class TCFFRead {
       return;
     }
     names[0] = CharsetName(0, true);
-    std::optional<size_t> start = OffsetOf(Charset, D_.size());
+    std::optional<size_t> start = Offset(Charset);
     if (!start) return;
     size_t at = *start + 1;
     unsigned format = Byte(*start);
@@ -236,7 +263,7 @@ class TCFFRead {
     }
     if (Encoding == 1) return;
     for (std::string& n : enc) n = ".notdef";
-    std::optional<size_t> start = OffsetOf(Encoding, D_.size());
+    std::optional<size_t> start = Offset(Encoding);
     if (!start) return;
     const unsigned format = Byte(*start) & 0x7F;
     const bool supplement = (Byte(*start) & 0x80) != 0;
@@ -264,19 +291,28 @@ class TCFFRead {
 
   std::string_view D_;
   TPDFType1Decoder& P_;
+  // Set when the end of the data decided something: more of it could change the result.
+  bool& Short_;
   TCFFIndex Strings_;
 };
 
 }  // namespace
 
 std::unique_ptr<TPDFType1Decoder> ReadCFF(std::string_view Bytes) {
+  bool cut = false;
+  return ReadCFF(Bytes, cut);
+}
+
+std::unique_ptr<TPDFType1Decoder> ReadCFF(std::string_view Bytes, bool& Short) {
   auto program = std::make_unique<TPDFType1Decoder>(TFontProgramKind::CFF);
   std::string_view data = Bytes;
   if (data.substr(0, 4) == "OTTO") {
+    // Its tables lie anywhere: only the whole file answers.
+    Short = true;
     uint32_t offset = CFFTableOffset(data);
     data = (offset == 0 || offset >= data.size()) ? std::string_view() : data.substr(offset);
   }
-  TCFFRead(data, *program).Run();
+  TCFFRead(data, *program, Short).Run();
   return program;
 }
 

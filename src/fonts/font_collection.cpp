@@ -397,11 +397,40 @@ std::string TPDFFontCollection::DecodeFontData(const TPDFStream* Stream) {
   return data;
 }
 
+// A bare CFF program keeps its charset and encoding ahead of the glyph
+// programs: its first bytes are read first, and the whole only when their end
+// decided anything. A bare program (first byte 1) is no sfnt file, so the rest
+// is asked nothing later either.
+std::unique_ptr<TPDFType1Decoder> TPDFFontCollection::ReadCFFProgram(const TPDFStream* Stream, std::string& Data) {
+  // Subset programs need their first kilobyte or so; larger ones a few more.
+  for (size_t first : {size_t(1024), size_t(8192)}) {
+    if (first >= DecodeBudget) break;
+    Data = DecodeStream(Stream, first);
+    auto charge = [&] {
+      DecodeBudget -= Data.size();
+      DecodedBytes += Data.size();
+    };
+    // Less than asked for: the whole program.
+    if (Data.size() < first) {
+      charge();
+      return ReadCFF(Data);
+    }
+    if (Data[0] != 1) break;
+    bool cut = false;
+    auto program = ReadCFF(Data, cut);
+    if (!cut) {
+      charge();
+      return program;
+    }
+  }
+  Data = DecodeFontData(Stream);
+  return ReadCFF(Data);
+}
+
 void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentType0, int Depth) {
   auto rec = std::make_unique<TPDFFontCollectionData>();
   TPDFFontCollectionData& r = *rec;
-  // 1. Start values.
-  r.GlyphNames = StandardEncodingNames();
+  // 1. Start values (the names only where nothing replaces them: step 5 names every code).
   TEncodingKind baseKind = TEncodingKind::StandardEncoding;
   bool encodingNamed = false;
   TPDFArray* differences = nullptr;
@@ -417,6 +446,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
   TPDFDictionary* font = As<TPDFDictionary>(ResolveOnce(FontObj));
   if (!font || Depth > kMaxFontDepth) {
     // 2. Not a font dictionary: the start values make the record.
+    r.GlyphNames = StandardEncodingNames();
     if (ref) r.ObjNum = ref->ObjNum;
     UnicodeFromGlyphNames(r);
     r.IndexUnicode();
@@ -513,8 +543,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentTyp
       }
       if (TPDFStream* file3 = EntryAs<TPDFStream>(descriptor, "FontFile3")) {
         r.HasFontFile = true;
-        programData = DecodeFontData(file3);
-        auto program = ReadCFF(programData);
+        auto program = ReadCFFProgram(file3, programData);
         if (!encodingNamed) {
           if (program)
             r.GlyphNames = program->BuiltinEncoding();

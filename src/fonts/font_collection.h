@@ -159,6 +159,7 @@ class TPDFFontCollection {
  private:
   void LoadFont(TPDFObject* FontObj, TPDFDictionary* ParentType0, int Depth);
   std::string DecodeFontData(const TPDFStream* Stream);
+  std::unique_ptr<TPDFType1Decoder> ReadCFFProgram(const TPDFStream* Stream, std::string& Data);
   void UpdateIndex();
 
   // Object number -> position of the first record loaded with that number.

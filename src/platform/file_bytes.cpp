@@ -41,6 +41,8 @@ TFileBytes& TFileBytes::operator=(TFileBytes&& Other) noexcept {
   Short_ = std::exchange(Other.Short_, false);
   Held_ = std::move(Other.Held_);
   Other.Held_.clear();
+  ReadWhole_ = std::move(Other.ReadWhole_);
+  ReadSize_ = std::exchange(Other.ReadSize_, 0);
   return *this;
 }
 
@@ -53,12 +55,14 @@ void TFileBytes::Release() {
   Size_ = 0;
   Short_ = false;
   Held_.clear();
+  ReadWhole_.reset();
+  ReadSize_ = 0;
 }
 
 void TFileBytes::ReadAt(int64_t Offset, size_t Count, char* Out) const {
   if (Count == 0) return;
   if (!File_.Valid()) {
-    std::memcpy(Out, Held_.data() + Offset, Count);
+    std::memcpy(Out, View().data() + Offset, Count);
     return;
   }
   const int64_t got = platform::ReadFileAt(File_, Offset, Out, static_cast<int64_t>(Count));
@@ -126,11 +130,12 @@ bool TFileBytes::Read(platform::TFileHandle File, int64_t MaxBytes, TFileBytes& 
       }
     }
     // A small file (or one whose handle cannot be kept): the bytes are read now.
-    std::string bytes(static_cast<size_t>(size), '\0');
+    std::unique_ptr<char[]> bytes(new char[static_cast<size_t>(size)]);
     platform::SeekFile(File, 0, 0);
-    const int64_t got = platform::ReadFile(File, bytes.data(), size);
-    bytes.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
-    Out = TFileBytes(std::move(bytes));
+    const int64_t got = std::max<int64_t>(platform::ReadFile(File, bytes.get(), size), 0);
+    Out.ReadWhole_ = std::move(bytes);
+    Out.ReadSize_ = static_cast<size_t>(got);
+    Out.Size_ = got;
 #ifdef _WIN32
     Out.Guard_ = platform::DuplicateFile(File);
 #endif

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,7 +37,7 @@ class TFileBytes {
   // are read from the open file as they are asked for.
   bool Held() const { return !File_.Valid(); }
   // The held bytes; empty for a file read as it is asked.
-  std::string_view View() const { return Held_; }
+  std::string_view View() const { return ReadWhole_ ? std::string_view(ReadWhole_.get(), ReadSize_) : Held_; }
   // Count bytes at Offset (fewer past the end) into Out, which is
   // overwritten: from memory, or read from the file. A read that the file
   // no longer answers (another program cut it) comes back filled with
@@ -69,6 +70,10 @@ class TFileBytes {
   int64_t Size_ = 0;
   mutable bool Short_ = false;
   std::string Held_;
+  // A small file read whole: its bytes come straight from the read, with no
+  // zeroed string filled first.
+  std::unique_ptr<char[]> ReadWhole_;
+  size_t ReadSize_ = 0;
 };
 
 }  // namespace pagelore

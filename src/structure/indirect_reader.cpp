@@ -210,7 +210,8 @@ TPDFObject* ReadObjectText(TPDFStructure& Table, const TLengthResolver& Resolver
     if (text.Find("stream", 0) >= 0 && LocateStreamData(Resolver, text, consumed, d->Get("Length"), start, count)) {
       int64_t size = 0;
       if (count > 0 && start < text.Size()) size = std::min(count, text.Size() - start);
-      TPDFStream* s = Table.CreateStream(std::string(), false);
+      // The dictionary just parsed becomes the stream's own: no copy of its entries.
+      TPDFStream* s = Table.CreateStreamOf(d);
       if (File) {
         s->DeferRawData(Offset + restAt + start, size);
       } else {
@@ -220,7 +221,6 @@ TPDFObject* ReadObjectText(TPDFStructure& Table, const TLengthResolver& Resolver
         else
           s->SetRawData(std::string(data));
       }
-      s->Dictionary->AssignEntries(d);
       s->Dictionary->SetValue("Length", Table.CreateNumeric(static_cast<double>(size)));
       result = s;
     }

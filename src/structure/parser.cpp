@@ -1,6 +1,8 @@
 #include "structure/parser.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "structure/numbers.h"
 
@@ -75,7 +77,8 @@ namespace {
 
 class TObjectParser {
  public:
-  TObjectParser(TPDFStructure& table, std::string_view text) : T(table), S(text), L(text.size()) {}
+  TObjectParser(TPDFStructure& table, std::string_view text, std::vector<TPDFObject*>& stack)
+      : T(table), S(text), L(text.size()), Stack(stack) {}
 
   TPDFObject* ParseTop(size_t& consumed) {
     SkipBlanks();
@@ -187,11 +190,14 @@ class TObjectParser {
     return T.CreateNull();
   }
 
+  // Containers gather what they hold on the parser's stack and take it in
+  // one go: their room is had once, at its size.
   TPDFObject* ScanDictionary() {
     if (TooDeep()) return SkipTooDeep();
     ++Depth;
     Pos += 2;
     TPDFDictionary* d = T.CreateDictionary();
+    const size_t base = Stack.size();
     for (;;) {
       SkipBlanks();
       TPDFObject* k = ScanObject();
@@ -201,8 +207,13 @@ class TObjectParser {
       if (Failed) break;
       TPDFName* key = As<TPDFName>(k);
       if (!key || !v) break;
-      d->PutParsed(key, v);
+      Stack.push_back(key);
+      Stack.push_back(v);
     }
+    // Repeated keys take one entry: past a plain dictionary's size the room grows as it fills.
+    d->ReserveEntries(std::min<size_t>((Stack.size() - base) / 2, 256));
+    for (size_t i = base; i < Stack.size(); i += 2) d->PutParsed(static_cast<TPDFName*>(Stack[i]), Stack[i + 1]);
+    Stack.resize(base);
     if (!Failed && Pos + 1 < L && At(Pos) == '>' && At(Pos + 1) == '>') Pos += 2;
     --Depth;
     return d;
@@ -213,25 +224,16 @@ class TObjectParser {
     ++Depth;
     Pos += 1;
     TPDFArray* a = T.CreateArray();
-    bool first = true;
+    const size_t base = Stack.size();
     for (;;) {
       SkipBlanks();
       TPDFObject* item = ScanObject();
       if (Failed || !item) break;
-      a->Add(item);
-      if (first) {
-        first = false;
-        // Arrays of references (page lists) are sized once.
-        if (Is<TPDFIndRef>(item) && Pos < L && At(Pos) != ']') {
-          size_t end = S.find(']', Pos + 1);
-          if (end == std::string_view::npos) end = L - 1;
-          int32_t count = 0;
-          for (size_t i = Pos + 1; i <= end && i < L; ++i)
-            if (At(i) == 'R') ++count;
-          a->Reserve(count);
-        }
-      }
+      Stack.push_back(item);
     }
+    a->Reserve(static_cast<int32_t>(std::min<size_t>(Stack.size() - base, INT32_MAX)));
+    for (size_t i = base; i < Stack.size(); ++i) a->Add(Stack[i]);
+    Stack.resize(base);
     if (!Failed && Pos < L && At(Pos) == ']') Pos += 1;
     --Depth;
     return a;
@@ -256,20 +258,35 @@ class TObjectParser {
     return S.substr(start, Pos - start);
   }
 
+  // The value ParseRealToken gives the token (a leading or trailing point
+  // read as "0." and ".0"), read in place.
   static double TokenValue(std::string_view token, bool hasPoint) {
-    std::string norm;
-    if (!token.empty() && token.front() == '.') {
-      norm = "0";
-      norm += token;
-    } else {
-      norm = token;
+    const bool negative = token.front() == '-';
+    if (!hasPoint) {
+      int64_t v = 0;
+      if (token.size() > 8) return ParseInt64(token, v) ? static_cast<double>(v) : 0.0;
+      size_t i = negative ? 1 : 0;
+      if (i == token.size()) return 0;
+      for (; i < token.size(); ++i) v = v * 10 + (token[i] - '0');
+      return static_cast<double>(negative ? -v : v);
     }
-    if (!norm.empty() && norm.back() == '.') norm += '0';
-    if (!hasPoint && norm.size() <= 8) {
-      int64_t v;
-      return ParseInt64(norm, v) ? static_cast<double>(v) : 0.0;
+    const size_t dot = token.find('.');
+    std::string_view intPart = token.substr(0, dot);
+    if (negative) intPart.remove_prefix(1);
+    int64_t ip = 0;
+    if (!intPart.empty() && !ParseInt64(intPart, ip)) ip = 0;
+    std::string_view frac = token.substr(dot + 1);
+    if (frac.size() > 9) frac = frac.substr(0, 9);
+    double value = static_cast<double>(ip < 0 ? -ip : ip);
+    if (!frac.empty()) {
+      int64_t f = 0;
+      if (ParseInt64(frac, f)) {
+        double div = 1;
+        for (size_t i = 0; i < frac.size(); ++i) div *= 10;
+        value += static_cast<double>(f) / div;
+      }
     }
-    return ParseRealToken(norm);
+    return negative ? -value : value;
   }
 
   TPDFObject* ScanNumberOrReference() {
@@ -439,6 +456,8 @@ class TObjectParser {
   TPDFStructure& T;
   std::string_view S;
   size_t L;
+  // What the open containers have read so far, innermost last.
+  std::vector<TPDFObject*>& Stack;
   size_t Pos = 0;
   int Depth = 0;
   bool Failed = false;
@@ -447,8 +466,14 @@ class TObjectParser {
 }  // namespace
 
 TPDFObject* ParseObject(TPDFStructure& Table, std::string_view Text, size_t& Consumed) {
-  TObjectParser p(Table, Text);
-  return p.ParseTop(Consumed);
+  // Kept with its room from one object to the next; a parse that meets
+  // another (none does today) takes the stack above it.
+  thread_local std::vector<TPDFObject*> tStack;
+  TObjectParser p(Table, Text, tStack);
+  TPDFObject* obj = p.ParseTop(Consumed);
+  // A huge container's room is not kept.
+  if (tStack.empty() && tStack.capacity() > (size_t(1) << 12)) std::vector<TPDFObject*>().swap(tStack);
+  return obj;
 }
 
 std::string_view NameTokenKey(std::string_view Token, std::string& Storage) {

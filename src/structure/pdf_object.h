@@ -2,6 +2,7 @@
 // TPDFStructure (its object table); containers only point at what they hold.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +24,10 @@ class TPDFObject {
   virtual ~TPDFObject() = default;
   TPDFObject(const TPDFObject&) = delete;
   TPDFObject& operator=(const TPDFObject&) = delete;
+  // Objects come and go by the thousand with each page: their blocks are
+  // kept for the next ones (object_memory.cpp).
+  static void* operator new(size_t Size);
+  static void operator delete(void* P, size_t Size) noexcept;
 
   // The object's PDF source text, appended to Text.
   virtual void SaveToText(std::string& Text) const = 0;
@@ -180,6 +185,7 @@ class TPDFDictionary final : public TPDFObject {
   void DeleteKey(std::string_view Key);
   void ClearEntries();
   void AssignEntries(const TPDFDictionary* Source);
+  void ReserveEntries(size_t N) { Entries_.reserve(Entries_.size() + N); }
   int32_t EntryCount() const { return static_cast<int32_t>(Entries_.size()); }
   void EntryAt(int32_t Index, TPDFName*& Key, TPDFObject*& Value) const;
   const std::vector<Entry>& EntryVector() const { return Entries_; }

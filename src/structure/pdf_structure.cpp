@@ -20,18 +20,43 @@ constexpr std::string_view kCommonNameList =
     "[Text][ImageB][ImageC][ImageI][Resources][ProcSet][ExtGState][Type1][TrueType][WinAnsiEncoding]"
     "[Filter][FlateDecode][Annot][URI][Goto][XYZ][iMRB]";
 
-}  // namespace
-
-bool IsCommonName(std::string_view Name) {
-  // Membership is a substring test of "[" + Name + "]" against the list; since
-  // the brackets delimit whole entries this equals an exact match, but a name
-  // holding "][" could match across entries, so keep the substring form.
-  if (Name.size() + 2 > kCommonNameList.size()) return false;
-  if (Name.find(']') == std::string_view::npos && Name.find('[') == std::string_view::npos) {
-    for (std::string_view n : kCommonNames)
-      if (n == Name) return true;
-    return false;
+// Each common name has a slot of its own by its length and end bytes, so a
+// name is compared with one common name at most.
+constexpr size_t kLongestCommonName = 15;
+constexpr size_t kNameSlots = 64;
+constexpr size_t NameSlot(size_t Size, unsigned char Front, unsigned char Back) {
+  return (Size * 5 + Front * 8 + Back * 27) % kNameSlots;
+}
+constexpr auto kCommonBySlot = [] {
+  std::array<int8_t, kNameSlots> slots{};
+  slots.fill(-1);
+  for (size_t i = 0; i < kCommonNames.size(); ++i) {
+    std::string_view n = kCommonNames[i];
+    slots[NameSlot(n.size(), static_cast<unsigned char>(n.front()), static_cast<unsigned char>(n.back()))] =
+        static_cast<int8_t>(i);
   }
+  return slots;
+}();
+constexpr bool EverySlotHeld() {
+  for (size_t i = 0; i < kCommonNames.size(); ++i) {
+    std::string_view n = kCommonNames[i];
+    if (n.size() > kLongestCommonName ||
+        kCommonBySlot[NameSlot(n.size(), static_cast<unsigned char>(n.front()),
+                               static_cast<unsigned char>(n.back()))] != static_cast<int8_t>(i))
+      return false;
+  }
+  return true;
+}
+static_assert(EverySlotHeld(), "two common names share a slot");
+static_assert(kCommonNames.size() == kCommonNameCount);
+
+// A name that is common only by the substring test (it holds a bracket).
+bool IsOddCommonName(std::string_view Name) {
+  if (Name.size() + 2 > kCommonNameList.size()) return false;
+  // Across entries the name holds "][", so a closing bracket at least.
+  bool closing = false;
+  for (char c : Name) closing |= c == ']';
+  if (!closing) return false;
   std::string probe;
   probe.reserve(Name.size() + 2);
   probe += '[';
@@ -40,12 +65,29 @@ bool IsCommonName(std::string_view Name) {
   return kCommonNameList.find(probe) != std::string_view::npos;
 }
 
+}  // namespace
+
+int CommonNameIndex(std::string_view Name) {
+  if (Name.empty() || Name.size() > kLongestCommonName) return -1;
+  const int id = kCommonBySlot[NameSlot(Name.size(), static_cast<unsigned char>(Name.front()),
+                                        static_cast<unsigned char>(Name.back()))];
+  return id >= 0 && kCommonNames[static_cast<size_t>(id)] == Name ? id : -1;
+}
+
+bool IsCommonName(std::string_view Name) {
+  // Membership is a substring test of "[" + Name + "]" against the list; since
+  // the brackets delimit whole entries this equals an exact match, but a name
+  // holding "][" could match across entries, so keep the substring form.
+  return CommonNameIndex(Name) >= 0 || IsOddCommonName(Name);
+}
+
 TPDFStructure::TPDFStructure() {
   Clear();
 }
 
 TPDFStructure::~TPDFStructure() {
-  FirstName_.clear();
+  FirstCommon_.fill(nullptr);
+  FirstOdd_.clear();
   Objects_.clear();
 }
 
@@ -65,7 +107,13 @@ void TPDFStructure::AddObject(std::unique_ptr<TPDFObject> Obj) {
   }
   if (Obj->Class() == TPDFClass::Name) {
     TPDFName* n = static_cast<TPDFName*>(Obj.get());
-    n->First_ = FirstName_.try_emplace(n->Value, n).second;
+    if (int id = CommonNameIndex(n->Value); id >= 0) {
+      TPDFName*& first = FirstCommon_[static_cast<size_t>(id)];
+      if (!first) first = n;
+      n->First_ = first == n;
+    } else if (IsOddCommonName(n->Value)) {
+      n->First_ = FirstOdd_.try_emplace(n->Value, n).second;
+    }
   }
   Objects_.push_back(std::move(Obj));
   ++Live_;
@@ -122,6 +170,10 @@ TPDFStream* TPDFStructure::CreateStream(std::string Bytes, bool Compress) {
   return s;
 }
 
+TPDFStream* TPDFStructure::CreateStreamOf(TPDFDictionary* Dict) {
+  return Make<TPDFStream>(Dict);
+}
+
 TPDFName* TPDFStructure::GetName(std::string_view Bytes) {
   TPDFName* n = nullptr;
   if (IsCommonName(Bytes)) n = FindName(Bytes);
@@ -131,36 +183,48 @@ TPDFName* TPDFStructure::GetName(std::string_view Bytes) {
 }
 
 TPDFName* TPDFStructure::FindName(std::string_view Bytes) const {
-  auto it = FirstName_.find(std::string(Bytes));
-  return it == FirstName_.end() ? nullptr : it->second;
+  if (int id = CommonNameIndex(Bytes); id >= 0) return FirstCommon_[static_cast<size_t>(id)];
+  if (!IsOddCommonName(Bytes)) return nullptr;
+  auto it = FirstOdd_.find(std::string(Bytes));
+  return it == FirstOdd_.end() ? nullptr : it->second;
+}
+
+void TPDFStructure::SetFirstName(std::string_view Value, TPDFName* Name) {
+  if (int id = CommonNameIndex(Value); id >= 0) {
+    FirstCommon_[static_cast<size_t>(id)] = Name;
+  } else if (Name) {
+    FirstOdd_.insert_or_assign(std::string(Value), Name);
+  } else {
+    FirstOdd_.erase(std::string(Value));
+  }
 }
 
 void TPDFStructure::RenameName(TPDFName* Name, std::string_view NewValue) {
   if (!Name || Name->Owner != this) return;
-  auto it = FirstName_.find(Name->Value);
-  bool wasFirst = it != FirstName_.end() && it->second == Name;
+  bool wasFirst = FindName(Name->Value) == Name;
   std::string oldValue = Name->Value;
   Name->Value = std::string(NewValue);
   if (wasFirst) {
-    FirstName_.erase(it);
+    SetFirstName(oldValue, nullptr);
     Name->First_ = false;
     // The next name of the old value in table order takes its place.
     for (size_t i = Name->Slot_ + 1; i < Objects_.size(); ++i) {
       TPDFName* other = As<TPDFName>(Objects_[i].get());
       if (other && other->Value == oldValue) {
-        FirstName_.emplace(oldValue, other);
+        SetFirstName(oldValue, other);
         other->First_ = true;
         break;
       }
     }
   }
-  auto jt = FirstName_.find(Name->Value);
-  if (jt == FirstName_.end()) {
-    FirstName_.emplace(Name->Value, Name);
+  if (!IsCommonName(Name->Value)) return;
+  TPDFName* first = FindName(Name->Value);
+  if (!first) {
+    SetFirstName(Name->Value, Name);
     Name->First_ = true;
-  } else if (jt->second->Slot_ > Name->Slot_) {
-    jt->second->First_ = false;
-    jt->second = Name;
+  } else if (first->Slot_ > Name->Slot_) {
+    first->First_ = false;
+    SetFirstName(Name->Value, Name);
     Name->First_ = true;
   }
 }
@@ -227,13 +291,12 @@ void TPDFStructure::FreeObject(TPDFObject* Obj) {
 
 void TPDFStructure::DropObject(TPDFObject* Obj) {
   if (TPDFName* n = As<TPDFName>(Obj); n && n->First_) {
-    auto it = FirstName_.find(n->Value);
-    if (it != FirstName_.end() && it->second == n) {
-      FirstName_.erase(it);
+    if (FindName(n->Value) == n) {
+      SetFirstName(n->Value, nullptr);
       for (size_t i = n->Slot_ + 1; i < Objects_.size(); ++i) {
         TPDFName* other = As<TPDFName>(Objects_[i].get());
         if (other && other->Value == n->Value && !other->Doomed_) {
-          FirstName_.emplace(n->Value, other);
+          SetFirstName(n->Value, other);
           other->First_ = true;
           break;
         }
@@ -340,7 +403,8 @@ void TPDFStructure::Clear() {
   LowestTransient_ = SIZE_MAX;
   DecimalPlaces = 4;
   MultiLineDictionaries = true;
-  FirstName_.clear();
+  FirstCommon_.fill(nullptr);
+  FirstOdd_.clear();
   Objects_.clear();
   Live_ = 0;
 }

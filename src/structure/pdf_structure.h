@@ -2,6 +2,7 @@
 // owns every TPDFObject; nothing else frees an object.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -16,6 +17,9 @@ namespace pagelore {
 
 // The names the table interns (GetName reuses one object per value).
 bool IsCommonName(std::string_view Name);
+// The place of Name among the common names compared whole, or -1.
+inline constexpr size_t kCommonNameCount = 30;
+int CommonNameIndex(std::string_view Name);
 
 class TPDFStructure {
  public:
@@ -42,10 +46,13 @@ class TPDFStructure {
   TPDFString* CreateString(std::string Bytes, bool HexForm);
   TPDFIndRef* CreateIndRef(int32_t ObjNum, int32_t GenNum);
   TPDFStream* CreateStream(std::string Bytes, bool Compress);
+  // A stream, without bytes yet, whose dictionary is Dict itself.
+  TPDFStream* CreateStreamOf(TPDFDictionary* Dict);
 
   // A shared name: common names reuse the first registered object of that value.
   TPDFName* GetName(std::string_view Bytes);
-  // First registered name of that value in table order, or nil.
+  // First registered name of that common value in table order, or nil (only
+  // the values GetName shares are followed).
   TPDFName* FindName(std::string_view Bytes) const;
   // Changes a name's value in place, keeping the name index right.
   void RenameName(TPDFName* Name, std::string_view NewValue);
@@ -108,6 +115,8 @@ class TPDFStructure {
   void FreeObject(TPDFObject* Obj);
   // Frees Obj alone: what it held is not told.
   void DropObject(TPDFObject* Obj);
+  // The name index: the first registered name of each common value.
+  void SetFirstName(std::string_view Value, TPDFName* Name);
 
   // Slots in registration order; a freed object leaves an empty slot so the
   // order of the others is kept without moving them.
@@ -116,7 +125,11 @@ class TPDFStructure {
   bool TransientMode_ = false;
   // The lowest slot a transient object took (SIZE_MAX: none).
   size_t LowestTransient_ = SIZE_MAX;
-  std::unordered_map<std::string, TPDFName*> FirstName_;
+  // Only values GetName can share are indexed, so that parsing a name costs
+  // no hashing: those compared whole by their place, the few that are
+  // common only by the substring test by value.
+  std::array<TPDFName*, kCommonNameCount> FirstCommon_{};
+  std::unordered_map<std::string, TPDFName*> FirstOdd_;
 };
 
 }  // namespace pagelore

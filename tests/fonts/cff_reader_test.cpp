@@ -62,6 +62,7 @@ struct TFixture {
   std::string Charset, Encoding;             // custom data (with its format byte)
   std::string FontMatrix;                    // encoded operands
   bool ROS = false;
+  bool GlyphsLast = false;  // charset and encoding ahead of the CharStrings, as most writers lay them out
 
   std::string Build() const {
     std::string charStrings = Index(std::vector<std::string>(size_t(Glyphs), std::string(1, char(14))));
@@ -79,6 +80,10 @@ struct TFixture {
     std::string head = std::string("\x01\x00\x04\x04", 4) + Index({"F"});
     std::string tail = Index(Strings) + Index({});
     size_t start = head.size() + Index({top(0, 0, 0)}).size() + tail.size();
+    if (GlyphsLast) {
+      size_t encodingAt = start + Charset.size(), charStringsAt = encodingAt + Encoding.size();
+      return head + Index({top(charStringsAt, start, encodingAt)}) + tail + Charset + Encoding + charStrings;
+    }
     size_t charsetAt = start + charStrings.size(), encodingAt = charsetAt + Charset.size();
     return head + Index({top(start, charsetAt, encodingAt)}) + tail + charStrings + Charset + Encoding;
   }
@@ -279,6 +284,65 @@ TEST(CFFReader, DamagedProgramsNeverCrash) {
     auto p = ReadCFF(bad);
     ASSERT_LE(p->GlyphNamesByIndex.size(), 65535u);
   }
+}
+
+// What a program's first bytes give, when their end decided nothing, is
+// what the whole program gives.
+TEST(CFFReader, FirstBytesReadAsTheWholeUnlessCut) {
+  auto same = [](const TPDFType1Decoder& a, const TPDFType1Decoder& b) {
+    return a.Readable == b.Readable && a.IsCIDKeyed == b.IsCIDKeyed && a.GlyphScale() == b.GlyphScale() &&
+           a.BuiltinEncoding() == b.BuiltinEncoding() && a.GlyphNamesByIndex == b.GlyphNamesByIndex;
+  };
+  std::vector<std::string> programs;
+  for (bool last : {false, true}) {
+    TFixture f;
+    f.GlyphsLast = last;
+    f.Glyphs = 6;
+    f.Strings = {"Alpha", "Beta"};
+    f.FontMatrix = Real("0.0005") + Int(0);
+    for (const std::string& charset : {std::string(), std::string(1, '\0') + U16(391) + U16(36) + U16(999),
+                                       std::string(1, '\1') + U16(391) + '\4', std::string(1, '\2') + U16(66) + U16(4)})
+      for (const std::string& encoding :
+           {std::string(), std::string("\x00\x02\x41\x42", 4), std::string("\x81\x01\x30\x00\x02\xAE", 6) + U16(392),
+            std::string("\x80\x01\x41", 3)}) {
+        f.Charset = charset;
+        f.Encoding = encoding;
+        f.ROS = charset.size() == 5;
+        programs.push_back(f.Build());
+      }
+  }
+  std::mt19937 rng(5);
+  for (int round = 0; round < 300; ++round) {
+    std::string bad = programs[rng() % programs.size()];
+    for (int k = 0; k < 3; ++k) bad[rng() % bad.size()] = char(rng());
+    programs.push_back(bad);
+  }
+  size_t taken = 0;
+  for (const std::string& whole : programs) {
+    auto full = ReadCFF(whole);
+    for (size_t n = 0; n < whole.size(); ++n) {
+      bool cut = false;
+      auto part = ReadCFF(std::string_view(whole).substr(0, n), cut);
+      if (cut) continue;
+      ++taken;
+      ASSERT_TRUE(same(*part, *full)) << n << " of " << whole.size();
+    }
+    bool cut = false;
+    ASSERT_TRUE(same(*ReadCFF(whole, cut), *full));
+  }
+  // The charset and encoding ahead of the glyphs: the glyphs' bytes are not needed.
+  TFixture f;
+  f.GlyphsLast = true;
+  f.Glyphs = 40;
+  const std::string whole = f.Build();
+  bool cut = false;
+  ReadCFF(std::string_view(whole).substr(0, whole.size() - 40), cut);
+  EXPECT_FALSE(cut);
+  EXPECT_GT(taken, 0u);
+  // An OpenType wrapper is read whole.
+  cut = false;
+  ReadCFF(std::string("OTTO") + whole, cut);
+  EXPECT_TRUE(cut);
 }
 
 }  // namespace

@@ -387,6 +387,49 @@ TEST_F(FontTest, SimpleFontsReadTheirPrograms) {
   }
 }
 
+// A Type1C program is read from its first bytes when they hold its charset
+// and encoding, and whole when they do not: the text is the same either way.
+TEST_F(FontTest, Type1CProgramsReadAsFarAsTheirNamesGo) {
+  std::vector<std::string> objects;
+  std::vector<std::string> many = {"alpha", "beta"};
+  for (int i = 0; i < 300; ++i) many.push_back(std::to_string(1000 + i));
+  // How much of the program is decoded (0: all of it).
+  struct {
+    std::vector<std::string> names;
+    size_t glyphBytes;
+    bool glyphsLast;
+    size_t decoded;
+  } programs[] = {
+      {{"alpha", "beta"}, 1, false, 0},      // all of it in the first read
+      {{"alpha", "beta"}, 900, true, 1024},  // names first, glyphs past the first read
+      {{"alpha", "beta"}, 900, false, 0},    // glyphs first: the whole program
+      {many, 30, true, 8192},                // names past the first kilobyte
+      {many, 30, false, 0},
+  };
+  std::vector<size_t> sizes;
+  for (const auto& p : programs) {
+    test::TCFFFont font;
+    font.Names = p.names;
+    font.Codes = {0x41, 0x42};
+    font.GlyphBytes = p.glyphBytes;
+    font.GlyphsLast = p.glyphsLast;
+    const int at = 10 + static_cast<int>(objects.size());
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Greek /FontDescriptor " + std::to_string(at + 1) +
+                      " 0 R >>");
+    objects.push_back("<< /Type /FontDescriptor /Flags 4 /FontFile3 " + std::to_string(at + 2) + " 0 R >>");
+    const std::string program = test::CFFProgram(font);
+    sizes.push_back(program.size());
+    objects.push_back(Stream("/Subtype /Type1C", program));
+  }
+  Load(objects);
+  for (size_t i = 0; i < std::size(programs); ++i) {
+    const size_t before = Fonts.DecodedBytes;
+    ASSERT_NE(Select(3 * static_cast<int>(i)), nullptr) << i;
+    EXPECT_EQ(Text("AB"), u"\u03B1\u03B2") << i;
+    EXPECT_EQ(Fonts.DecodedBytes - before, programs[i].decoded ? programs[i].decoded : sizes[i]) << i;
+  }
+}
+
 // Composite fonts whose CIDs are glyph indexes (the Identity ordering) and
 // that have no ToUnicode read their program's cmap backwards, through
 // /CIDToGIDMap, or a CID-keyed CFF program's charset.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <string>
 
@@ -96,6 +97,18 @@ TEST(GlyphNameToUnicode, HoldsTheWholeList) {
   }
 }
 
+// The Latin names are found without the list: the same names as the Latin
+// character set, with the list's values.
+TEST(GlyphNameToUnicode, LatinNamesAsTheListGivesThem) {
+  const auto latin = LatinGlyphNames();
+  ASSERT_EQ(latin.size(), std::size(fontdata::kLatinGlyphs));
+  for (size_t i = 0; i < latin.size(); ++i) {
+    EXPECT_EQ(latin[i].first, fontdata::kLatinGlyphs[i].Name);
+    EXPECT_EQ(latin[i].second, GlyphListUnicode(latin[i].first)) << latin[i].first;
+    EXPECT_EQ(GlyphNameToUnicode(latin[i].first), latin[i].second);
+  }
+}
+
 // Every name of the packed list, read here entry by entry, gives the value of
 // its first entry, and names one byte off give what the list holds for them.
 TEST(GlyphNameToUnicode, EveryNameOfTheListAndItsNeighbours) {
@@ -114,6 +127,7 @@ TEST(GlyphNameToUnicode, EveryNameOfTheListAndItsNeighbours) {
     return it == first.end() ? uint16_t(0) : it->second;
   };
   for (const auto& [name, value] : first) {
+    for (char c : name) ASSERT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << name;
     ASSERT_EQ(GlyphNameToUnicode(name), value) << name;
     for (const std::string& near : {name + "a", name.substr(0, name.size() - 1), "A" + name, name + ".sc"})
       ASSERT_EQ(GlyphNameToUnicode(near), expected(near)) << near;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "structure/pdf_structure.h"
@@ -200,42 +202,102 @@ TEST(Structure, NameInterning) {
   TPDFName* f2 = t.GetName("Foo");
   EXPECT_NE(f1, f2);
   EXPECT_TRUE(f1->Shared && f2->Shared);
-  EXPECT_EQ(t.FindName("Foo"), f1);
+  // Only the values GetName shares are indexed.
+  EXPECT_EQ(t.FindName("Foo"), nullptr);
   EXPECT_EQ(t.FindName("Bar"), nullptr);
+  // Common by the substring test alone (a name can hold brackets through #5B and #5D).
+  TPDFName* odd = t.CreateName("Type][Subtype");
+  EXPECT_EQ(t.FindName("Type][Subtype"), odd);
+  EXPECT_EQ(t.GetName("Type][Subtype"), odd);
+  TPDFName* first = t.CreateName("MediaBox");
+  t.CreateName("WinAnsiEncoding");
+  EXPECT_EQ(t.GetName("MediaBox"), first);
+  EXPECT_EQ(t.FindName("WinAnsiEncodin"), nullptr);
+  EXPECT_NE(t.FindName("WinAnsiEncoding"), nullptr);
+  // Names of a common name's length and ends that are not one.
+  for (std::string_view n : {"Txxe", "ImagxB", "IOageC", "Pbges", "MbdiaBox", "F", "iMRb", "Type0"})
+    EXPECT_EQ(CommonNameIndex(n), -1) << n;
+  EXPECT_GE(CommonNameIndex("ImageC"), 0);
+  EXPECT_NE(CommonNameIndex("ImageC"), CommonNameIndex("ImageI"));
 }
 
 TEST(Structure, FirstNameOfAValueFollowsRenamesAndFrees) {
   TPDFStructure t;
-  TPDFName* a = t.CreateName("X");
-  TPDFName* b = t.CreateName("X");
-  TPDFName* c = t.CreateName("Y");
-  t.RenameName(a, "Y");  // a comes before c, and b is now the first X
-  EXPECT_EQ(t.FindName("X"), b);
-  EXPECT_EQ(t.FindName("Y"), a);
+  TPDFName* a = t.CreateName("Font");
+  TPDFName* b = t.CreateName("Font");
+  TPDFName* c = t.CreateName("Type");
+  TPDFName* plain = t.CreateName("Plain");
+  t.RenameName(a, "Type");  // a comes before c, and b is now the first Font
+  EXPECT_EQ(t.FindName("Font"), b);
+  EXPECT_EQ(t.FindName("Type"), a);
   t.ReleaseObject(b);
-  EXPECT_EQ(t.FindName("X"), nullptr);
+  EXPECT_EQ(t.FindName("Font"), nullptr);
   t.ReleaseObject(a);
-  EXPECT_EQ(t.FindName("Y"), c);
+  EXPECT_EQ(t.FindName("Type"), c);
   t.ReleaseObject(c);
-  EXPECT_EQ(t.FindName("Y"), nullptr);
+  EXPECT_EQ(t.FindName("Type"), nullptr);
+  // A name renamed into and out of the shared values.
+  t.RenameName(plain, "Type");
+  EXPECT_EQ(t.FindName("Type"), plain);
+  t.RenameName(plain, "Plainer");
+  EXPECT_EQ(t.FindName("Type"), nullptr);
   // Page work: the first of a value goes with the page, and the kept name
   // after it takes its place until it is freed too.
-  TPDFName* before = t.CreateName("W");
+  TPDFName* before = t.CreateName("Pages");
   t.SetTransient(true);
-  t.CreateName("Z");
-  t.CreateName("Z");
-  TPDFName* kept = t.CreateName("Z");
-  t.CreateName("W");
+  t.CreateName("Page");
+  t.CreateName("Page");
+  TPDFName* kept = t.CreateName("Page");
+  t.CreateName("Pages");
   t.Keep(kept);
   t.SetTransient(false);
   t.MarkDoomed();
   t.FreeDoomed();
-  EXPECT_EQ(t.FindName("Z"), kept);
-  EXPECT_EQ(t.FindName("W"), before);
+  EXPECT_EQ(t.FindName("Page"), kept);
+  EXPECT_EQ(t.FindName("Pages"), before);
   t.ReleaseObject(kept);
-  EXPECT_EQ(t.FindName("Z"), nullptr);
+  EXPECT_EQ(t.FindName("Page"), nullptr);
   t.ReleaseObject(before);
-  EXPECT_EQ(t.FindName("W"), nullptr);
+  EXPECT_EQ(t.FindName("Pages"), nullptr);
+}
+
+// Freed objects' blocks serve the next objects of any class of their size,
+// on whatever thread frees or makes them.
+TEST(Structure, ObjectMemoryIsReusedWhole) {
+  auto fill = [](TPDFStructure& t, int n, int salt) {
+    TPDFArray* all = t.CreateArray();
+    for (int i = 0; i < n; ++i) {
+      TPDFDictionary* d = t.CreateDictionary();
+      d->SetValue("N", t.CreateNumeric(i + salt));
+      d->SetValue("Name", t.CreateName("a name longer than its inline room " + std::to_string(i + salt)));
+      d->SetValue("R", t.CreateIndRef(i, salt));
+      all->Add(i % 2 ? static_cast<TPDFObject*>(d) : t.CreateString(std::string(40, 'x'), false));
+    }
+    return all;
+  };
+  auto check = [](TPDFArray* all, int n, int salt) {
+    ASSERT_EQ(all->Count(), n);
+    for (int i = 1; i < n; i += 2) {
+      TPDFDictionary* d = As<TPDFDictionary>(all->Items(i));
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(As<TPDFNumeric>(d->Get("N"))->Value, i + salt);
+      EXPECT_EQ(As<TPDFName>(d->Get("Name"))->Value, "a name longer than its inline room " + std::to_string(i + salt));
+      EXPECT_EQ(As<TPDFIndRef>(d->Get("R"))->GenNum, salt);
+    }
+  };
+  TPDFStructure t;
+  for (int round = 0; round < 3; ++round) {
+    TPDFArray* all = fill(t, 6000, round);
+    check(all, 6000, round);
+    t.Clear();
+  }
+  // Made on one thread, freed on another after the first has ended.
+  auto made = std::make_unique<TPDFStructure>();
+  TPDFArray* all = nullptr;
+  std::thread([&] { all = fill(*made, 3000, 7); }).join();
+  check(all, 3000, 7);
+  made.reset();
+  check(fill(t, 3000, 9), 3000, 9);
 }
 
 TEST(Structure, ReleaseKeepsHeldObjects) {

@@ -1,5 +1,7 @@
 #include "support/font_programs.h"
 
+#include <algorithm>
+
 namespace pagelore::test {
 
 namespace {
@@ -71,7 +73,9 @@ std::string CFFProgram(const TCFFFont& Font) {
   std::vector<std::string> strings = Font.Names;
   for (const auto& s : Font.Supplements) strings.push_back(s.second);
   if (cid) strings = {"Adobe", "Identity"};
-  std::string charStrings = CFFIndex(std::vector<std::string>(glyphs, std::string(1, '\x0E')));
+  std::string glyph(std::max<size_t>(Font.GlyphBytes, 1), '\x8B');  // operands, then endchar
+  glyph.back() = '\x0E';
+  std::string charStrings = CFFIndex(std::vector<std::string>(glyphs, glyph));
   std::string charset(1, '\0');
   for (size_t g = 1; g < glyphs; ++g) Put16(charset, cid ? uint32_t(Font.CIDs[g - 1]) : uint32_t(390 + g));
   std::string encoding;
@@ -98,6 +102,10 @@ std::string CFFProgram(const TCFFFont& Font) {
   const std::string head = std::string("\x01\x00\x04\x04", 4) + CFFIndex({"F"});
   const std::string tail = CFFIndex(strings) + CFFIndex({});
   const size_t start = head.size() + CFFIndex({top(0, 0, 0)}).size() + tail.size();
+  if (Font.GlyphsLast) {
+    const size_t encodingAt = start + charset.size(), charStringsAt = encodingAt + encoding.size();
+    return head + CFFIndex({top(charStringsAt, start, encodingAt)}) + tail + charset + encoding + charStrings;
+  }
   const size_t charsetAt = start + charStrings.size(), encodingAt = charsetAt + charset.size();
   return head + CFFIndex({top(start, charsetAt, encodingAt)}) + tail + charStrings + charset + encoding;
 }

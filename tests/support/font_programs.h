@@ -25,6 +25,8 @@ struct TCFFFont {
   std::vector<int> Codes;
   std::vector<std::pair<int, std::string>> Supplements;
   std::vector<int> CIDs;
+  size_t GlyphBytes = 1;    // the size of each glyph's program
+  bool GlyphsLast = false;  // the CharStrings after the charset and encoding
 };
 std::string CFFProgram(const TCFFFont& Font);
 
