@@ -185,9 +185,10 @@ void TPDFRenderer::SelectFont(const TPDFGraphicsState& State, TPDFDictionary* Re
     return;
   }
   if (!Resources || name.empty() || name[0] != '/') return;
-  const size_t slot =
-      (std::hash<std::string_view>()(name) ^ (reinterpret_cast<uintptr_t>(Resources) >> 4) * 0x9E3779B97F4A7C15ull) %
-      kFontChoices;
+  // Resource names are a few bytes: a byte-wise hash inline costs less than the library's.
+  uint32_t hash = 2166136261u ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Resources) >> 4);
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  const size_t slot = (hash ^ (hash >> 15)) % kFontChoices;
   TFontChoice& choice = FontChoices_[slot];
   if (choice.Record && choice.Resources == Resources && choice.Name == name) {
     Fonts_.CurrentFont = choice.Record;

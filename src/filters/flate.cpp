@@ -103,6 +103,9 @@ void InflateInto(std::string_view Bytes, std::string& out, size_t MaxSize) {
     out.resize(base + room);
   }
   if (inScratch) {
+    // One byte over: a page's streams are joined with a separator, which
+    // would otherwise copy the whole text again.
+    out.reserve(base + produced + 1);
     out.append(scratch, produced);
     inScratch = false;
   }
