@@ -95,8 +95,9 @@ namespace {
 // corners of upright text go round in two x and two y values: each of the
 // four has its own copy of the text written for it.
 template <class TUnit>
-[[gnu::noinline]] void WriteCorners(TRecordWriter<TUnit>& Out, const TPDFTextFunnel& F, const TPDFTextFunnelBlock& B,
-                                    bool MirrorX, bool MirrorY, typename TRecordWriter<TUnit>::TNumberMemo* Memos) {
+[[gnu::noinline]] void WriteCornersOneByOne(TRecordWriter<TUnit>& Out, const TPDFTextFunnel& F,
+                                            const TPDFTextFunnelBlock& B, bool MirrorX, bool MirrorY,
+                                            typename TRecordWriter<TUnit>::TNumberMemo* Memos) {
   const TPDFPoint* corners[4] = {&B.P1, &B.P2, &B.P3, &B.P4};
   constexpr int kMemoX[4] = {0, 2, 2, 0}, kMemoY[4] = {1, 1, 3, 3};
   for (int k = 0; k < 4; ++k) {
@@ -111,6 +112,47 @@ template <class TUnit>
     *o++ = TUnit(',');
     Out.Commit(o);
   }
+}
+
+// The same for a block whose corners share two x and two y values (upright
+// text, mostly): the four numbers worked out once each.
+template <class TUnit>
+void WriteCorners(TRecordWriter<TUnit>& Out, const TPDFTextFunnel& F, const TPDFTextFunnelBlock& B, bool MirrorX,
+                  bool MirrorY, typename TRecordWriter<TUnit>::TNumberMemo* Memos) {
+  auto same = [](double A, double C) { return std::bit_cast<uint64_t>(A) == std::bit_cast<uint64_t>(C); };
+  if (!same(B.P1.x, B.P4.x) || !same(B.P2.x, B.P3.x) || !same(B.P1.y, B.P2.y) || !same(B.P3.y, B.P4.y)) {
+    WriteCornersOneByOne(Out, F, B, MirrorX, MirrorY, Memos);
+    return;
+  }
+  const double scale = F.UnitScale;
+  auto coordinateX = [&](double x) {
+    const double X = x * scale;
+    return !MirrorX ? X : F.HasPageBox() ? (F.BoxRight() - x) * scale : F.PageWidth - X;
+  };
+  auto coordinateY = [&](double y) {
+    const double Y = y * scale;
+    return !MirrorY ? Y : F.HasPageBox() ? (F.BoxTop() - y) * scale : F.PageHeight - Y;
+  };
+  // The memos of the one-by-one writer: P1's x and y, P3's x and y.
+  typename TRecordWriter<TUnit>::TNumberMemo &x1 = Memos[0], &y1 = Memos[1], &x3 = Memos[2], &y3 = Memos[3];
+  if (!Out.KeepNumber(coordinateX(B.P1.x), 4, x1) || !Out.KeepNumber(coordinateY(B.P1.y), 4, y1) ||
+      !Out.KeepNumber(coordinateX(B.P3.x), 4, x3) || !Out.KeepNumber(coordinateY(B.P3.y), 4, y3)) {
+    WriteCornersOneByOne(Out, F, B, MirrorX, MirrorY, Memos);
+    return;
+  }
+  using TWriter = TRecordWriter<TUnit>;
+  TUnit* o = Out.Room(8 * (TWriter::kNumberRoom + 1));
+  auto pair = [&o](const typename TWriter::TNumberMemo& X, const typename TWriter::TNumberMemo& Y) {
+    o = TWriter::MemoAt(o, X);
+    *o++ = TUnit(',');
+    o = TWriter::MemoAt(o, Y);
+    *o++ = TUnit(',');
+  };
+  pair(x1, y1);
+  pair(x3, y1);
+  pair(x3, y3);
+  pair(x1, y3);
+  Out.Commit(o);
 }
 
 // The records of modes 3 to 6 in the writer's units.

@@ -231,6 +231,33 @@ class TRecordWriter {
     std::memcpy(O, Memo.Text, sizeof Memo.Text);
     return O + Memo.Length;
   }
+  // Memo made to hold the text Number(V, Decimals) writes; false (and Memo
+  // left empty) for a number written as it is, which NumberAt writes.
+  bool KeepNumber(double V, int Decimals, TNumberMemo& Memo) {
+    const uint64_t bits = std::bit_cast<uint64_t>(V);
+    if (Memo.Bits == bits && Memo.Decimals == Decimals) return true;
+    bool negative = false;
+    uint64_t magnitude = 0;
+    if (!RecordNumberMagnitude(V, Decimals, negative, magnitude)) {
+      Memo.Decimals = INT32_MIN;
+      return false;
+    }
+    if (Decimals == 4 && magnitude < kSmallFixed4) {
+      Memo.Length = static_cast<uint8_t>(WriteSmall(negative, static_cast<uint32_t>(magnitude), Memo.Text));
+    } else {
+      const TRecentNumber& r = Recent(negative, magnitude, Decimals);
+      std::memcpy(Memo.Text, r.Text, sizeof r.Text);
+      Memo.Length = r.Length;
+    }
+    Memo.Bits = bits;
+    Memo.Decimals = Decimals;
+    return true;
+  }
+  // A remembered memo's text at O, which has kNumberRoom units of room; returns its end.
+  static TUnit* MemoAt(TUnit* O, const TNumberMemo& Memo) {
+    std::memcpy(O, Memo.Text, sizeof Memo.Text);
+    return O + Memo.Length;
+  }
   // Appends the text Number writes for V to Text: for text made once and written many times.
   void AppendNumber(double V, int Decimals, TText& Text) {
     bool negative = false;
