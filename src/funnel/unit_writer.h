@@ -276,6 +276,20 @@ class TRecordWriter {
   // form says.
   void Escaped(std::u16string_view Text) {
     if constexpr (kUtf8) {
+      // Most texts are a word or two of printable ASCII without a quote:
+      // those go here, the rest from the first other unit on.
+      if (Text.size() <= kShortText && kRoom - N_ >= kShortText) {
+        char* o = Buffer_ + N_;
+        size_t i = 0;
+        for (; i < Text.size(); ++i) {
+          const char16_t c = Text[i];
+          if (static_cast<uint32_t>(c - 0x20) >= 0x60 || c == u'"') break;
+          o[i] = static_cast<char>(c);
+        }
+        N_ += i;
+        if (i == Text.size()) return;
+        Text.remove_prefix(i);
+      }
       EscapedUtf8(Text);
     } else {
       while (!Text.empty()) {
@@ -317,6 +331,7 @@ class TRecordWriter {
  private:
   struct TRecentNumber;
   static constexpr uint64_t kSmallFixed4 = 100000000;
+  static constexpr size_t kShortText = 32;
   static constexpr size_t kRecentUnits = kNumberRoom;
 
   // WriteSmallFixed4's text as the writer's units (Out takes kRecentUnits).
