@@ -38,10 +38,26 @@ inline constexpr auto kFourDigitTexts = [] {
   return t;
 }();
 
+// The point and four decimals of 0 to 9999 (as ten-thousandths), less the
+// zeros they end with (none at all for 0), the point in the lowest byte and
+// the length in the top byte.
+inline constexpr auto kFourDecimalTexts = [] {
+  std::array<uint64_t, 10000> t{};
+  for (uint32_t v = 1; v < 10000; ++v) {
+    uint64_t text = '.';
+    int n = 1;
+    for (uint32_t p = 1000, rest = v; rest != 0; p /= 10) {
+      text |= uint64_t('0' + rest / p) << (8 * n++);
+      rest %= p;
+    }
+    t[v] = text | uint64_t(n) << 56;
+  }
+  return t;
+}();
+
 // The text of a record number |Value x 10^4| = Magnitude below 10^8, as
-// WriteFixedPoint writes it: the whole part from a table, the four decimals
-// worked out side by side in one word. Out takes 16 bytes (more than the
-// text).
+// WriteFixedPoint writes it: the whole part and the decimals from tables.
+// Out takes 16 bytes (more than the text).
 inline size_t WriteSmallFixed4(bool Negative, uint32_t Magnitude, char* Out) {
   if constexpr (std::endian::native != std::endian::little) {
     return WriteFixedPoint(Negative, Magnitude, 4, Out);
@@ -57,18 +73,9 @@ inline size_t WriteSmallFixed4(bool Negative, uint32_t Magnitude, char* Out) {
     const uint64_t wholeText = kFourDigitTexts[whole];
     std::memcpy(o, &wholeText, 4);
     o += wholeText >> 56;
-    if (fraction != 0) {
-      // Two 16-bit lanes of two digits, then four bytes of one digit: the first in the lowest.
-      const uint32_t hundreds = (fraction * 5243) >> 19;  // fraction / 100 below 43699
-      uint32_t x = hundreds | (fraction - hundreds * 100) << 16;
-      const uint32_t tens = ((x * 103) >> 10) & 0x000F000Fu;  // lane / 10 below 179
-      x = tens | (x - tens * 10) << 8;
-      // The point and the four decimals, less the zeros they end with.
-      const int trail = std::countl_zero(x) / 8;
-      const uint64_t dotted = uint64_t('.') | uint64_t(x | 0x30303030u) << 8;
-      std::memcpy(o, &dotted, 8);
-      o += 5 - trail;
-    }
+    const uint64_t fractionText = kFourDecimalTexts[fraction];
+    std::memcpy(o, &fractionText, 8);
+    o += fractionText >> 56;
     return static_cast<size_t>(o - Out);
   }
 }
