@@ -1,5 +1,6 @@
 #include "funnel/funnel_output.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string_view>
@@ -208,9 +209,17 @@ void WriteBlockList(TPDFTextFunnel& F, std::basic_string<TUnit>& Text, TUtf8Reco
     if (F.EmitCharWidths) {
       const std::span<const double> positions = b.Positions();
       const size_t n = positions.size();
-      for (size_t j = 0; j + 1 < n; ++j) {
-        out.Number((positions[j + 1] - positions[j]) * F.UnitScale, 4);
-        out.Unit(u',');
+      // Through a local pointer, a few dozen at a time.
+      constexpr size_t kChunk = 32, kChunkRoom = kChunk * (TRecordWriter<TUnit>::kNumberRoom + 1);
+      const double scale = F.UnitScale;
+      for (size_t j = 0; j + 1 < n;) {
+        const size_t end = std::min(n - 1, j + kChunk);
+        TUnit* o = out.Room(kChunkRoom);
+        for (; j < end; ++j) {
+          o = out.NumberAt(o, (positions[j + 1] - positions[j]) * scale, 4, kChunkRoom);
+          *o++ = TUnit(',');
+        }
+        out.Commit(o);
       }
       // The last character runs to the end of the baseline.
       if (n > 0) out.Number((LinePosition(b, b.P2) - positions[n - 1]) * F.UnitScale, 4);

@@ -238,6 +238,21 @@ class TRecordWriter {
     std::memcpy(O, Memo.Text, sizeof Memo.Text);
     return O + Memo.Length;
   }
+  // Number(V, Decimals) at O, which has kNumberRoom units of room; returns
+  // its end. A number too long for that goes through the buffer, and O is
+  // then where Rest units can go (the room the caller needs for the rest).
+  TUnit* NumberAt(TUnit* O, double V, int Decimals, size_t Rest) {
+    bool negative = false;
+    uint64_t magnitude = 0;
+    if (!RecordNumberMagnitude(V, Decimals, negative, magnitude)) {
+      Commit(O);
+      WriteUncommon(V, Decimals);
+      return Room(Rest);
+    }
+    const TRecentNumber& r = Recent(negative, magnitude, Decimals);
+    std::memcpy(O, r.Text, sizeof r.Text);
+    return O + r.Length;
+  }
   // Memo made to hold the text Number(V, Decimals) writes; false (and Memo
   // left empty) for a number written as it is, which NumberAt writes.
   bool KeepNumber(double V, int Decimals, TNumberMemo& Memo) {

@@ -99,7 +99,8 @@ TEST(FunnelOutput, Utf8RecordsAreTheConvertedRecords) {
 // Each record's numbers are the record texts of its values: upright text
 // (whose corners share two x and two y values), turned and slanted text, on
 // zeros of either sign, halves of the last decimal and huge coordinates,
-// from every origin.
+// from every origin; and the widths of their characters, some on halves and
+// huge, lines of them across the writer's buffer.
 TEST(FunnelOutput, RecordNumbersAreTheTextsOfTheRecordValues) {
   std::mt19937 rng(27);
   auto pick = [&](std::vector<double> Values) { return Values[rng() % Values.size()]; };
@@ -107,6 +108,7 @@ TEST(FunnelOutput, RecordNumbersAreTheTextsOfTheRecordValues) {
     for (double scale : {1.0, 0.3527777778}) {
       TPDFTextFunnel f;
       f.OneItemPerWord = true;
+      f.EmitCharWidths = true;
       f.CoordinateOrigin = origin;
       f.UnitScale = scale;
       f.PageWidth = 612 * scale;
@@ -120,9 +122,10 @@ TEST(FunnelOutput, RecordNumbersAreTheTextsOfTheRecordValues) {
         const double c = std::cos(angle * 3.14159265358979 / 180), s = std::sin(angle * 3.14159265358979 / 180);
         const TPDFMatrix m = angle == 0 ? TPDFMatrix{1, 0, 0, 1, x, y} : TPDFMatrix{c, s, -s, c, x, y};
         const double size = pick({12, 10.5, 7.25, double(rng() % 30 + 1)});
-        const std::u16string text(1 + rng() % 5, u'a');
+        const std::u16string text(rng() % 8 == 0 ? 1 + rng() % 200 : 1 + rng() % 5, u'a');
         std::vector<double> pos;
-        for (size_t k = 0; k < text.size(); ++k) pos.push_back(double(k) * size * 0.5);
+        for (size_t k = 0; k < text.size(); ++k)
+          pos.push_back(k == 0 ? 0 : pos.back() + pick({size * 0.5, 0.03125, 3e11, double(rng() % 9)}));
         f.CaptureText(m, text, pos, 0, 0, double(text.size()) * size * 0.5, size, size, "F", kBlack);
       }
       std::string bytes;
@@ -140,6 +143,13 @@ TEST(FunnelOutput, RecordNumbersAreTheTextsOfTheRecordValues) {
         expected += '"';
         expected.append(r.Text.size(), 'a');
         expected += "\"\n";
+        std::vector<double> widths;
+        BlockRecordWidths(f, i, widths);
+        for (size_t k = 0; k < widths.size(); ++k) {
+          if (k > 0) expected += ',';
+          expected.append(t, RecordNumberText(widths[k], 4, t));
+        }
+        expected += '\n';
       }
       EXPECT_EQ(bytes, expected) << "origin " << origin << ", scale " << scale;
     }
