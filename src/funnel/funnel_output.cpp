@@ -156,6 +156,30 @@ void WriteCorners(TRecordWriter<TUnit>& Out, const TPDFTextFunnel& F, const TPDF
   Out.Commit(o);
 }
 
+// The widths line of modes 5 and 6: the advance of each character of a
+// block's text. On its own, so that the records of modes 3 and 4 keep their
+// registers.
+template <class TUnit>
+[[gnu::noinline]] void WriteWidths(TRecordWriter<TUnit>& Out, const TPDFTextFunnel& F, const TPDFTextFunnelBlock& B) {
+  const std::span<const double> positions = B.Positions();
+  const size_t n = positions.size();
+  // Through a local pointer, a few dozen at a time.
+  constexpr size_t kChunk = 32, kChunkRoom = kChunk * (TRecordWriter<TUnit>::kNumberRoom + 1);
+  const double scale = F.UnitScale;
+  for (size_t j = 0; j + 1 < n;) {
+    const size_t end = std::min(n - 1, j + kChunk);
+    TUnit* o = Out.Room(kChunkRoom);
+    for (; j < end; ++j) {
+      o = Out.NumberAt(o, (positions[j + 1] - positions[j]) * scale, 4, kChunkRoom);
+      *o++ = TUnit(',');
+    }
+    Out.Commit(o);
+  }
+  // The last character runs to the end of the baseline.
+  if (n > 0) Out.Number((LinePosition(B, B.P2) - positions[n - 1]) * scale, 4);
+  Out.LineEnd();
+}
+
 // The records of modes 3 to 6 in the writer's units.
 template <class TUnit>
 void WriteBlockList(TPDFTextFunnel& F, std::basic_string<TUnit>& Text, TUtf8RecordForm Form) {
@@ -206,25 +230,7 @@ void WriteBlockList(TPDFTextFunnel& F, std::basic_string<TUnit>& Text, TUtf8Reco
     out.Escaped(b.Text());
     out.Unit(u'"');
     out.LineEnd();
-    if (F.EmitCharWidths) {
-      const std::span<const double> positions = b.Positions();
-      const size_t n = positions.size();
-      // Through a local pointer, a few dozen at a time.
-      constexpr size_t kChunk = 32, kChunkRoom = kChunk * (TRecordWriter<TUnit>::kNumberRoom + 1);
-      const double scale = F.UnitScale;
-      for (size_t j = 0; j + 1 < n;) {
-        const size_t end = std::min(n - 1, j + kChunk);
-        TUnit* o = out.Room(kChunkRoom);
-        for (; j < end; ++j) {
-          o = out.NumberAt(o, (positions[j + 1] - positions[j]) * scale, 4, kChunkRoom);
-          *o++ = TUnit(',');
-        }
-        out.Commit(o);
-      }
-      // The last character runs to the end of the baseline.
-      if (n > 0) out.Number((LinePosition(b, b.P2) - positions[n - 1]) * F.UnitScale, 4);
-      out.LineEnd();
-    }
+    if (F.EmitCharWidths) WriteWidths(out, F, b);
   }
   out.Flush();
 }
