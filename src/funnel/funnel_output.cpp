@@ -1,5 +1,6 @@
 #include "funnel/funnel_output.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string_view>
@@ -95,8 +96,9 @@ namespace {
 // corners of upright text go round in two x and two y values: each of the
 // four has its own copy of the text written for it.
 template <class TUnit>
-[[gnu::noinline]] void WriteCorners(TRecordWriter<TUnit>& Out, const TPDFTextFunnel& F, const TPDFTextFunnelBlock& B,
-                                    bool MirrorX, bool MirrorY, typename TRecordWriter<TUnit>::TNumberMemo* Memos) {
+[[gnu::noinline]] void WriteCornersOneByOne(TRecordWriter<TUnit>& Out, const TPDFTextFunnel& F,
+                                            const TPDFTextFunnelBlock& B, bool MirrorX, bool MirrorY,
+                                            typename TRecordWriter<TUnit>::TNumberMemo* Memos) {
   const TPDFPoint* corners[4] = {&B.P1, &B.P2, &B.P3, &B.P4};
   constexpr int kMemoX[4] = {0, 2, 2, 0}, kMemoY[4] = {1, 1, 3, 3};
   for (int k = 0; k < 4; ++k) {
@@ -111,6 +113,71 @@ template <class TUnit>
     *o++ = TUnit(',');
     Out.Commit(o);
   }
+}
+
+// The same for a block whose corners share two x and two y values (upright
+// text, mostly): the four numbers worked out once each.
+template <class TUnit>
+void WriteCorners(TRecordWriter<TUnit>& Out, const TPDFTextFunnel& F, const TPDFTextFunnelBlock& B, bool MirrorX,
+                  bool MirrorY, typename TRecordWriter<TUnit>::TNumberMemo* Memos) {
+  auto same = [](double A, double C) { return std::bit_cast<uint64_t>(A) == std::bit_cast<uint64_t>(C); };
+  if (!same(B.P1.x, B.P4.x) || !same(B.P2.x, B.P3.x) || !same(B.P1.y, B.P2.y) || !same(B.P3.y, B.P4.y)) {
+    WriteCornersOneByOne(Out, F, B, MirrorX, MirrorY, Memos);
+    return;
+  }
+  const double scale = F.UnitScale;
+  auto coordinateX = [&](double x) {
+    const double X = x * scale;
+    return !MirrorX ? X : F.HasPageBox() ? (F.BoxRight() - x) * scale : F.PageWidth - X;
+  };
+  auto coordinateY = [&](double y) {
+    const double Y = y * scale;
+    return !MirrorY ? Y : F.HasPageBox() ? (F.BoxTop() - y) * scale : F.PageHeight - Y;
+  };
+  // The memos of the one-by-one writer: P1's x and y, P3's x and y.
+  typename TRecordWriter<TUnit>::TNumberMemo &x1 = Memos[0], &y1 = Memos[1], &x3 = Memos[2], &y3 = Memos[3];
+  if (!Out.KeepNumber(coordinateX(B.P1.x), 4, x1) || !Out.KeepNumber(coordinateY(B.P1.y), 4, y1) ||
+      !Out.KeepNumber(coordinateX(B.P3.x), 4, x3) || !Out.KeepNumber(coordinateY(B.P3.y), 4, y3)) {
+    WriteCornersOneByOne(Out, F, B, MirrorX, MirrorY, Memos);
+    return;
+  }
+  using TWriter = TRecordWriter<TUnit>;
+  TUnit* o = Out.Room(8 * (TWriter::kNumberRoom + 1));
+  auto pair = [&o](const typename TWriter::TNumberMemo& X, const typename TWriter::TNumberMemo& Y) {
+    o = TWriter::MemoAt(o, X);
+    *o++ = TUnit(',');
+    o = TWriter::MemoAt(o, Y);
+    *o++ = TUnit(',');
+  };
+  pair(x1, y1);
+  pair(x3, y1);
+  pair(x3, y3);
+  pair(x1, y3);
+  Out.Commit(o);
+}
+
+// The widths line of modes 5 and 6: the advance of each character of a
+// block's text. On its own, so that the records of modes 3 and 4 keep their
+// registers.
+template <class TUnit>
+[[gnu::noinline]] void WriteWidths(TRecordWriter<TUnit>& Out, const TPDFTextFunnel& F, const TPDFTextFunnelBlock& B) {
+  const std::span<const double> positions = B.Positions();
+  const size_t n = positions.size();
+  // Through a local pointer, a few dozen at a time.
+  constexpr size_t kChunk = 32, kChunkRoom = kChunk * (TRecordWriter<TUnit>::kNumberRoom + 1);
+  const double scale = F.UnitScale;
+  for (size_t j = 0; j + 1 < n;) {
+    const size_t end = std::min(n - 1, j + kChunk);
+    TUnit* o = Out.Room(kChunkRoom);
+    for (; j < end; ++j) {
+      o = Out.NumberAt(o, (positions[j + 1] - positions[j]) * scale, 4, kChunkRoom);
+      *o++ = TUnit(',');
+    }
+    Out.Commit(o);
+  }
+  // The last character runs to the end of the baseline.
+  if (n > 0) Out.Number((LinePosition(B, B.P2) - positions[n - 1]) * scale, 4);
+  Out.LineEnd();
 }
 
 // The records of modes 3 to 6 in the writer's units.
@@ -163,17 +230,7 @@ void WriteBlockList(TPDFTextFunnel& F, std::basic_string<TUnit>& Text, TUtf8Reco
     out.Escaped(b.Text());
     out.Unit(u'"');
     out.LineEnd();
-    if (F.EmitCharWidths) {
-      const std::span<const double> positions = b.Positions();
-      const size_t n = positions.size();
-      for (size_t j = 0; j + 1 < n; ++j) {
-        out.Number((positions[j + 1] - positions[j]) * F.UnitScale, 4);
-        out.Unit(u',');
-      }
-      // The last character runs to the end of the baseline.
-      if (n > 0) out.Number((LinePosition(b, b.P2) - positions[n - 1]) * F.UnitScale, 4);
-      out.LineEnd();
-    }
+    if (F.EmitCharWidths) WriteWidths(out, F, b);
   }
   out.Flush();
 }

@@ -38,10 +38,26 @@ inline constexpr auto kFourDigitTexts = [] {
   return t;
 }();
 
+// The point and four decimals of 0 to 9999 (as ten-thousandths), less the
+// zeros they end with (none at all for 0), the point in the lowest byte and
+// the length in the top byte.
+inline constexpr auto kFourDecimalTexts = [] {
+  std::array<uint64_t, 10000> t{};
+  for (uint32_t v = 1; v < 10000; ++v) {
+    uint64_t text = '.';
+    int n = 1;
+    for (uint32_t p = 1000, rest = v; rest != 0; p /= 10) {
+      text |= uint64_t('0' + rest / p) << (8 * n++);
+      rest %= p;
+    }
+    t[v] = text | uint64_t(n) << 56;
+  }
+  return t;
+}();
+
 // The text of a record number |Value x 10^4| = Magnitude below 10^8, as
-// WriteFixedPoint writes it: the whole part from a table, the four decimals
-// worked out side by side in one word. Out takes 16 bytes (more than the
-// text).
+// WriteFixedPoint writes it: the whole part and the decimals from tables.
+// Out takes 16 bytes (more than the text).
 inline size_t WriteSmallFixed4(bool Negative, uint32_t Magnitude, char* Out) {
   if constexpr (std::endian::native != std::endian::little) {
     return WriteFixedPoint(Negative, Magnitude, 4, Out);
@@ -57,18 +73,9 @@ inline size_t WriteSmallFixed4(bool Negative, uint32_t Magnitude, char* Out) {
     const uint64_t wholeText = kFourDigitTexts[whole];
     std::memcpy(o, &wholeText, 4);
     o += wholeText >> 56;
-    if (fraction != 0) {
-      // Two 16-bit lanes of two digits, then four bytes of one digit: the first in the lowest.
-      const uint32_t hundreds = (fraction * 5243) >> 19;  // fraction / 100 below 43699
-      uint32_t x = hundreds | (fraction - hundreds * 100) << 16;
-      const uint32_t tens = ((x * 103) >> 10) & 0x000F000Fu;  // lane / 10 below 179
-      x = tens | (x - tens * 10) << 8;
-      // The point and the four decimals, less the zeros they end with.
-      const int trail = std::countl_zero(x) / 8;
-      const uint64_t dotted = uint64_t('.') | uint64_t(x | 0x30303030u) << 8;
-      std::memcpy(o, &dotted, 8);
-      o += 5 - trail;
-    }
+    const uint64_t fractionText = kFourDecimalTexts[fraction];
+    std::memcpy(o, &fractionText, 8);
+    o += fractionText >> 56;
     return static_cast<size_t>(o - Out);
   }
 }
@@ -231,6 +238,48 @@ class TRecordWriter {
     std::memcpy(O, Memo.Text, sizeof Memo.Text);
     return O + Memo.Length;
   }
+  // Number(V, Decimals) at O, which has kNumberRoom units of room; returns
+  // its end. A number too long for that goes through the buffer, and O is
+  // then where Rest units can go (the room the caller needs for the rest).
+  TUnit* NumberAt(TUnit* O, double V, int Decimals, size_t Rest) {
+    bool negative = false;
+    uint64_t magnitude = 0;
+    if (!RecordNumberMagnitude(V, Decimals, negative, magnitude)) {
+      Commit(O);
+      WriteUncommon(V, Decimals);
+      return Room(Rest);
+    }
+    const TRecentNumber& r = Recent(negative, magnitude, Decimals);
+    std::memcpy(O, r.Text, sizeof r.Text);
+    return O + r.Length;
+  }
+  // Memo made to hold the text Number(V, Decimals) writes; false (and Memo
+  // left empty) for a number written as it is, which NumberAt writes.
+  bool KeepNumber(double V, int Decimals, TNumberMemo& Memo) {
+    const uint64_t bits = std::bit_cast<uint64_t>(V);
+    if (Memo.Bits == bits && Memo.Decimals == Decimals) return true;
+    bool negative = false;
+    uint64_t magnitude = 0;
+    if (!RecordNumberMagnitude(V, Decimals, negative, magnitude)) {
+      Memo.Decimals = INT32_MIN;
+      return false;
+    }
+    if (Decimals == 4 && magnitude < kSmallFixed4) {
+      Memo.Length = static_cast<uint8_t>(WriteSmall(negative, static_cast<uint32_t>(magnitude), Memo.Text));
+    } else {
+      const TRecentNumber& r = Recent(negative, magnitude, Decimals);
+      std::memcpy(Memo.Text, r.Text, sizeof r.Text);
+      Memo.Length = r.Length;
+    }
+    Memo.Bits = bits;
+    Memo.Decimals = Decimals;
+    return true;
+  }
+  // A remembered memo's text at O, which has kNumberRoom units of room; returns its end.
+  static TUnit* MemoAt(TUnit* O, const TNumberMemo& Memo) {
+    std::memcpy(O, Memo.Text, sizeof Memo.Text);
+    return O + Memo.Length;
+  }
   // Appends the text Number writes for V to Text: for text made once and written many times.
   void AppendNumber(double V, int Decimals, TText& Text) {
     bool negative = false;
@@ -249,6 +298,20 @@ class TRecordWriter {
   // form says.
   void Escaped(std::u16string_view Text) {
     if constexpr (kUtf8) {
+      // Most texts are a word or two of printable ASCII without a quote:
+      // those go here, the rest from the first other unit on.
+      if (Text.size() <= kShortText && kRoom - N_ >= kShortText) {
+        char* o = Buffer_ + N_;
+        size_t i = 0;
+        for (; i < Text.size(); ++i) {
+          const char16_t c = Text[i];
+          if (static_cast<uint32_t>(c - 0x20) >= 0x60 || c == u'"') break;
+          o[i] = static_cast<char>(c);
+        }
+        N_ += i;
+        if (i == Text.size()) return;
+        Text.remove_prefix(i);
+      }
       EscapedUtf8(Text);
     } else {
       while (!Text.empty()) {
@@ -290,6 +353,7 @@ class TRecordWriter {
  private:
   struct TRecentNumber;
   static constexpr uint64_t kSmallFixed4 = 100000000;
+  static constexpr size_t kShortText = 32;
   static constexpr size_t kRecentUnits = kNumberRoom;
 
   // WriteSmallFixed4's text as the writer's units (Out takes kRecentUnits).

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "funnel/text_funnel.h"
 #include "output.h"
+#include "structure/fixed_point_text.h"
 
 namespace pagelore {
 namespace {
@@ -91,6 +94,65 @@ TEST(FunnelOutput, Utf8RecordsAreTheConvertedRecords) {
                   << ", unix " << unix << ", form feeds " << formFeeds;
             }
         }
+}
+
+// Each record's numbers are the record texts of its values: upright text
+// (whose corners share two x and two y values), turned and slanted text, on
+// zeros of either sign, halves of the last decimal and huge coordinates,
+// from every origin; and the widths of their characters, some on halves and
+// huge, lines of them across the writer's buffer.
+TEST(FunnelOutput, RecordNumbersAreTheTextsOfTheRecordValues) {
+  std::mt19937 rng(27);
+  auto pick = [&](std::vector<double> Values) { return Values[rng() % Values.size()]; };
+  for (int origin = 0; origin < 4; ++origin)
+    for (double scale : {1.0, 0.3527777778}) {
+      TPDFTextFunnel f;
+      f.OneItemPerWord = true;
+      f.EmitCharWidths = true;
+      f.CoordinateOrigin = origin;
+      f.UnitScale = scale;
+      f.PageWidth = 612 * scale;
+      f.PageHeight = 792 * scale;
+      if (origin == 3) f.SetPageBox(10, 20, 602, 772);
+      for (int i = 0; i < 3000; ++i) {
+        const double x = pick({std::ldexp(double(rng() % 8000000), -13), -0.0, 0.0, 100.03125, 1e12, -3e11,
+                               double(rng() % 600)}),
+                     y = pick({std::ldexp(double(rng() % 8000000), -13), -0.0, 540.15625, double(rng() % 800)});
+        const double angle = pick({0, 0, 0, 90, 180, 270, 33.5, -12});
+        const double c = std::cos(angle * 3.14159265358979 / 180), s = std::sin(angle * 3.14159265358979 / 180);
+        const TPDFMatrix m = angle == 0 ? TPDFMatrix{1, 0, 0, 1, x, y} : TPDFMatrix{c, s, -s, c, x, y};
+        const double size = pick({12, 10.5, 7.25, double(rng() % 30 + 1)});
+        const std::u16string text(rng() % 8 == 0 ? 1 + rng() % 200 : 1 + rng() % 5, u'a');
+        std::vector<double> pos;
+        for (size_t k = 0; k < text.size(); ++k)
+          pos.push_back(k == 0 ? 0 : pos.back() + pick({size * 0.5, 0.03125, 3e11, double(rng() % 9)}));
+        f.CaptureText(m, text, pos, 0, 0, double(text.size()) * size * 0.5, size, size, "F", kBlack);
+      }
+      std::string bytes;
+      FormatBlockListUtf8(f, bytes, {true, false});
+      const size_t n = OrderBlockRecords(f);
+      ASSERT_GT(n, 1000u);
+      std::string expected;
+      char t[kMaxRecordNumberText];
+      for (size_t i = 0; i < n; ++i) {
+        TBlockRecord r;
+        BlockRecordAt(f, i, r);
+        expected += "\"F\",#000000,";
+        expected.append(t, RecordNumberText(r.FontSize, 2, t)) += ',';
+        for (double v : r.Corners) expected.append(t, RecordNumberText(v, 4, t)) += ',';
+        expected += '"';
+        expected.append(r.Text.size(), 'a');
+        expected += "\"\n";
+        std::vector<double> widths;
+        BlockRecordWidths(f, i, widths);
+        for (size_t k = 0; k < widths.size(); ++k) {
+          if (k > 0) expected += ',';
+          expected.append(t, RecordNumberText(widths[k], 4, t));
+        }
+        expected += '\n';
+      }
+      EXPECT_EQ(bytes, expected) << "origin " << origin << ", scale " << scale;
+    }
 }
 
 }  // namespace

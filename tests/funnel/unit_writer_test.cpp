@@ -124,9 +124,12 @@ TEST(UnitWriter, Utf8EscapedTextIsTheConvertedEscapedText) {
       TUtf8Writer out(written, TUtf8RecordForm{false, formFeeds});
       for (int piece = 0; piece < 30; ++piece) {
         const size_t n = rng() % 4 == 0 ? rng() % 3000 : rng() % 40;
+        // Now and then whole words of printable ASCII, the common case.
+        const unsigned rarity = round % 2 == 0 ? 5 : 80;
         std::u16string text;
         for (size_t k = 0; k < n; ++k)
-          text += rng() % 5 == 0 ? specials[rng() % std::size(specials)] : static_cast<char16_t>(u' ' + rng() % 95);
+          text +=
+              rng() % rarity == 0 ? specials[rng() % std::size(specials)] : static_cast<char16_t>(u' ' + rng() % 95);
         out.Escaped(text);
         escaped += EscapedOneByOne(text);
         out.Unit(u',');
