@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "funnel/funnel_output.h"
+#include "platform/unicode.h"
 #include "structure/fixed_point_text.h"
 
 #ifdef __SSE2__
@@ -176,26 +177,11 @@ class TRecordWriter {
   // there too. Coordinates mostly differ from the recent ones, so four
   // decimals below 10^4 are worked out at once.
   void Number(double V, int Decimals, TNumberMemo& Memo) {
-    const uint64_t bits = std::bit_cast<uint64_t>(V);
-    if (Memo.Bits != bits || Memo.Decimals != Decimals) {
-      bool negative = false;
-      uint64_t magnitude = 0;
-      if (!RecordNumberMagnitude(V, Decimals, negative, magnitude)) {
-        Memo.Decimals = INT32_MIN;
-        WriteUncommon(V, Decimals);
-        return;
-      }
-      static_assert(sizeof Memo.Text == kRecentUnits * sizeof(TUnit));
-      if (Decimals == 4 && magnitude < kSmallFixed4) {
-        Memo.Length = static_cast<uint8_t>(WriteSmall(negative, static_cast<uint32_t>(magnitude), Memo.Text));
-      } else {
-        const TRecentNumber& r = Recent(negative, magnitude, Decimals);
-        std::memcpy(Memo.Text, r.Text, sizeof r.Text);
-        Memo.Length = r.Length;
-      }
-      Memo.Bits = bits;
-      Memo.Decimals = Decimals;
+    if (!KeepNumber(V, Decimals, Memo)) {
+      WriteUncommon(V, Decimals);
+      return;
     }
+    static_assert(sizeof Memo.Text == kRecentUnits * sizeof(TUnit));
     if (kRoom - N_ < kRecentUnits) Flush();
     std::memcpy(Buffer_ + N_, Memo.Text, sizeof Memo.Text);
     N_ += Memo.Length;
@@ -215,28 +201,12 @@ class TRecordWriter {
   // returns its end. A number too long for that goes through the buffer, and
   // O is then where kPairRoom units can go.
   TUnit* NumberAt(TUnit* O, double V, int Decimals, TNumberMemo& Memo) {
-    const uint64_t bits = std::bit_cast<uint64_t>(V);
-    if (Memo.Bits != bits || Memo.Decimals != Decimals) {
-      bool negative = false;
-      uint64_t magnitude = 0;
-      if (!RecordNumberMagnitude(V, Decimals, negative, magnitude)) {
-        Memo.Decimals = INT32_MIN;
-        Commit(O);
-        WriteUncommon(V, Decimals);
-        return Room(kPairRoom);
-      }
-      if (Decimals == 4 && magnitude < kSmallFixed4) {
-        Memo.Length = static_cast<uint8_t>(WriteSmall(negative, static_cast<uint32_t>(magnitude), Memo.Text));
-      } else {
-        const TRecentNumber& r = Recent(negative, magnitude, Decimals);
-        std::memcpy(Memo.Text, r.Text, sizeof r.Text);
-        Memo.Length = r.Length;
-      }
-      Memo.Bits = bits;
-      Memo.Decimals = Decimals;
+    if (!KeepNumber(V, Decimals, Memo)) {
+      Commit(O);
+      WriteUncommon(V, Decimals);
+      return Room(kPairRoom);
     }
-    std::memcpy(O, Memo.Text, sizeof Memo.Text);
-    return O + Memo.Length;
+    return MemoAt(O, Memo);
   }
   // Number(V, Decimals) at O, which has kNumberRoom units of room; returns
   // its end. A number too long for that goes through the buffer, and O is
@@ -431,28 +401,7 @@ class TRecordWriter {
             *o++ = static_cast<char>(u);
             continue;
           }
-          if (u >= 0xD800 && u <= 0xDBFF && i < n && Text[i] >= 0xDC00 && Text[i] <= 0xDFFF) {
-            u = 0x10000 + ((u - 0xD800) << 10) + (Text[i] - 0xDC00u);
-            ++i;
-          } else if (u >= 0xD800 && u <= 0xDFFF) {
-            u = 0xFFFD;
-          }
-          if (u < 0x800) {
-            o[0] = static_cast<char>(0xC0 | u >> 6);
-            o[1] = static_cast<char>(0x80 | (u & 0x3F));
-            o += 2;
-          } else if (u < 0x10000) {
-            o[0] = static_cast<char>(0xE0 | u >> 12);
-            o[1] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
-            o[2] = static_cast<char>(0x80 | (u & 0x3F));
-            o += 3;
-          } else {
-            o[0] = static_cast<char>(0xF0 | u >> 18);
-            o[1] = static_cast<char>(0x80 | (u >> 12 & 0x3F));
-            o[2] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
-            o[3] = static_cast<char>(0x80 | (u & 0x3F));
-            o += 4;
-          }
+          o = PutUtf8(o, u, Text, i);
         } while (i < stop);
       }
       N_ = static_cast<size_t>(o - Buffer_);

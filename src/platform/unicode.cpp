@@ -9,31 +9,13 @@ std::string Utf16ToUtf8(std::u16string_view Text) {
   std::string out(Text.size() * 3, '\0');
   char* o = out.data();
   const size_t n = Text.size();
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t u = Text[i];
+  for (size_t i = 0; i < n;) {
+    const uint32_t u = Text[i++];
     if (u < 0x80) {
       *o++ = static_cast<char>(u);
       continue;
     }
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && Text[i + 1] >= 0xDC00 && Text[i + 1] <= 0xDFFF) {
-      u = 0x10000 + ((u - 0xD800) << 10) + (Text[i + 1] - 0xDC00);
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      u = 0xFFFD;
-    }
-    if (u < 0x800) {
-      *o++ = static_cast<char>(0xC0 | u >> 6);
-      *o++ = static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-      *o++ = static_cast<char>(0xE0 | u >> 12);
-      *o++ = static_cast<char>(0x80 | (u >> 6 & 0x3F));
-      *o++ = static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      *o++ = static_cast<char>(0xF0 | u >> 18);
-      *o++ = static_cast<char>(0x80 | (u >> 12 & 0x3F));
-      *o++ = static_cast<char>(0x80 | (u >> 6 & 0x3F));
-      *o++ = static_cast<char>(0x80 | (u & 0x3F));
-    }
+    o = PutUtf8(o, u, Text, i);
   }
   out.resize(static_cast<size_t>(o - out.data()));
   return out;

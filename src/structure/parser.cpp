@@ -34,6 +34,34 @@ bool ParseInt64(std::string_view Text, int64_t& Value) {
   return true;
 }
 
+namespace {
+
+// The value of a number token with a point, its characters already checked:
+// digits, the point, a minus in front at most. The fraction counts to nine
+// digits.
+double PointedTokenValue(std::string_view Token) {
+  const bool negative = Token.front() == '-';
+  const size_t dot = Token.find('.');
+  std::string_view intPart = Token.substr(0, dot);
+  if (negative) intPart.remove_prefix(1);
+  int64_t ip = 0;
+  if (!intPart.empty() && !ParseInt64(intPart, ip)) ip = 0;
+  std::string_view frac = Token.substr(dot + 1);
+  if (frac.size() > 9) frac = frac.substr(0, 9);
+  double value = static_cast<double>(ip < 0 ? -ip : ip);
+  if (!frac.empty()) {
+    int64_t f = 0;
+    if (ParseInt64(frac, f)) {
+      double div = 1;
+      for (size_t i = 0; i < frac.size(); ++i) div *= 10;
+      value += static_cast<double>(f) / div;
+    }
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace
+
 double ParseRealToken(std::string_view Token) {
   while (!Token.empty() && Token.front() == ' ') Token.remove_prefix(1);
   while (!Token.empty() && Token.back() == ' ') Token.remove_suffix(1);
@@ -53,24 +81,7 @@ double ParseRealToken(std::string_view Token) {
     int64_t v;
     return ParseInt64(Token, v) ? static_cast<double>(v) : 0.0;
   }
-  bool negative = Token.find('-') != std::string_view::npos;
-  size_t dot = Token.find('.');
-  std::string_view intPart = Token.substr(0, dot);
-  if (!intPart.empty() && intPart.front() == '-') intPart.remove_prefix(1);
-  int64_t ip = 0;
-  if (!intPart.empty() && !ParseInt64(intPart, ip)) ip = 0;
-  std::string_view frac = Token.substr(dot + 1);
-  if (frac.size() > 9) frac = frac.substr(0, 9);
-  double value = static_cast<double>(ip < 0 ? -ip : ip);
-  if (!frac.empty()) {
-    int64_t f = 0;
-    if (ParseInt64(frac, f)) {
-      double div = 1;
-      for (size_t i = 0; i < frac.size(); ++i) div *= 10;
-      value += static_cast<double>(f) / div;
-    }
-  }
-  return negative ? -value : value;
+  return PointedTokenValue(Token);
 }
 
 namespace {
@@ -270,23 +281,7 @@ class TObjectParser {
       for (; i < token.size(); ++i) v = v * 10 + (token[i] - '0');
       return static_cast<double>(negative ? -v : v);
     }
-    const size_t dot = token.find('.');
-    std::string_view intPart = token.substr(0, dot);
-    if (negative) intPart.remove_prefix(1);
-    int64_t ip = 0;
-    if (!intPart.empty() && !ParseInt64(intPart, ip)) ip = 0;
-    std::string_view frac = token.substr(dot + 1);
-    if (frac.size() > 9) frac = frac.substr(0, 9);
-    double value = static_cast<double>(ip < 0 ? -ip : ip);
-    if (!frac.empty()) {
-      int64_t f = 0;
-      if (ParseInt64(frac, f)) {
-        double div = 1;
-        for (size_t i = 0; i < frac.size(); ++i) div *= 10;
-        value += static_cast<double>(f) / div;
-      }
-    }
-    return negative ? -value : value;
+    return PointedTokenValue(token);
   }
 
   TPDFObject* ScanNumberOrReference() {

@@ -104,28 +104,7 @@ size_t ConvertUtf8(std::u16string_view Text, size_t& At, TEol Eol, bool FormFeed
       *o++ = static_cast<char>(u);
       continue;
     }
-    if (u >= 0xD800 && u <= 0xDBFF && i < n && Text[i] >= 0xDC00 && Text[i] <= 0xDFFF) {
-      u = 0x10000 + ((u - 0xD800) << 10) + (Text[i] - 0xDC00u);
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      u = 0xFFFD;
-    }
-    if (u < 0x800) {
-      o[0] = static_cast<char>(0xC0 | u >> 6);
-      o[1] = static_cast<char>(0x80 | (u & 0x3F));
-      o += 2;
-    } else if (u < 0x10000) {
-      o[0] = static_cast<char>(0xE0 | u >> 12);
-      o[1] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
-      o[2] = static_cast<char>(0x80 | (u & 0x3F));
-      o += 3;
-    } else {
-      o[0] = static_cast<char>(0xF0 | u >> 18);
-      o[1] = static_cast<char>(0x80 | (u >> 12 & 0x3F));
-      o[2] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
-      o[3] = static_cast<char>(0x80 | (u & 0x3F));
-      o += 4;
-    }
+    o = PutUtf8(o, u, Text, i);
   }
   At = i;
   return static_cast<size_t>(o - Out);
@@ -201,28 +180,7 @@ size_t ConvertSearchUtf8(std::u16string_view Text, size_t& At, TEol Eol, char* O
       for (const char* l = kLigatureBytes[u - 0xFB00]; *l; ++l) *o++ = *l;
       continue;
     }
-    if (u >= 0xD800 && u <= 0xDBFF && i < n && Text[i] >= 0xDC00 && Text[i] <= 0xDFFF) {
-      u = 0x10000 + ((u - 0xD800) << 10) + (Text[i] - 0xDC00u);
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      u = 0xFFFD;
-    }
-    if (u < 0x800) {
-      o[0] = static_cast<char>(0xC0 | u >> 6);
-      o[1] = static_cast<char>(0x80 | (u & 0x3F));
-      o += 2;
-    } else if (u < 0x10000) {
-      o[0] = static_cast<char>(0xE0 | u >> 12);
-      o[1] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
-      o[2] = static_cast<char>(0x80 | (u & 0x3F));
-      o += 3;
-    } else {
-      o[0] = static_cast<char>(0xF0 | u >> 18);
-      o[1] = static_cast<char>(0x80 | (u >> 12 & 0x3F));
-      o[2] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
-      o[3] = static_cast<char>(0x80 | (u & 0x3F));
-      o += 4;
-    }
+    o = PutUtf8(o, u, Text, i);
   }
   At = i;
   if (i == n) takeBackSpaces('E');
